@@ -1,0 +1,64 @@
+# Shared helpers for the per-folder CMakeLists.
+#
+# tarsel_library(name DEPS ...): a static library from every .cpp in the
+# calling folder except *_test.cpp, *_bench.cpp, *_fuzz.cpp and main.cpp.
+# Tests (*_test.cpp) form one GoogleTest executable per folder, benchmarks
+# (*_bench.cpp) one Google Benchmark executable per folder.
+
+set(TARSEL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
+    -Wcast-align -Wimplicit-fallthrough)
+
+function(tarsel_options target)
+  target_compile_options(${target} PRIVATE ${TARSEL_WARNINGS})
+  if(TARSEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                           -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+function(tarsel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "(_test|_bench|_fuzz|/main)\\.cpp$")
+  if(NOT sources)
+    # A layer that has no code yet still links: an empty translation unit.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "namespace { [[maybe_unused]] int ${name}_placeholder; }\n")
+    set(sources ${empty})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  tarsel_options(${name})
+  tarsel_tests(${name})
+  tarsel_benchmarks(${name})
+endfunction()
+
+function(tarsel_tests lib)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${lib}_tests ${tests})
+  target_link_libraries(${lib}_tests PRIVATE ${lib} tarsel_testing GTest::gtest_main GTest::gmock)
+  tarsel_options(${lib}_tests)
+  target_compile_definitions(${lib}_tests PRIVATE
+      TARSEL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+      TARSEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${lib}_tests DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TARSEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+function(tarsel_benchmarks lib)
+  if(NOT TARSEL_BENCHMARKS OR TARSEL_SANITIZE)
+    return()
+  endif()
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  if(NOT benches)
+    return()
+  endif()
+  add_executable(${lib}_bench ${benches})
+  target_link_libraries(${lib}_bench PRIVATE ${lib} tarsel_testing benchmark::benchmark_main)
+  tarsel_options(${lib}_bench)
+endfunction()

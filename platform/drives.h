@@ -1,0 +1,80 @@
+#pragma once
+// DOS-style drives, per-drive current directories and case-insensitive file
+// names on a Linux host. Every file access of the system resolves its DOS
+// path through this class.
+//
+// Drive C: is the host's root directory. Any letter can be mapped to a host
+// directory with TARSEL_DRIVE_<letter>=/host/dir (C: too); an unmapped
+// letter is a drive that does not exist. At start the current drive is C:
+// and its current directory is the host's working directory (when that lies
+// under another mapped drive's root, that drive is current instead).
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarsel::platform {
+
+enum class Device { kNone, kNul, kPrn };
+
+// Looks an environment variable up; returns nullopt when unset. Injected so
+// that tests can give a drive map without touching the process environment.
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+EnvLookup process_environment();
+
+class Drives {
+ public:
+  // Drives from the environment (TARSEL_DRIVE_A ... TARSEL_DRIVE_Z) and the
+  // host's current working directory.
+  static Drives from_environment(const EnvLookup& env, const std::filesystem::path& host_cwd);
+
+  // Drive numbers count from 0 (A). current_drive() is DOS function 19h,
+  // select_drive() function 0Eh: a number that names no drive changes nothing.
+  int current_drive() const;
+  void select_drive(int drive);
+  bool drive_exists(int drive) const;
+  std::optional<std::filesystem::path> drive_root(int drive) const;
+
+  // The current directory of a drive (the current one when drive < 0) in DOS
+  // form without drive and leading backslash, upper case as stored on disk
+  // ("" for the root), as DOS function 47h gives it.
+  std::string current_directory(int drive = -1) const;
+
+  // DOS function 3Bh / 39h: 0 on success, -1 when refused.
+  int change_directory(std::string_view dos_path);
+  int make_directory(std::string_view dos_path);
+
+  // Host path of an existing file or directory named by a DOS path (drive
+  // letter, backslashes or slashes, relative to the drive's current
+  // directory). Each component matches exactly, else without regard to case
+  // (exact match wins, else the first in byte order).
+  std::optional<std::filesystem::path> resolve_existing(std::string_view dos_path) const;
+  // Host path at which a file of this DOS name is to be created: an existing
+  // entry that matches without regard to case keeps its name (it is then
+  // replaced); otherwise the last component is used as given. nullopt when
+  // the directory part does not exist or the drive is unknown.
+  std::optional<std::filesystem::path> resolve_for_create(std::string_view dos_path) const;
+
+  // NUL and PRN in any case, with or without a colon or extension.
+  static Device device_of(std::string_view dos_path);
+
+  // DOS form of a host path, when it lies on a mapped drive: "C:\HOME\ME".
+  // Components keep their host spelling.
+  std::optional<std::string> to_dos(const std::filesystem::path& host) const;
+
+  // Serialises the map and the current directories for a child process
+  // (the command processor stand-in) and reads them back there.
+  std::string to_environment_value() const;
+  static std::optional<Drives> from_environment_value(std::string_view value);
+
+ private:
+  struct Drive {
+    std::optional<std::filesystem::path> root;  // host directory of the drive root
+    std::string cwd;                            // DOS form, no leading backslash
+  };
+  Drive drives_[26];
+  int current_ = 2;
+};
+
+}  // namespace tarsel::platform

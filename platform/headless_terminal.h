@@ -1,0 +1,52 @@
+#pragma once
+// The terminal backend for tests: keys come from a script, the cells that
+// were last presented are kept for the test to read back. When the script
+// runs out, read_key returns nothing at once (a test never hangs waiting);
+// callers that wait without limit treat that as the end of the session.
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal.h"
+
+namespace tarsel::platform {
+
+class HeadlessTerminal : public Terminal {
+ public:
+  explicit HeadlessTerminal(bool color = true) : color_(color) {}
+
+  // Queues keys. `text` is typed as characters (code page 437 bytes).
+  void type(std::string_view text);
+  void press(KeyStroke key) { script_.push_back(key); }
+  void press_scan(std::uint8_t scan_code) { script_.push_back(KeyStroke{0, scan_code}); }
+  std::size_t keys_left() const { return script_.size(); }
+
+  void present(const Cells& cells, CursorState cursor) override;
+  std::optional<KeyStroke> read_key(int timeout_ms) override;
+  void bell() override { ++bells_; }
+  bool color_display() const override { return color_; }
+  void suspend() override { ++suspends_; }
+  void resume() override { ++resumes_; }
+
+  // What the last present() showed.
+  const Cells& cells() const { return cells_; }
+  CursorState cursor() const { return cursor_; }
+  // Row `row` as UTF-8 text (code page 437 glyphs), 80 columns.
+  std::string row_text(int row) const;
+  // The whole screen, 25 lines joined by '\n'.
+  std::string screen_text() const;
+  std::uint8_t attr(int row, int col) const { return cell_at(cells_, row, col).attr; }
+  int bells() const { return bells_; }
+  int presents() const { return presents_; }
+  int suspends() const { return suspends_; }
+  int resumes() const { return resumes_; }
+
+ private:
+  bool color_;
+  std::deque<KeyStroke> script_;
+  Cells cells_{};
+  CursorState cursor_{};
+  int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0;
+};
+
+}  // namespace tarsel::platform

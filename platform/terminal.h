@@ -1,0 +1,33 @@
+#pragma once
+// The display and keyboard backend. The real one drives a Linux terminal
+// (raw mode, escape sequences); the headless one, for tests, takes keys from
+// a script and keeps the cells for the test to read back.
+#include <optional>
+
+#include "platform/cells.h"
+#include "platform/keystroke.h"
+
+namespace tarsel::platform {
+
+struct CursorState {
+  int row = 0;
+  int col = 0;
+  bool visible = true;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Shows the cells; only what changed since the last call needs sending.
+  virtual void present(const Cells& cells, CursorState cursor) = 0;
+  // Waits up to timeout_ms (negative: without limit) for one key.
+  virtual std::optional<KeyStroke> read_key(int timeout_ms) = 0;
+  virtual void bell() = 0;
+  // True when the display can show colour (stands for the colour adapter).
+  virtual bool color_display() const = 0;
+  // Hands the terminal to a child process and takes it back with a full repaint.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+};
+
+}  // namespace tarsel::platform

@@ -1,0 +1,1 @@
+#include "services/context.h"

@@ -1,0 +1,22 @@
+#pragma once
+// The run's shared state in one object, passed by reference to every
+// operation: the platform (drives, printer, terminal), the table services
+// (work areas, memory values, switches) and the screen services (cells,
+// colours, keyboard, output switches). A test makes a fresh one with a
+// headless terminal and a drive map of its own.
+#include <memory>
+
+#include "platform/drives.h"
+#include "platform/terminal.h"
+
+namespace tarsel {
+
+struct Context {
+  platform::EnvLookup env;
+  platform::Drives drives;
+  std::unique_ptr<platform::Terminal> terminal;
+  // Members added by the layers as they arrive: the table services'
+  // Database, the screen services' Console, the runner's machine.
+};
+
+}  // namespace tarsel

@@ -1,0 +1,45 @@
+#include "services/tables/date.h"
+
+#include <gtest/gtest.h>
+
+namespace tarsel::tables {
+namespace {
+
+TEST(Date, JulianDayOfKnownDates) {
+  EXPECT_EQ(Date::from_ymd(2000, 1, 1)->julian(), 2451545);
+  EXPECT_EQ(Date::from_ymd(1970, 1, 1)->julian(), 2440588);
+  int y, m, d;
+  Date::from_julian(2451545).ymd(y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 20000101);
+}
+
+TEST(Date, DbfFormRoundTripsAndBlankIsBlank) {
+  EXPECT_EQ(Date::from_dbf("19991231").to_dbf(), "19991231");
+  EXPECT_TRUE(Date::from_dbf("        ").blank());
+  EXPECT_TRUE(Date::from_dbf("2000023A").blank());
+  EXPECT_TRUE(Date::from_dbf("20010229").blank());
+  EXPECT_EQ(Date().to_dbf(), "        ");
+}
+
+TEST(Date, ShownAsMmDdYy) {
+  EXPECT_EQ(Date::from_dbf("20261222").to_mmddyy(), "12/22/26");
+  EXPECT_EQ(Date().to_mmddyy(), "  /  /  ");
+}
+
+TEST(Date, TwoDigitYearsFallInTheWindowEndingTwentyYearsAhead) {
+  struct Case { int yy, now, want; } cases[] = {
+      {26, 2026, 2026}, {46, 2026, 2046}, {47, 2026, 1947}, {99, 2026, 1999}, {0, 2026, 2000}, {80, 2026, 1980},
+  };
+  for (auto c : cases) EXPECT_EQ(expand_two_digit_year(c.yy, c.now), c.want) << c.yy;
+}
+
+TEST(Date, ParsesTypedDates) {
+  EXPECT_EQ(parse_mmddyy("06/25/26", 2026)->to_dbf(), "20260625");
+  EXPECT_EQ(parse_mmddyy("02/29/96", 2026)->to_dbf(), "19960229");
+  EXPECT_TRUE(parse_mmddyy("  /  /  ", 2026)->blank());
+  EXPECT_FALSE(parse_mmddyy("02/30/26", 2026).has_value());
+  EXPECT_FALSE(parse_mmddyy("13/01/26", 2026).has_value());
+}
+
+}  // namespace
+}  // namespace tarsel::tables

@@ -1,0 +1,58 @@
+#include "services/tables/value.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tarsel::tables {
+
+char Value::type_letter() const {
+  switch (type()) {
+    case Type::kLogical: return 'L';
+    case Type::kText: return 'C';
+    case Type::kNumber: return 'N';
+    case Type::kDate: return 'D';
+    case Type::kArray: return 'A';
+  }
+  return 'U';
+}
+
+bool Value::operator==(const Value& o) const {
+  if (type() != o.type()) return false;
+  if (is_array()) return &as_array() == &o.as_array();
+  return v_ == o.v_;
+}
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper_ascii(c);
+  return out;
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  return true;
+}
+
+std::string format_number(double value, int width, int decimals) {
+  if (width < 1) width = 1;
+  if (decimals < 0) decimals = 0;
+  char buf[512];
+  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::string s = buf;
+  if (s == "-0" || s.rfind("-0.", 0) == 0) {
+    // A negative value that rounds to zero shows without its sign.
+    bool all_zero = true;
+    for (char c : s.substr(1))
+      if (c != '0' && c != '.') all_zero = false;
+    if (all_zero) s.erase(0, 1);
+  }
+  if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+}
+
+}  // namespace tarsel::tables
