@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarsel::platform {
 
@@ -69,6 +70,19 @@ class Drives {
   static std::optional<Drives> from_environment_value(std::string_view value);
 
  private:
+  // A DOS path split into its drive and components, with "." and ".."
+  // applied (".." at the root stays at the root, as DOS does).
+  struct DosPath {
+    int drive = 0;
+    std::vector<std::string> parts;
+  };
+  std::optional<DosPath> parse(std::string_view dos_path) const;
+  // Host names of the first `count` components, each matched in turn.
+  std::optional<std::vector<std::string>> match_all(int drive, const std::vector<std::string>& parts,
+                                                    std::size_t count) const;
+  std::filesystem::path host_path(int drive, const std::vector<std::string>& names) const;
+  void place_working_directory(const std::filesystem::path& cwd);
+
   struct Drive {
     std::optional<std::filesystem::path> root;  // host directory of the drive root
     std::string cwd;                            // DOS form, no leading backslash
