@@ -1,0 +1,13 @@
+#pragma once
+// Substring search over a join of texts without building the joined text:
+// a match may begin in one part and end in a later one. With upper_case the
+// parts are searched as if upper-cased (a to z only), so a needle holding
+// a lower-case letter a to z never matches. An empty needle never matches.
+#include <span>
+#include <string_view>
+
+namespace tarsel::tables {
+
+bool occurs_in_join(std::string_view needle, std::span<const std::string_view> parts, bool upper_case);
+
+}  // namespace tarsel::tables
