@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/drives.h"
+#include "platform/printer.h"
 #include "platform/terminal.h"
 
 namespace tarsel {
@@ -14,6 +15,7 @@ namespace tarsel {
 struct Context {
   platform::EnvLookup env;
   platform::Drives drives;
+  platform::Printer printer;
   std::unique_ptr<platform::Terminal> terminal;
   // Members added by the layers as they arrive: the table services'
   // Database, the screen services' Console, the runner's machine.

@@ -1,0 +1,154 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace tarsel::platform {
+namespace {
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Status::NotReady("printer not ready");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Status::Ok();
+}
+
+// The first executable `name` in the directories of PATH.
+std::string find_on_path(const std::string& name, const std::string& path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string candidate = end > start ? path.substr(start, end - start) : std::string(".");
+    candidate += '/';
+    candidate.append(name);
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+}  // namespace
+
+Printer Printer::from_environment(const EnvLookup& env) {
+  Printer p;
+  auto get = [&](const char* name) { return env ? env(name).value_or("") : std::string(); };
+  if (auto tmp = get("TMPDIR"); !tmp.empty()) p.spool_dir_ = tmp;
+  if (auto file = get("TARSEL_PRN_FILE"); !file.empty()) {
+    p.kind_ = Kind::kFile;
+    p.target_ = file;
+  } else if (auto command = get("TARSEL_PRN_COMMAND"); !command.empty()) {
+    p.kind_ = Kind::kCommand;
+    p.target_ = command;
+    p.via_shell_ = true;
+  } else if (auto lpr = find_on_path("lpr", get("PATH")); !lpr.empty()) {
+    p.kind_ = Kind::kCommand;
+    p.target_ = lpr;
+  }
+  return p;
+}
+
+Printer::Printer(Printer&& other) noexcept
+    : kind_(other.kind_),
+      target_(std::move(other.target_)),
+      via_shell_(other.via_shell_),
+      spool_dir_(std::move(other.spool_dir_)),
+      spool_fd_(std::exchange(other.spool_fd_, -1)) {
+  other.kind_ = Kind::kNone;
+}
+
+Printer& Printer::operator=(Printer&& other) noexcept {
+  if (this != &other) {
+    (void)end_job();
+    kind_ = std::exchange(other.kind_, Kind::kNone);
+    target_ = std::move(other.target_);
+    via_shell_ = other.via_shell_;
+    spool_dir_ = std::move(other.spool_dir_);
+    spool_fd_ = std::exchange(other.spool_fd_, -1);
+  }
+  return *this;
+}
+
+Printer::~Printer() { (void)end_job(); }
+
+Status Printer::write(std::string_view bytes) {
+  switch (kind_) {
+    case Kind::kNone:
+      return Status::NotReady("printer not ready");
+    case Kind::kFile: {
+      const int fd = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) return Status::NotReady("printer not ready");
+      Status s = write_all(fd, bytes);
+      if (::close(fd) != 0 && s.ok()) s = Status::NotReady("printer not ready");
+      return s;
+    }
+    case Kind::kCommand:
+      return spool(bytes);
+  }
+  return Status::NotReady("printer not ready");
+}
+
+Status Printer::spool(std::string_view bytes) {
+  if (spool_fd_ < 0) {
+    std::string pattern = spool_dir_ + "/tarsel-prn-XXXXXX";
+    spool_fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (spool_fd_ < 0) return Status::NotReady("printer not ready");
+    ::unlink(pattern.c_str());  // the open descriptor keeps the job alive
+  }
+  Status s = write_all(spool_fd_, bytes);
+  if (!s.ok()) discard_spool();
+  return s;
+}
+
+Status Printer::end_job() {
+  if (spool_fd_ < 0) return Status::Ok();
+  Status s = run_command();
+  discard_spool();
+  return s;
+}
+
+Status Printer::run_command() {
+  if (::lseek(spool_fd_, 0, SEEK_SET) != 0) return Status::NotReady("printer not ready");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, spool_fd_, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  std::string sh = "/bin/sh", dash_c = "-c";
+  if (via_shell_) {
+    argv = {sh.data(), dash_c.data(), target_.data(), nullptr};
+  } else {
+    argv = {target_.data(), nullptr};
+  }
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return Status::NotReady("printer not ready");
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return Status::NotReady("printer not ready");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Status::NotReady("printer not ready");
+  return Status::Ok();
+}
+
+void Printer::discard_spool() {
+  if (spool_fd_ >= 0) ::close(spool_fd_);
+  spool_fd_ = -1;
+}
+
+}  // namespace tarsel::platform

@@ -1,0 +1,93 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "tests/support/temp_dir.h"
+
+namespace tarsel::platform {
+namespace {
+
+EnvLookup env_of(std::map<std::string, std::string> vars) {
+  return [vars](const std::string& name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+const std::string kBytes("line 1\r\n\x1a\0 end", 15);
+
+TEST(Printer, WithoutAnyPrinterEveryWriteIsNotReady) {
+  testing::TempDir empty_path;
+  EXPECT_FALSE(Printer().available());
+  EXPECT_EQ(Printer().write("x").kind(), Status::Kind::kNotReady);
+  Printer p = Printer::from_environment(env_of({{"PATH", empty_path.path().string()}}));
+  EXPECT_FALSE(p.available());
+  EXPECT_EQ(p.write("x").kind(), Status::Kind::kNotReady);
+  EXPECT_TRUE(p.end_job().ok());
+}
+
+TEST(Printer, FileReceivesTheBytesAppendedUnchanged) {
+  testing::TempDir dir;
+  dir.write("prn.out", "before|");
+  Printer p = Printer::from_environment(
+      env_of({{"TARSEL_PRN_FILE", (dir / "prn.out").string()}, {"TARSEL_PRN_COMMAND", "false"}}));
+  ASSERT_TRUE(p.write(kBytes).ok());
+  ASSERT_TRUE(p.write("+").ok());
+  EXPECT_TRUE(p.end_job().ok());
+  EXPECT_EQ(dir.read("prn.out"), "before|" + kBytes + "+");
+}
+
+TEST(Printer, FileThatCannotBeWrittenIsNotReady) {
+  Printer p = Printer::from_environment(env_of({{"TARSEL_PRN_FILE", "/nonexistent-dir/prn.out"}}));
+  EXPECT_EQ(p.write("x").kind(), Status::Kind::kNotReady);
+}
+
+TEST(Printer, CommandReceivesOneJobPerEndJob) {
+  testing::TempDir dir;
+  const std::string out = (dir / "jobs").string();
+  Printer p = Printer::from_environment(
+      env_of({{"TARSEL_PRN_COMMAND", "cat >> '" + out + "'; echo >> '" + out + "' ==="}}));
+  ASSERT_TRUE(p.write(kBytes.substr(0, 5)).ok());
+  ASSERT_TRUE(p.write(kBytes.substr(5)).ok());
+  ASSERT_TRUE(p.end_job().ok());
+  ASSERT_TRUE(p.write("second").ok());
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_EQ(dir.read("jobs"), kBytes + "===\nsecond===\n");
+}
+
+TEST(Printer, FailingCommandFailsTheJobAndDropsIt) {
+  testing::TempDir dir;
+  Printer p = Printer::from_environment(env_of({{"TARSEL_PRN_COMMAND", "exit 3"}}));
+  ASSERT_TRUE(p.write("x").ok());
+  EXPECT_EQ(p.end_job().kind(), Status::Kind::kNotReady);
+  EXPECT_TRUE(p.end_job().ok()) << "nothing left to print";
+}
+
+TEST(Printer, LprOnThePathIsTheDefault) {
+  testing::TempDir bin;
+  bin.write("lpr", "#!/bin/sh\ncat > \"$(dirname \"$0\")/printed\"\n");
+  ::chmod((bin / "lpr").c_str(), 0755);
+  Printer p = Printer::from_environment(env_of({{"PATH", "/nonexistent:" + bin.path().string()}}));
+  ASSERT_TRUE(p.available());
+  ASSERT_TRUE(p.write(kBytes).ok());
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_EQ(bin.read("printed"), kBytes);
+}
+
+TEST(Printer, UnfinishedJobIsPrintedWhenThePrinterGoes) {
+  testing::TempDir dir;
+  {
+    Printer p =
+        Printer::from_environment(env_of({{"TARSEL_PRN_COMMAND", "cat > '" + (dir / "o").string() + "'"}}));
+    ASSERT_TRUE(p.write("tail").ok());
+    Printer moved = std::move(p);
+  }
+  EXPECT_EQ(dir.read("o"), "tail");
+}
+
+}  // namespace
+}  // namespace tarsel::platform
