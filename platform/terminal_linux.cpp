@@ -1,0 +1,260 @@
+#include "platform/terminal_linux.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/program_exit.h"
+#include "platform/terminal_capability.h"
+
+namespace tarsel::platform {
+namespace {
+
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+// What the signal handlers need to give the terminal back. Signal handlers
+// cannot reach an object, so these few values live here; they describe the
+// one terminal this process owns.
+volatile std::sig_atomic_t g_active = 0;
+volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_continued = 0;
+int g_out_fd = 1;
+int g_in_fd = 0;
+termios g_saved{};
+termios g_raw{};
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void write_raw(const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(g_out_fd, bytes, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    bytes += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// Only async-signal-safe calls below.
+void give_back_terminal() {
+  if (!g_active) return;
+  write_raw(kLeaveSequence, sizeof kLeaveSequence - 1);
+  tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
+}
+
+void take_terminal() {
+  tcsetattr(g_in_fd, TCSAFLUSH, &g_raw);
+  write_raw(kEnterSequence, sizeof kEnterSequence - 1);
+}
+
+void on_fatal_signal(int sig) {
+  const int saved_errno = errno;
+  give_back_terminal();
+  g_active = 0;
+  std::signal(sig, SIG_DFL);
+  errno = saved_errno;
+  std::raise(sig);
+}
+
+void on_stop_signal(int /*sig*/) {
+  const int saved_errno = errno;
+  const bool was_active = g_active;
+  give_back_terminal();
+  std::signal(SIGTSTP, SIG_DFL);
+  std::raise(SIGTSTP);
+  // Running again: SIGCONT has been delivered (its handler takes the terminal back).
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (was_active) g_continued = 1;
+  errno = saved_errno;
+}
+
+void on_continue(int /*sig*/) {
+  const int saved_errno = errno;
+  if (g_active) {
+    take_terminal();
+    g_continued = 1;
+  }
+  errno = saved_errno;
+}
+
+void on_resize(int /*sig*/) { g_resized = 1; }
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked poll wakes up to redraw
+  sigaction(sig, &sa, nullptr);
+}
+
+void install_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : kFatalSignals) install(sig, on_fatal_signal);
+  install(SIGTSTP, on_stop_signal);
+  install(SIGCONT, on_continue);
+  install(SIGWINCH, on_resize);
+  std::atexit([] { give_back_terminal(); });
+}
+
+termios raw_mode_of(termios t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // No ISIG: Ctrl+C and Ctrl+Z are keys of the application (PgDn, Ctrl+Left).
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+}  // namespace
+
+std::unique_ptr<LinuxTerminal> LinuxTerminal::open(const EnvLookup& env) {
+  if (!isatty(0) || !isatty(1)) return nullptr;
+  termios saved{};
+  if (tcgetattr(0, &saved) != 0) return nullptr;
+  std::unique_ptr<LinuxTerminal> t(new LinuxTerminal(0, 1, saved, detect_color_display(env)));
+  t->enter();
+  return t;
+}
+
+LinuxTerminal::LinuxTerminal(int in_fd, int out_fd, const termios& saved, bool color)
+    : in_fd_(in_fd), out_fd_(out_fd), saved_(saved), color_(color), renderer_(color) {}
+
+LinuxTerminal::~LinuxTerminal() { leave(); }
+
+void LinuxTerminal::enter() {
+  g_in_fd = in_fd_;
+  g_out_fd = out_fd_;
+  g_saved = saved_;
+  g_raw = raw_mode_of(saved_);
+  install_handlers();
+  take_terminal();
+  g_active = 1;
+  active_ = true;
+  renderer_.invalidate();
+  check_size();
+}
+
+void LinuxTerminal::leave() {
+  if (!active_) return;
+  give_back_terminal();
+  g_active = 0;
+  active_ = false;
+}
+
+void LinuxTerminal::suspend() { leave(); }
+
+void LinuxTerminal::resume() {
+  if (active_) return;
+  enter();
+  repaint();
+}
+
+void LinuxTerminal::write_all(const std::string& bytes) const {
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  while (n > 0) {
+    const ssize_t w = ::write(out_fd_, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void LinuxTerminal::check_size() {
+  winsize ws{};
+  const bool known = ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
+  const bool small = known && (ws.ws_row < kRows || ws.ws_col < kCols);
+  if (small) {
+    std::string line = "Please enlarge the terminal to 80 x 25 (now " + std::to_string(ws.ws_col) + " x " +
+                       std::to_string(ws.ws_row) + ")";
+    if (line.size() > ws.ws_col) line.resize(ws.ws_col);
+    write_all("\x1b[0m\x1b[2J\x1b[1;1H" + line);
+    renderer_.invalidate();
+  }
+  if (too_small_ && !small) renderer_.invalidate();
+  too_small_ = small;
+}
+
+void LinuxTerminal::repaint() {
+  if (too_small_) return;
+  write_all(renderer_.update(cells_, cursor_));
+}
+
+void LinuxTerminal::handle_signal_flags() {
+  if (g_resized) {
+    g_resized = 0;
+    renderer_.invalidate();  // a resize can leave anything on the terminal
+    check_size();
+    repaint();
+  }
+  if (g_continued) {
+    g_continued = 0;
+    renderer_.invalidate();
+    check_size();
+    repaint();
+  }
+}
+
+void LinuxTerminal::present(const Cells& cells, CursorState cursor) {
+  cells_ = cells;
+  cursor_ = cursor;
+  if (!active_) return;
+  handle_signal_flags();
+  repaint();
+}
+
+void LinuxTerminal::bell() { write_all("\a"); }
+
+std::optional<KeyStroke> LinuxTerminal::read_key(int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    handle_signal_flags();
+    if (auto key = decoder_.next()) return key;
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    if (decoder_.waiting() && (wait < 0 || wait > KeyDecoder::kEscapeTimeoutMs))
+      wait = KeyDecoder::kEscapeTimeoutMs;
+    pollfd pfd{in_fd_, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (ready == 0) {
+      if (decoder_.waiting()) {
+        decoder_.flush();
+        continue;
+      }
+      if (timeout_ms >= 0) return std::nullopt;
+      continue;
+    }
+    char buf[256];
+    const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) throw ProgramExit(1, "terminal closed");
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+}
+
+}  // namespace tarsel::platform
