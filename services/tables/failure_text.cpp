@@ -1,0 +1,55 @@
+#include "services/tables/failure_text.h"
+
+namespace tarsel::tables {
+namespace {
+
+std::string line_with(std::string_view proc_word, std::string_view operation, int statement,
+                      std::string_view description) {
+  std::string out(proc_word);
+  out += ' ';
+  out += operation;
+  out += " line ";
+  out += std::to_string(statement);
+  out += ", ";
+  out += description;
+  return out;
+}
+
+}  // namespace
+
+std::string failure_line(std::string_view operation, int statement, std::string_view description) {
+  return line_with("Proc", operation, statement, description);
+}
+
+std::string open_error_text(std::string_view file, int code) {
+  std::string out = "open error ";
+  out += file;
+  out += " (";
+  out += std::to_string(code);
+  out += ')';
+  return out;
+}
+
+std::string undefined_identifier_text(std::string_view name) {
+  std::string out = "undefined identifier ";
+  out += name;
+  return out;
+}
+
+std::string open_error_line(std::string_view operation, int statement, std::string_view file, int code) {
+  return failure_line(operation, statement, open_error_text(file, code));
+}
+
+std::string printer_not_ready_line(std::string_view operation, int statement) {
+  return failure_line(operation, statement, "printer not ready");
+}
+
+std::string disk_full_line(std::string_view operation, int statement) {
+  return line_with("proc", operation, statement, "disk full");
+}
+
+std::string undefined_identifier_line(std::string_view operation, int statement, std::string_view name) {
+  return failure_line(operation, statement, undefined_identifier_text(name));
+}
+
+}  // namespace tarsel::tables
