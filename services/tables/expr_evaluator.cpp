@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 #include "services/tables/expr_expression.h"
 #include "services/tables/expr_search.h"
@@ -41,7 +41,8 @@ void bind(const ExpressionProgram& p, Scope& scope) {
   if (p.bound_scope == &scope && p.bound_generation == generation && p.slots.size() == p.name_nodes.size())
     return;
   p.slots.clear();
-  for (int node : p.name_nodes) p.slots.push_back(scope.field_slot(p.nodes[static_cast<std::size_t>(node)].name));
+  for (int node : p.name_nodes)
+    p.slots.push_back(scope.field_slot(p.nodes[static_cast<std::size_t>(node)].name));
   bind_searches(p, scope);
   p.bound_scope = &scope;
   p.bound_generation = generation;
@@ -67,13 +68,20 @@ int compare_ordered(T a, T b) {
 
 bool ordering_holds(NodeKind kind, int order) {
   switch (kind) {
-    case NodeKind::kEqual: return order == 0;
-    case NodeKind::kNotEqual: return order != 0;
-    case NodeKind::kLess: return order < 0;
-    case NodeKind::kGreater: return order > 0;
-    case NodeKind::kLessEqual: return order <= 0;
-    case NodeKind::kGreaterEqual: return order >= 0;
-    default: return false;
+    case NodeKind::kEqual:
+      return order == 0;
+    case NodeKind::kNotEqual:
+      return order != 0;
+    case NodeKind::kLess:
+      return order < 0;
+    case NodeKind::kGreater:
+      return order > 0;
+    case NodeKind::kLessEqual:
+      return order <= 0;
+    case NodeKind::kGreaterEqual:
+      return order >= 0;
+    default:
+      return false;
   }
 }
 
@@ -93,32 +101,45 @@ class Evaluator {
   Value value(int index) {
     const Node& n = node(index);
     switch (n.kind) {
-      case NodeKind::kLiteral: return n.literal;
-      case NodeKind::kName: return name_value(n);
-      case NodeKind::kCall: return call(n);
-      case NodeKind::kNegate: return negate(value(n.left));
-      case NodeKind::kAdd: return add(value(n.left), value(n.right));
-      case NodeKind::kSubtract: return subtract(value(n.left), value(n.right));
+      case NodeKind::kLiteral:
+        return n.literal;
+      case NodeKind::kName:
+        return name_value(n);
+      case NodeKind::kCall:
+        return call(n);
+      case NodeKind::kNegate:
+        return negate(value(n.left));
+      case NodeKind::kAdd:
+        return add(value(n.left), value(n.right));
+      case NodeKind::kSubtract:
+        return subtract(value(n.left), value(n.right));
       case NodeKind::kMultiply:
-      case NodeKind::kDivide: return multiply(n.kind, value(n.left), value(n.right));
-      default: return Value::logical(truth(index));
+      case NodeKind::kDivide:
+        return multiply(n.kind, value(n.left), value(n.right));
+      default:
+        return Value::logical(truth(index));
     }
   }
 
   bool truth(int index) {
     const Node& n = node(index);
     switch (n.kind) {
-      case NodeKind::kNot: return !truth(n.left);
-      case NodeKind::kAnd: return truth(n.left) && truth(n.right);
-      case NodeKind::kOr: return truth(n.left) || truth(n.right);
-      case NodeKind::kContains: return contains(n);
+      case NodeKind::kNot:
+        return !truth(n.left);
+      case NodeKind::kAnd:
+        return truth(n.left) && truth(n.right);
+      case NodeKind::kOr:
+        return truth(n.left) || truth(n.right);
+      case NodeKind::kContains:
+        return contains(n);
       case NodeKind::kIdentical:
       case NodeKind::kEqual:
       case NodeKind::kNotEqual:
       case NodeKind::kLess:
       case NodeKind::kGreater:
       case NodeKind::kLessEqual:
-      case NodeKind::kGreaterEqual: return compare(n);
+      case NodeKind::kGreaterEqual:
+        return compare(n);
       default: {
         const Value v = value(index);
         if (!v.is_logical()) throw ExpressionError("expression is not logical");
@@ -167,7 +188,8 @@ class Evaluator {
     const std::string_view needle = text(n.left, left_scratch, "$");
     if (n.search_index >= 0) {
       const SearchBinding& binding = p_.search_bindings[static_cast<std::size_t>(n.search_index)];
-      if (binding.usable) return search_fields(binding, needle, p_.searches[static_cast<std::size_t>(n.search_index)]);
+      if (binding.usable)
+        return search_fields(binding, needle, p_.searches[static_cast<std::size_t>(n.search_index)]);
     }
     Value right_scratch;
     const std::string_view hay = text(n.right, right_scratch, "$");
@@ -177,7 +199,8 @@ class Evaluator {
   bool search_fields(const SearchBinding& binding, std::string_view needle, const SearchShape& shape) {
     std::vector<std::string_view>& views = p_.search_views;
     views.clear();
-    for (const SearchPart& part : binding.parts) views.push_back(part.slot >= 0 ? scope_.field_bytes(part.slot) : part.text);
+    for (const SearchPart& part : binding.parts)
+      views.push_back(part.slot >= 0 ? scope_.field_bytes(part.slot) : part.text);
     return occurs_in_join(needle, views, shape.upper_case);
   }
 
@@ -194,11 +217,16 @@ class Evaluator {
 
   int order(const Value& left, const Value& right) const {
     switch (left.type()) {
-      case Value::Type::kText: return compare_texts(left.as_text(), right.as_text(), scope_.exact());
-      case Value::Type::kNumber: return compare_ordered(left.as_double(), right.as_double());
-      case Value::Type::kDate: return compare_ordered(left.as_date().julian(), right.as_date().julian());
-      case Value::Type::kLogical: return compare_ordered(left.as_logical(), right.as_logical());
-      case Value::Type::kArray: break;
+      case Value::Type::kText:
+        return compare_texts(left.as_text(), right.as_text(), scope_.exact());
+      case Value::Type::kNumber:
+        return compare_ordered(left.as_double(), right.as_double());
+      case Value::Type::kDate:
+        return compare_ordered(left.as_date().julian(), right.as_date().julian());
+      case Value::Type::kLogical:
+        return compare_ordered(left.as_logical(), right.as_logical());
+      case Value::Type::kArray:
+        break;
     }
     type_error("comparison");
   }
@@ -240,7 +268,8 @@ class Evaluator {
     const char* op = kind == NodeKind::kMultiply ? "*" : "/";
     if (!a.is_number() || !b.is_number()) type_error(op);
     if (kind == NodeKind::kDivide && b.as_double() == 0) throw ExpressionError("division by zero");
-    const double r = kind == NodeKind::kMultiply ? a.as_double() * b.as_double() : a.as_double() / b.as_double();
+    const double r =
+        kind == NodeKind::kMultiply ? a.as_double() * b.as_double() : a.as_double() / b.as_double();
     return Value::number(combine(a.as_number(), b.as_number(), r));
   }
 

@@ -10,14 +10,14 @@ namespace tarsel::tables {
 namespace {
 
 constexpr FunctionInfo kFunctions[] = {
-    {Function::kChr, "CHR", 1, 1},         {Function::kUpper, "UPPER", 1, 1},
-    {Function::kTrim, "TRIM", 1, 1},       {Function::kRtrim, "RTRIM", 1, 1},
-    {Function::kLtrim, "LTRIM", 1, 1},     {Function::kAlltrim, "ALLTRIM", 1, 1},
-    {Function::kSubstr, "SUBSTR", 2, 3},   {Function::kLen, "LEN", 1, 1},
-    {Function::kSpace, "SPACE", 1, 1},     {Function::kReplicate, "REPLICATE", 2, 2},
-    {Function::kStr, "STR", 1, 3},         {Function::kDtoc, "DTOC", 1, 1},
-    {Function::kDtos, "DTOS", 1, 1},       {Function::kType, "TYPE", 1, 1},
-    {Function::kAt, "AT", 2, 2},           {Function::kVal, "VAL", 1, 1},
+    {Function::kChr, "CHR", 1, 1},       {Function::kUpper, "UPPER", 1, 1},
+    {Function::kTrim, "TRIM", 1, 1},     {Function::kRtrim, "RTRIM", 1, 1},
+    {Function::kLtrim, "LTRIM", 1, 1},   {Function::kAlltrim, "ALLTRIM", 1, 1},
+    {Function::kSubstr, "SUBSTR", 2, 3}, {Function::kLen, "LEN", 1, 1},
+    {Function::kSpace, "SPACE", 1, 1},   {Function::kReplicate, "REPLICATE", 2, 2},
+    {Function::kStr, "STR", 1, 3},       {Function::kDtoc, "DTOC", 1, 1},
+    {Function::kDtos, "DTOS", 1, 1},     {Function::kType, "TYPE", 1, 1},
+    {Function::kAt, "AT", 2, 2},         {Function::kVal, "VAL", 1, 1},
 };
 
 [[noreturn]] void type_error(std::string_view function) {
@@ -61,8 +61,10 @@ Value substr(std::span<Value> args) {
   const std::string& s = text_arg(args[0], "SUBSTR");
   const long long size = static_cast<long long>(s.size());
   long long start = count_arg(args[1], "SUBSTR");
-  if (start < 0) start = std::max(0LL, size + start);
-  else if (start > 0) start -= 1;
+  if (start < 0)
+    start = std::max(0LL, size + start);
+  else if (start > 0)
+    start -= 1;
   if (start >= size) return Value::text("");
   long long count = args.size() > 2 ? count_arg(args[2], "SUBSTR") : size - start;
   if (count <= 0) return Value::text("");
@@ -73,7 +75,8 @@ Value str(std::span<Value> args) {
   if (!args[0].is_number()) type_error("STR");
   const Number& n = args[0].as_number();
   const int width = args.size() > 1 ? static_cast<int>(count_arg(args[1], "STR")) : n.width;
-  const int decimals = args.size() > 2 ? static_cast<int>(count_arg(args[2], "STR")) : (args.size() > 1 ? 0 : n.decimals);
+  const int decimals =
+      args.size() > 2 ? static_cast<int>(count_arg(args[2], "STR")) : (args.size() > 1 ? 0 : n.decimals);
   return Value::text(format_number(n.value, std::min(width, 255), std::min(decimals, 100)));
 }
 
@@ -132,12 +135,17 @@ Value call_function(Function function, std::span<Value> args, Scope& scope) {
   switch (function) {
     case Function::kChr:
       return Value::text(std::string(1, static_cast<char>(count_arg(args[0], "CHR") & 0xFF)));
-    case Function::kUpper: return Value::text(upper_ascii(text_arg(args[0], "UPPER")));
+    case Function::kUpper:
+      return Value::text(upper_ascii(text_arg(args[0], "UPPER")));
     case Function::kTrim:
-    case Function::kRtrim: return Value::text(trim_right(text_arg(args[0], "TRIM")));
-    case Function::kLtrim: return Value::text(trim_left(text_arg(args[0], "LTRIM")));
-    case Function::kAlltrim: return Value::text(trim_left(trim_right(text_arg(args[0], "ALLTRIM"))));
-    case Function::kSubstr: return substr(args);
+    case Function::kRtrim:
+      return Value::text(trim_right(text_arg(args[0], "TRIM")));
+    case Function::kLtrim:
+      return Value::text(trim_left(text_arg(args[0], "LTRIM")));
+    case Function::kAlltrim:
+      return Value::text(trim_left(trim_right(text_arg(args[0], "ALLTRIM"))));
+    case Function::kSubstr:
+      return substr(args);
     case Function::kLen:
       if (args[0].is_array()) return Value::number(static_cast<double>(args[0].as_array().size()), 10, 0);
       return Value::number(static_cast<double>(text_arg(args[0], "LEN").size()), 10, 0);
@@ -145,13 +153,20 @@ Value call_function(Function function, std::span<Value> args, Scope& scope) {
       const long long n = count_arg(args[0], "SPACE");
       return Value::text(std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' '));
     }
-    case Function::kReplicate: return replicate(args);
-    case Function::kStr: return str(args);
-    case Function::kDtoc: return Value::text(date_arg(args[0], "DTOC").to_mmddyy());
-    case Function::kDtos: return Value::text(date_arg(args[0], "DTOS").to_dbf());
-    case Function::kType: return type_of(args, scope);
-    case Function::kAt: return at(args);
-    case Function::kVal: return val(args);
+    case Function::kReplicate:
+      return replicate(args);
+    case Function::kStr:
+      return str(args);
+    case Function::kDtoc:
+      return Value::text(date_arg(args[0], "DTOC").to_mmddyy());
+    case Function::kDtos:
+      return Value::text(date_arg(args[0], "DTOS").to_dbf());
+    case Function::kType:
+      return type_of(args, scope);
+    case Function::kAt:
+      return at(args);
+    case Function::kVal:
+      return val(args);
   }
   throw ExpressionError("unknown function");
 }

@@ -12,8 +12,22 @@
 namespace tarsel::tables {
 
 enum class Function {
-  kChr, kUpper, kTrim, kRtrim, kLtrim, kAlltrim, kSubstr, kLen, kSpace,
-  kReplicate, kStr, kDtoc, kDtos, kType, kAt, kVal,
+  kChr,
+  kUpper,
+  kTrim,
+  kRtrim,
+  kLtrim,
+  kAlltrim,
+  kSubstr,
+  kLen,
+  kSpace,
+  kReplicate,
+  kStr,
+  kDtoc,
+  kDtos,
+  kType,
+  kAt,
+  kVal,
 };
 
 struct FunctionInfo {

@@ -41,7 +41,8 @@ class Lexer {
     const std::size_t start = pos_;
     const char c = text_[pos_];
     if (is_name_start(c)) return name(start);
-    if (is_digit(c) || (c == '.' && pos_ + 1 < text_.size() && is_digit(text_[pos_ + 1]))) return number(start);
+    if (is_digit(c) || (c == '.' && pos_ + 1 < text_.size() && is_digit(text_[pos_ + 1])))
+      return number(start);
     if (c == '\'' || c == '"') return quoted(start);
     if (c == '.') return dotted(start);
     return punctuation(start);
@@ -95,12 +96,25 @@ class Lexer {
     }
     const char c = text_[pos_++];
     switch (c) {
-      case '(': return make(TokenKind::kOpenParen, "(", start);
-      case ')': return make(TokenKind::kCloseParen, ")", start);
-      case ',': return make(TokenKind::kComma, ",", start);
-      case '+': case '-': case '*': case '/': case '$': case '=': case '#': case '<': case '>': case '!':
+      case '(':
+        return make(TokenKind::kOpenParen, "(", start);
+      case ')':
+        return make(TokenKind::kCloseParen, ")", start);
+      case ',':
+        return make(TokenKind::kComma, ",", start);
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case '$':
+      case '=':
+      case '#':
+      case '<':
+      case '>':
+      case '!':
         return make(TokenKind::kOperator, std::string(1, c), start);
-      default: fail(std::string("unexpected character '") + c + "'", start + 1);
+      default:
+        fail(std::string("unexpected character '") + c + "'", start + 1);
     }
   }
 

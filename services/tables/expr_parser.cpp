@@ -15,9 +15,9 @@ struct BinaryOperator {
 };
 
 constexpr BinaryOperator kComparisons[] = {
-    {"=", NodeKind::kEqual},      {"==", NodeKind::kIdentical}, {"<>", NodeKind::kNotEqual},
-    {"!=", NodeKind::kNotEqual},  {"#", NodeKind::kNotEqual},   {"<", NodeKind::kLess},
-    {">", NodeKind::kGreater},    {"<=", NodeKind::kLessEqual}, {">=", NodeKind::kGreaterEqual},
+    {"=", NodeKind::kEqual},     {"==", NodeKind::kIdentical}, {"<>", NodeKind::kNotEqual},
+    {"!=", NodeKind::kNotEqual}, {"#", NodeKind::kNotEqual},   {"<", NodeKind::kLess},
+    {">", NodeKind::kGreater},   {"<=", NodeKind::kLessEqual}, {">=", NodeKind::kGreaterEqual},
     {"$", NodeKind::kContains},
 };
 constexpr BinaryOperator kAdditive[] = {{"+", NodeKind::kAdd}, {"-", NodeKind::kSubtract}};
@@ -123,18 +123,31 @@ class Parser {
     const Token token = peek();
     Node n;
     switch (token.kind) {
-      case TokenKind::kNumber: ++pos_; n.literal = number_literal(token.text); return add(std::move(n));
-      case TokenKind::kText: ++pos_; n.literal = Value::text(token.text); return add(std::move(n));
-      case TokenKind::kLogical: ++pos_; n.literal = Value::logical(token.text == "T"); return add(std::move(n));
-      case TokenKind::kName: ++pos_; return peek().kind == TokenKind::kOpenParen ? call(token) : name(token);
+      case TokenKind::kNumber:
+        ++pos_;
+        n.literal = number_literal(token.text);
+        return add(std::move(n));
+      case TokenKind::kText:
+        ++pos_;
+        n.literal = Value::text(token.text);
+        return add(std::move(n));
+      case TokenKind::kLogical:
+        ++pos_;
+        n.literal = Value::logical(token.text == "T");
+        return add(std::move(n));
+      case TokenKind::kName:
+        ++pos_;
+        return peek().kind == TokenKind::kOpenParen ? call(token) : name(token);
       case TokenKind::kOpenParen: {
         ++pos_;
         const int inner = parse_or();
         expect(TokenKind::kCloseParen, "')'");
         return inner;
       }
-      case TokenKind::kEnd: fail("unexpected end");
-      default: fail("unexpected '" + token.text + "'");
+      case TokenKind::kEnd:
+        fail("unexpected end");
+      default:
+        fail("unexpected '" + token.text + "'");
     }
   }
 

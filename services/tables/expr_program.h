@@ -12,23 +12,36 @@
 namespace tarsel::tables {
 
 enum class NodeKind {
-  kLiteral, kName, kCall,
-  kNot, kNegate,
-  kAnd, kOr,
-  kAdd, kSubtract, kMultiply, kDivide,
+  kLiteral,
+  kName,
+  kCall,
+  kNot,
+  kNegate,
+  kAnd,
+  kOr,
+  kAdd,
+  kSubtract,
+  kMultiply,
+  kDivide,
   kContains,  // left $ right
-  kEqual, kIdentical, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual,
+  kEqual,
+  kIdentical,
+  kNotEqual,
+  kLess,
+  kGreater,
+  kLessEqual,
+  kGreaterEqual,
 };
 
 struct Node {
   NodeKind kind = NodeKind::kLiteral;
-  int left = -1;   // operand (unary operators use only this one)
+  int left = -1;  // operand (unary operators use only this one)
   int right = -1;
   std::vector<int> args;  // call arguments
   Function function = Function::kChr;
-  Value literal;     // literal value
-  std::string name;  // name in upper case
-  int name_index = -1;  // index into the bindings of the names
+  Value literal;          // literal value
+  std::string name;       // name in upper case
+  int name_index = -1;    // index into the bindings of the names
   int search_index = -1;  // a "$" whose right side is a join of fields
 };
 

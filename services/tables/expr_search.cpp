@@ -64,7 +64,8 @@ bool occurs_within(std::string_view hay, const Needle& needle) {
   std::size_t i = 0;
   for (; i + 15 <= last_start; i += 16) {
     const char* p = hay.data() + i;
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first.test(p), last.test(p + m - 1))));
+    unsigned bits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first.test(p), last.test(p + m - 1))));
     while (bits != 0) {
       const unsigned j = static_cast<unsigned>(__builtin_ctz(bits));
       if (needle.rest_matches(p + j)) return true;
@@ -78,7 +79,8 @@ bool occurs_within(std::string_view hay, const Needle& needle) { return occurs_s
 #endif
 
 // A match that begins at parts[part][pos] and may run on into later parts.
-bool matches_from(std::span<const std::string_view> parts, std::size_t part, std::size_t pos, const Needle& needle) {
+bool matches_from(std::span<const std::string_view> parts, std::size_t part, std::size_t pos,
+                  const Needle& needle) {
   for (std::size_t k = 0; k < needle.text().size();) {
     if (pos == parts[part].size()) {
       if (++part == parts.size()) return false;

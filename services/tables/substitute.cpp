@@ -29,8 +29,10 @@ std::string substitute(std::string_view text, const Memory& memory) {
     const std::size_t after = full_stop ? end + 1 : end;
     out.append(text.substr(pos, amp - pos));
     const Value* v = memory.find(name);
-    if (v && v->is_text()) out += v->as_text();
-    else out.append(text.substr(amp, after - amp));
+    if (v && v->is_text())
+      out += v->as_text();
+    else
+      out.append(text.substr(amp, after - amp));
     pos = after;
   }
   return out;

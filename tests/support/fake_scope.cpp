@@ -5,12 +5,16 @@ namespace {
 
 std::string stored_bytes(const tables::Value& v) {
   switch (v.type()) {
-    case tables::Value::Type::kText: return v.as_text();
+    case tables::Value::Type::kText:
+      return v.as_text();
     case tables::Value::Type::kNumber:
       return tables::format_number(v.as_double(), v.as_number().width, v.as_number().decimals);
-    case tables::Value::Type::kDate: return v.as_date().to_dbf();
-    case tables::Value::Type::kLogical: return v.as_logical() ? "T" : "F";
-    case tables::Value::Type::kArray: break;
+    case tables::Value::Type::kDate:
+      return v.as_date().to_dbf();
+    case tables::Value::Type::kLogical:
+      return v.as_logical() ? "T" : "F";
+    case tables::Value::Type::kArray:
+      break;
   }
   return {};
 }
@@ -44,6 +48,8 @@ int FakeScope::field_slot(std::string_view name) const {
 
 tables::Value FakeScope::field_value(int slot) const { return fields_[static_cast<std::size_t>(slot)].value; }
 
-std::string_view FakeScope::field_bytes(int slot) const { return fields_[static_cast<std::size_t>(slot)].bytes; }
+std::string_view FakeScope::field_bytes(int slot) const {
+  return fields_[static_cast<std::size_t>(slot)].bytes;
+}
 
 }  // namespace tarsel::testing
