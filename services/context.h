@@ -9,6 +9,7 @@
 #include "platform/drives.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
+#include "services/tables/database.h"
 
 namespace tarsel {
 
@@ -17,8 +18,10 @@ struct Context {
   platform::Drives drives;
   platform::Printer printer;
   std::unique_ptr<platform::Terminal> terminal;
-  // Members added by the layers as they arrive: the table services'
-  // Database, the screen services' Console, the runner's machine.
+  // Work areas, memory values and switches; files through `drives`.
+  tables::Database db{drives};
+  // Members added by the layers as they arrive: the screen services'
+  // Console, the runner's machine.
 };
 
 }  // namespace tarsel

@@ -1,0 +1,287 @@
+#include "services/tables/database.h"
+
+#include <vector>
+
+#include "platform/program_exit.h"
+
+namespace tarsel::tables {
+namespace {
+
+// The DOS code shown for a file whose contents are not a table ("invalid data").
+constexpr int kInvalidDataCode = 13;
+constexpr std::size_t kAppendBatch = 4096;
+
+std::string base_name(std::string_view file) {
+  const auto slash = file.find_last_of("\\/:");
+  std::string base(file.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  const auto dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return upper_ascii(base);
+}
+
+std::string replace_extension(std::string_view file, std::string_view extension) {
+  const auto slash = file.find_last_of("\\/:");
+  const auto dot = file.rfind('.');
+  std::string out(file);
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) out.resize(dot);
+  return out + std::string(extension);
+}
+
+}  // namespace
+
+std::string with_default_extension(std::string_view name, std::string_view extension) {
+  const auto slash = name.find_last_of("\\/:");
+  const auto last = name.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  if (last.find('.') != std::string_view::npos) return std::string(name);
+  return std::string(name) + std::string(extension);
+}
+
+void Database::set_caller(std::string_view operation, int statement) {
+  operation_ = std::string(operation);
+  statement_ = statement;
+}
+
+const WorkArea& Database::area() const { return areas_.at(current_); }
+
+void Database::fatal(std::string_view text) {
+  if (reporter_) reporter_->fatal(operation_, statement_, text);
+  throw ProgramExit(1, std::string(text));
+}
+
+template <typename F>
+void Database::guarded(F&& move) {
+  try {
+    move();
+  } catch (const UndefinedIdentifier& e) {
+    fatal(e.what());
+  } catch (const ExpressionError& e) {
+    fatal(e.what());
+  }
+}
+
+// ---- work areas ----------------------------------------------------------
+
+void Database::select(int number) {
+  if (number <= 0) {
+    number = 1;
+    while (areas_[number].in_use()) ++number;
+  }
+  areas_[number];
+  if (number != current_) ++generation_;
+  current_ = number;
+}
+
+bool Database::select(std::string_view alias) {
+  for (auto& [number, wa] : areas_)
+    if (wa.in_use() && iequals_ascii(wa.alias(), alias)) {
+      select(number);
+      return true;
+    }
+  return false;
+}
+
+Status Database::try_open(const std::string& file, Table& table) const {
+  const auto dbf = drives_.resolve_existing(file);
+  if (!dbf) return Status::NotFound(file, 2);
+  Table t;
+  Status s = t.open(*dbf, std::nullopt);
+  if (s.ok() && t.header().has_memo_fields()) {
+    const std::string memo_name = replace_extension(file, ".DBT");
+    const auto dbt = drives_.resolve_existing(memo_name);
+    if (!dbt) return Status::NotFound(memo_name, 2);
+    s = t.open(*dbf, *dbt);
+    if (!s.ok()) return Status(Status::NotFound(memo_name, s.code() ? s.code() : kInvalidDataCode));
+  }
+  if (!s.ok()) return s.kind() == Status::Kind::kCorruption ? Status::Corruption(file) : s;
+  table = std::move(t);
+  return Status::Ok();
+}
+
+bool Database::may_retry(const std::string& file, const Status& status) {
+  const std::string shown = status.kind() == Status::Kind::kNotFound ? status.message() : file;
+  const int code = status.kind() == Status::Kind::kCorruption ? kInvalidDataCode : status.code();
+  if (reporter_ && reporter_->retry_open(operation_, statement_, upper_ascii(shown), code)) return true;
+  throw ProgramExit(1, "open error " + shown);
+}
+
+Table Database::open_table(std::string_view name) {
+  const std::string file = with_default_extension(name, ".DBF");
+  for (;;) {
+    Table table;
+    const Status s = try_open(file, table);
+    if (s.ok()) return table;
+    may_retry(file, s);
+  }
+}
+
+void Database::use(std::string_view file, std::string_view alias) {
+  area().close();
+  ++generation_;
+  Table table = open_table(file);
+  area().attach(std::move(table), alias.empty() ? base_name(file) : upper_ascii(alias));
+  ++generation_;
+}
+
+void Database::close() {
+  area().close();
+  ++generation_;
+}
+
+void Database::close_all() {
+  for (auto& [number, wa] : areas_) wa.close();
+  ++generation_;
+}
+
+// ---- indexes -------------------------------------------------------------
+
+void Database::set_index(std::string_view name) {
+  const std::string file = with_default_extension(name, ".NTX");
+  area().close_index();
+  IndexFile index;
+  for (;;) {
+    const auto path = drives_.resolve_existing(file);
+    const Status s = path ? IndexFile::read(*path, index) : Status::NotFound(file, 2);
+    if (s.ok()) break;
+    if (s.kind() == Status::Kind::kCorruption) fatal("index file corrupted");
+    may_retry(file, s);
+  }
+  area().set_index(std::move(index));
+  go_top();
+}
+
+void Database::close_indexes() { area().close_index(); }
+
+void Database::build_index(std::string_view key_expression, std::string_view name) {
+  const std::string file = with_default_extension(name, ".NTX");
+  WorkArea& wa = area();
+  wa.close_index();
+  std::string keys;
+  KeyType type = KeyType::kText;
+  std::size_t width = 0;
+  guarded([&] {
+    const Expression key = Expression::compile(key_expression);
+    const std::uint32_t count = wa.table().record_count();
+    wa.go_to(count > 0 ? 1 : 0);  // end of table when empty: the key of blank fields gives the width
+    const Value first = key.evaluate(*this);
+    type = key_type_of(first);
+    width = key_width_of(first);
+    if (width == 0) fatal("zero length index key");
+    keys.reserve(static_cast<std::size_t>(count) * width);
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      wa.go_to(r);
+      append_key(key.evaluate(*this), type, width, keys);
+    }
+  });
+  IndexFile index = IndexFile::from_keys(std::string(key_expression), type, width, std::move(keys));
+  write_index(index, file);
+  wa.set_index(std::move(index));
+  go_top();
+}
+
+void Database::write_index(const IndexFile& index, const std::string& file) {
+  for (;;) {
+    const auto path = drives_.resolve_for_create(file);
+    const Status s = path ? index.write(*path) : Status::NotFound(file, 3);
+    if (s.ok()) return;
+    if (s.kind() == Status::Kind::kDiskFull) {
+      // Going on keeps the new index in memory only.
+      if (reporter_ && reporter_->continue_disk_full(operation_, statement_)) return;
+      throw ProgramExit(1, "disk full");
+    }
+    may_retry(file, s);
+  }
+}
+
+// ---- positioning ---------------------------------------------------------
+
+void Database::go_top() {
+  guarded([&] { area().go_top(*this); });
+}
+void Database::go_bottom() {
+  guarded([&] { area().go_bottom(*this); });
+}
+void Database::go_to(std::uint32_t recno) { area().go_to(recno); }
+void Database::skip(long n) {
+  guarded([&] { area().skip(n, *this); });
+}
+bool Database::seek(const Value& key) {
+  bool found = false;
+  guarded([&] { found = area().seek(key, softseek_, *this); });
+  return found;
+}
+
+void Database::set_filter(std::string_view expression) {
+  if (expression.find_first_not_of(' ') == std::string_view::npos) {
+    area().set_filter(std::nullopt);
+    return;
+  }
+  guarded([&] { area().set_filter(Expression::compile(expression)); });
+}
+
+// ---- writing -------------------------------------------------------------
+
+void Database::append_from(std::string_view name) {
+  WorkArea& wa = area();
+  if (!wa.in_use()) fatal("database required");
+  const Table source = open_table(name);
+  Table& target = wa.table();
+  std::vector<int> source_field(target.fields().size(), -1);
+  for (std::size_t f = 0; f < target.fields().size(); ++f)
+    source_field[f] = source.field_index(target.fields()[f].name);
+  std::vector<std::string> batch;
+  auto flush = [&] {
+    if (batch.empty()) return;
+    if (Status s = target.append_records(batch, today_local()); !s.ok()) fatal("disk full");
+    batch.clear();
+  };
+  for (std::uint32_t r = 1; r <= source.record_count(); ++r) {
+    const std::string_view from = source.record(r);
+    std::string rec = target.blank_record();
+    rec[0] = Table::deleted(from) ? '*' : ' ';
+    for (std::size_t f = 0; f < source_field.size(); ++f)
+      if (source_field[f] >= 0)
+        if (Status s =
+                target.encode_field(static_cast<int>(f), source.field_value(from, source_field[f]), rec);
+            !s.ok())
+          fatal("disk full");
+    batch.push_back(std::move(rec));
+    if (batch.size() == kAppendBatch) flush();
+  }
+  flush();
+  wa.refresh();
+  if (wa.eof()) wa.go_end();
+}
+
+void Database::append_blank() {
+  WorkArea& wa = area();
+  if (!wa.in_use()) fatal("database required");
+  if (Status s = wa.table().append_records({wa.table().blank_record()}, today_local()); !s.ok())
+    fatal("disk full");
+  wa.refresh();
+  wa.go_to(wa.table().record_count());
+}
+
+void Database::replace(std::string_view name, const Value& value) {
+  WorkArea& wa = area();
+  const int field = field_slot(name);
+  if (field < 0 || wa.eof()) return;
+  std::string rec(wa.record());
+  if (Status s = wa.table().encode_field(field, value, rec); !s.ok()) fatal("disk full");
+  if (Status s = wa.table().rewrite_record(wa.recno(), rec); !s.ok()) fatal("disk full");
+  wa.refresh();
+}
+
+// ---- names ---------------------------------------------------------------
+
+int Database::field_slot(std::string_view name) const {
+  const auto it = areas_.find(current_);
+  if (it == areas_.end() || !it->second.in_use()) return -1;
+  return it->second.table().field_index(name);
+}
+
+Value Database::field(std::string_view name) const {
+  const int slot = field_slot(name);
+  return slot < 0 ? Value() : area().field_value(slot);
+}
+
+}  // namespace tarsel::tables

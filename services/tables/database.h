@@ -1,0 +1,121 @@
+#pragma once
+// The table services of the running program: numbered work areas with
+// aliases and a current one, the memory values, the exactness and soft-seek
+// switches, and the failure reporter. As a Scope it shows expressions the
+// fields of the current work area first, then the memory values.
+//
+// Every file is found through the DOS drive layer. Failures are reported
+// through the FailureReporter under the operation and statement last given
+// to set_caller(): an open that fails asks whether to retry (no ends the
+// program with ProgramExit); a damaged index, an unknown name in a key or
+// filter and the other fatal failures end the program.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/drives.h"
+#include "services/tables/failure_reporter.h"
+#include "services/tables/memory.h"
+#include "services/tables/scope.h"
+#include "services/tables/work_area.h"
+
+namespace tarsel::tables {
+
+class Database : public Scope {
+ public:
+  explicit Database(platform::Drives& drives, FailureReporter* reporter = nullptr)
+      : drives_(drives), reporter_(reporter) {
+    areas_[1];
+  }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void set_reporter(FailureReporter* reporter) { reporter_ = reporter; }
+  // The operation and statement named in failure lines.
+  void set_caller(std::string_view operation, int statement);
+
+  void set_exact(bool on) { exact_ = on; }
+  void set_softseek(bool on) { softseek_ = on; }
+  bool softseek() const { return softseek_; }
+
+  // Work areas. select(0) selects the lowest unused area.
+  void select(int area);
+  // False (nothing changes) when no open table has this alias.
+  bool select(std::string_view alias);
+  int current_area_number() const { return current_; }
+  WorkArea& area() { return areas_[current_]; }
+  const WorkArea& area() const;
+
+  // Opens a table in the current work area (".DBF" added to a name without
+  // extension) with its memo file; the alias defaults to the base name.
+  void use(std::string_view file, std::string_view alias = {});
+  void close();
+  void close_all();
+
+  // Indexes (".NTX" added to a name without extension).
+  void set_index(std::string_view file);
+  void close_indexes();
+  void build_index(std::string_view key_expression, std::string_view file);
+
+  // Positioning in the current work area.
+  void go_top();
+  void go_bottom();
+  void go_to(std::uint32_t recno);
+  void skip(long n = 1);
+  bool seek(const Value& key);
+  std::uint32_t recno() const { return area().recno(); }
+  std::uint32_t record_count() const { return area().table().record_count(); }
+  bool eof() const { return area().eof(); }
+  bool bof() const { return area().bof(); }
+  bool found() const { return area().found(); }
+  bool deleted() const { return area().deleted(); }
+
+  // An empty text removes the filter; setting one does not move.
+  void set_filter(std::string_view expression);
+
+  // Appends every record of another table (".DBF" added), deleted ones
+  // included, copying the fields that have a namesake here; everything is
+  // on the disk when this returns.
+  void append_from(std::string_view file);
+  // Appends a blank record and stands on it; replace() fills its fields.
+  void append_blank();
+  void replace(std::string_view field, const Value& value);
+
+  // A field of the current work area by name; false (logical) when unknown.
+  Value field(std::string_view name) const;
+
+  // Scope.
+  int field_slot(std::string_view name) const override;
+  Value field_value(int slot) const override { return area().field_value(slot); }
+  std::string_view field_bytes(int slot) const override { return area().field_bytes(slot); }
+  unsigned binding_generation() const override { return generation_; }
+  Memory& memory() override { return memory_; }
+  const Memory& memory() const override { return memory_; }
+  bool exact() const override { return exact_; }
+
+ private:
+  template <typename F>
+  void guarded(F&& move);
+  [[noreturn]] void fatal(std::string_view text);
+  Status try_open(const std::string& file, Table& table) const;
+  Table open_table(std::string_view file);
+  bool may_retry(const std::string& file, const Status& status);
+  void write_index(const IndexFile& index, const std::string& file);
+
+  platform::Drives& drives_;
+  FailureReporter* reporter_;
+  Memory memory_;
+  std::map<int, WorkArea> areas_;
+  int current_ = 1;
+  unsigned generation_ = 1;
+  bool exact_ = false;
+  bool softseek_ = false;
+  std::string operation_ = "DBUTILTY";
+  int statement_ = 0;
+};
+
+// `name` with `extension` (".DBF") added when its last component has none.
+std::string with_default_extension(std::string_view name, std::string_view extension);
+
+}  // namespace tarsel::tables

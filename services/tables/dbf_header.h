@@ -1,0 +1,58 @@
+#pragma once
+// The header of a dBASE III table file: version byte, date of last update,
+// record count, header and record lengths, and the field descriptors.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+#include "services/tables/date.h"
+
+namespace tarsel::tables {
+
+struct DbfField {
+  std::string name;  // upper case as stored, at most 10 characters
+  char type = 'C';   // C N D L M (F read as N)
+  int length = 0;
+  int decimals = 0;
+  int offset = 0;  // within the record; the deleted mark is byte 0
+};
+
+struct DbfHeader {
+  std::uint8_t version = 0x03;
+  Date last_update;
+  std::uint32_t record_count = 0;
+  std::uint16_t header_length = 0;
+  std::uint16_t record_length = 0;
+  std::vector<DbfField> fields;
+
+  // Index of the field named `name` (without regard to case), or -1.
+  int find_field(std::string_view name) const;
+  bool has_memo_fields() const;
+  // Records that the file of `file_size` bytes really holds: the header's
+  // count, or fewer when the file is shorter than the count claims.
+  std::uint32_t records_present(std::uint64_t file_size) const;
+};
+
+// Version bytes: 03h plain, 83h with a memo file of 1Ah-ended memos, 8Bh
+// with a memo file of length-prefixed memo blocks.
+constexpr std::uint8_t kDbfPlain = 0x03;
+constexpr std::uint8_t kDbfWithMemo = 0x83;
+constexpr std::uint8_t kDbfWithPrefixedMemo = 0x8B;
+constexpr char kDbfEndOfFile = 0x1A;
+
+bool memo_blocks_length_prefixed(std::uint8_t version);
+
+// Reads the header from the first bytes of a file of `file_size` bytes.
+// A header or field list that does not fit the file is a Corruption.
+Status parse_dbf_header(std::string_view bytes, std::uint64_t file_size, DbfHeader& out);
+
+// Builds a header for `fields` (offsets and lengths computed here).
+DbfHeader make_dbf_header(std::vector<DbfField> fields, Date today);
+// The header's bytes, field descriptors and the 0Dh terminator included.
+std::string serialize_dbf_header(const DbfHeader& header);
+// The 8 bytes at offset 1: update date and record count, rewritten on append.
+std::string serialize_count_and_date(const DbfHeader& header);
+
+}  // namespace tarsel::tables

@@ -1,0 +1,98 @@
+#include "services/tables/dbf_mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/dos_error.h"
+
+namespace tarsel::tables {
+
+namespace {
+Status io_failure(const char* what, int err) {
+  if (err == ENOSPC) return Status::DiskFull(what);
+  if (err == ENOENT) return Status::NotFound(what, 2);
+  return Status::IoError(std::string(what) + ": " + std::strerror(err), platform::dos_error_code(err));
+}
+}  // namespace
+
+MappedFile::~MappedFile() { close(); }
+
+MappedFile::MappedFile(MappedFile&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)),
+      writable_(o.writable_),
+      data_(std::exchange(o.data_, nullptr)),
+      size_(std::exchange(o.size_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
+  if (this != &o) {
+    close();
+    fd_ = std::exchange(o.fd_, -1);
+    writable_ = o.writable_;
+    data_ = std::exchange(o.data_, nullptr);
+    size_ = std::exchange(o.size_, 0);
+  }
+  return *this;
+}
+
+Status MappedFile::open(const std::filesystem::path& path) {
+  close();
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  writable_ = fd_ >= 0;
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return io_failure("open", errno);
+  struct stat st {};
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close();
+    return Status::IoError("not a regular file", 5);
+  }
+  return remap();
+}
+
+void MappedFile::close() {
+  if (data_) munmap(const_cast<char*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Status MappedFile::remap() {
+  if (data_) munmap(const_cast<char*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return io_failure("stat", errno);
+  if (st.st_size == 0) return Status::Ok();
+  void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd_, 0);
+  if (p == MAP_FAILED) return io_failure("mmap", errno);
+  madvise(p, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+  data_ = static_cast<const char*>(p);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return Status::Ok();
+}
+
+Status MappedFile::write_at(std::uint64_t offset, std::string_view bytes) {
+  if (!writable_) return Status::IoError("file is read-only", 5);
+  while (!bytes.empty()) {
+    const ssize_t n = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return io_failure("write", n < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status MappedFile::flush() {
+  if (fd_ >= 0 && writable_ && fdatasync(fd_) != 0) return io_failure("flush", errno);
+  return Status::Ok();
+}
+
+}  // namespace tarsel::tables

@@ -1,0 +1,42 @@
+#pragma once
+// A table or memo file opened for reading through a memory map, with
+// appends and in-place writes through the file descriptor. After a write
+// that grows the file, remap() makes the new bytes visible.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace tarsel::tables {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  MappedFile(MappedFile&& o) noexcept;
+  MappedFile& operator=(MappedFile&& o) noexcept;
+
+  // Opens for reading and writing, or for reading only when writing is refused.
+  Status open(const std::filesystem::path& path);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  bool writable() const { return writable_; }
+
+  std::string_view bytes() const { return {data_, size_}; }
+  std::uint64_t size() const { return size_; }
+
+  Status write_at(std::uint64_t offset, std::string_view bytes);
+  Status remap();
+  Status flush();  // to the disk
+
+ private:
+  int fd_ = -1;
+  bool writable_ = false;
+  const char* data_ = nullptr;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace tarsel::tables

@@ -1,0 +1,175 @@
+#include "services/tables/table.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+namespace tarsel::tables {
+
+Date today_local() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return Date::from_ymd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).value_or(Date());
+}
+
+namespace {
+
+double parse_number(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  if (s.empty()) return 0;
+  double v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() ? v : 0;
+}
+
+std::string fit(std::string_view s, int width) {
+  std::string out(s.substr(0, static_cast<std::size_t>(width)));
+  out.resize(static_cast<std::size_t>(width), ' ');
+  return out;
+}
+
+}  // namespace
+
+Status Table::open(const std::filesystem::path& dbf, const std::optional<std::filesystem::path>& memo) {
+  close();
+  if (Status s = dbf_.open(dbf); !s.ok()) return s;
+  if (Status s = read_header(); !s.ok()) {
+    close();
+    return s;
+  }
+  if (header_.has_memo_fields() && memo) {
+    if (Status s = memo_.open(*memo, memo_blocks_length_prefixed(header_.version)); !s.ok()) {
+      close();
+      return s;
+    }
+  }
+  return Status::Ok();
+}
+
+Status Table::read_header() {
+  if (Status s = parse_dbf_header(dbf_.bytes(), dbf_.size(), header_); !s.ok()) return s;
+  count_ = header_.records_present(dbf_.size());
+  return Status::Ok();
+}
+
+void Table::close() {
+  dbf_.close();
+  memo_.close();
+  header_ = DbfHeader();
+  count_ = 0;
+}
+
+std::string_view Table::record(std::uint32_t recno) const {
+  if (recno < 1 || recno > count_) return {};
+  const std::uint64_t at =
+      header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
+  return dbf_.bytes().substr(static_cast<std::size_t>(at), header_.record_length);
+}
+
+std::string_view Table::raw_field(std::string_view record, int field) const {
+  const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
+  return record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length));
+}
+
+std::string_view Table::memo_text(std::string_view raw) const {
+  if (!memo_.is_open()) return {};
+  return memo_.text(memo_block_number(raw));
+}
+
+Value Table::field_value(std::string_view record, int field) const {
+  const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
+  const std::string_view raw = raw_field(record, field);
+  switch (f.type) {
+    case 'N':
+      return Value::number(parse_number(raw), f.length, f.decimals);
+    case 'D':
+      return Value::date(Date::from_dbf(raw));
+    case 'L':
+      return Value::logical(!raw.empty() &&
+                            (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y'));
+    case 'M':
+      return Value::text(std::string(memo_text(raw)));
+    default:
+      return Value::text(std::string(raw));
+  }
+}
+
+Value Table::blank_value(int field) const {
+  const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
+  switch (f.type) {
+    case 'N':
+      return Value::number(0, f.length, f.decimals);
+    case 'D':
+      return Value::date(Date());
+    case 'L':
+      return Value::logical(false);
+    case 'M':
+      return Value::text("");
+    default:
+      return Value::text(std::string(static_cast<std::size_t>(f.length), ' '));
+  }
+}
+
+std::string Table::blank_record() const { return std::string(header_.record_length, ' '); }
+
+Status Table::encode_field(int field, const Value& value, std::string& record) {
+  const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
+  std::string bytes;
+  switch (f.type) {
+    case 'N':
+      bytes = value.is_number() ? format_number(value.as_double(), f.length, f.decimals) : "";
+      break;
+    case 'D':
+      bytes = value.is_date() ? value.as_date().to_dbf() : "";
+      break;
+    case 'L':
+      bytes = value.is_logical() ? (value.as_logical() ? "T" : "F") : "";
+      break;
+    case 'M': {
+      if (!value.is_text() || value.as_text().empty()) break;
+      if (!memo_.is_open()) return Status::IoError("no memo file", 2);
+      std::uint32_t block = 0;
+      if (Status s = memo_.append(value.as_text(), block); !s.ok()) return s;
+      bytes = format_number(block, f.length, 0);
+      break;
+    }
+    default:
+      bytes = value.is_text() ? value.as_text() : "";
+      break;
+  }
+  record.replace(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length),
+                 fit(bytes, f.length));
+  return Status::Ok();
+}
+
+Status Table::append_records(const std::vector<std::string>& records, Date today) {
+  std::string bytes;
+  bytes.reserve(records.size() * header_.record_length + 1);
+  for (const auto& r : records) bytes += fit(r, header_.record_length);
+  bytes += kDbfEndOfFile;
+  const std::uint64_t at = header_.header_length + static_cast<std::uint64_t>(count_) * header_.record_length;
+  if (Status s = dbf_.write_at(at, bytes); !s.ok()) return s;
+  header_.record_count = count_ + static_cast<std::uint32_t>(records.size());
+  header_.last_update = today;
+  if (Status s = dbf_.write_at(1, serialize_count_and_date(header_)); !s.ok()) return s;
+  if (memo_.is_open())
+    if (Status s = memo_.flush(); !s.ok()) return s;
+  if (Status s = dbf_.flush(); !s.ok()) return s;
+  if (Status s = dbf_.remap(); !s.ok()) return s;
+  return read_header();
+}
+
+Status Table::rewrite_record(std::uint32_t recno, std::string_view record) {
+  if (recno < 1 || recno > count_) return Status::Invalid("record out of range");
+  const std::uint64_t at =
+      header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
+  if (Status s = dbf_.write_at(at, fit(record, header_.record_length)); !s.ok()) return s;
+  if (memo_.is_open())
+    if (Status s = memo_.flush(); !s.ok()) return s;
+  return dbf_.flush();
+}
+
+}  // namespace tarsel::tables

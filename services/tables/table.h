@@ -1,0 +1,63 @@
+#pragma once
+// One open dBASE III table: its header, its records (read through a memory
+// map, so a catalogue of a million records costs no reading up front) and
+// its memo file. Records are numbered from 1.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/tables/dbf_header.h"
+#include "services/tables/dbf_mapped_file.h"
+#include "services/tables/dbf_memo.h"
+#include "services/tables/value.h"
+
+namespace tarsel::tables {
+
+class Table {
+ public:
+  // Opens `dbf`; `memo` is the memo file, needed when the header declares
+  // memo fields. A header that does not fit the file is a Corruption.
+  Status open(const std::filesystem::path& dbf, const std::optional<std::filesystem::path>& memo);
+  void close();
+
+  const DbfHeader& header() const { return header_; }
+  const std::vector<DbfField>& fields() const { return header_.fields; }
+  int field_index(std::string_view name) const { return header_.find_field(name); }
+  // Records present in the file (never more than the file holds).
+  std::uint32_t record_count() const { return count_; }
+
+  // The record's raw bytes, deleted mark first; `recno` in 1..record_count().
+  std::string_view record(std::uint32_t recno) const;
+  static bool deleted(std::string_view record) { return !record.empty() && record[0] == '*'; }
+  std::string_view raw_field(std::string_view record, int field) const;
+  // The text of a memo field's memo (empty when none or past the memo file).
+  std::string_view memo_text(std::string_view raw_field) const;
+  Value field_value(std::string_view record, int field) const;
+  Value blank_value(int field) const;
+  // A record of blanks, not deleted.
+  std::string blank_record() const;
+
+  // Stores `value` into the field's bytes of `record` (memo texts are
+  // appended to the memo file).
+  Status encode_field(int field, const Value& value, std::string& record);
+  // Appends whole records; the header's record count and date are updated
+  // and everything is flushed to the disk before this returns.
+  Status append_records(const std::vector<std::string>& records, Date today);
+  // Rewrites one record in place.
+  Status rewrite_record(std::uint32_t recno, std::string_view record);
+
+ private:
+  Status read_header();
+  MappedFile dbf_;
+  MemoFile memo_;
+  DbfHeader header_;
+  std::uint32_t count_ = 0;
+};
+
+// Today's date on the host clock.
+Date today_local();
+
+}  // namespace tarsel::tables

@@ -1,0 +1,174 @@
+#include "services/tables/work_area.h"
+
+namespace tarsel::tables {
+
+void WorkArea::attach(Table table, std::string alias) {
+  table_ = std::move(table);
+  alias_ = std::move(alias);
+  in_use_ = true;
+  index_.reset();
+  filter_.reset();
+  blank_record_ = table_.blank_record();
+  refresh();
+  if (table_.record_count() > 0)
+    stand_at(0);
+  else
+    go_end();
+  bof_ = false;
+  found_ = false;
+}
+
+void WorkArea::close() {
+  table_.close();
+  index_.reset();
+  filter_.reset();
+  alias_.clear();
+  in_use_ = false;
+  blank_record_.clear();
+  recno_ = 1;
+  eof_ = true;
+  bof_ = found_ = false;
+  refresh();
+}
+
+void WorkArea::refresh() {
+  memo_text_.assign(table_.fields().size(), {});
+  memo_recno_.assign(table_.fields().size(), 0);
+}
+
+void WorkArea::set_index(IndexFile index) { index_ = std::move(index); }
+
+std::size_t WorkArea::order_size() const { return index_ ? index_->size() : table_.record_count(); }
+
+std::uint32_t WorkArea::recno_at(std::size_t pos) const {
+  return index_ ? index_->recno(pos) : static_cast<std::uint32_t>(pos + 1);
+}
+
+std::size_t WorkArea::current_position() const {
+  if (eof_) return order_size();
+  return index_ ? index_->position_of(recno_) : recno_ - 1;
+}
+
+void WorkArea::stand_at(std::size_t pos) {
+  position_ = pos;
+  recno_ = recno_at(pos);
+  eof_ = false;
+}
+
+void WorkArea::go_end() {
+  recno_ = table_.record_count() + 1;
+  position_ = order_size();
+  eof_ = true;
+}
+
+bool WorkArea::admits(Scope& scope) const {
+  // A key of a record that is no longer in the (shortened) table is passed over.
+  if (recno_ > table_.record_count()) return false;
+  return !filter_ || filter_->test(scope);
+}
+
+std::size_t WorkArea::next_admitted(std::size_t pos, Scope& scope) {
+  for (const std::size_t n = order_size(); pos < n; ++pos) {
+    stand_at(pos);
+    if (admits(scope)) return pos;
+  }
+  go_end();
+  return order_size();
+}
+
+std::optional<std::size_t> WorkArea::previous_admitted(std::size_t pos, Scope& scope) {
+  while (pos > 0) {
+    stand_at(--pos);
+    if (admits(scope)) return pos;
+  }
+  return std::nullopt;
+}
+
+void WorkArea::go_top(Scope& scope) {
+  found_ = false;
+  const bool none = next_admitted(0, scope) == order_size();
+  bof_ = none;
+}
+
+void WorkArea::go_bottom(Scope& scope) {
+  found_ = false;
+  bof_ = false;
+  if (!previous_admitted(order_size(), scope)) {
+    go_end();
+    bof_ = true;
+  }
+}
+
+void WorkArea::go_to(std::uint32_t recno) {
+  bof_ = false;
+  if (recno < 1 || recno > table_.record_count()) {
+    go_end();
+    return;
+  }
+  recno_ = recno;
+  eof_ = false;
+  position_ = index_ ? index_->position_of(recno) : recno - 1;
+}
+
+void WorkArea::skip(long n, Scope& scope) {
+  if (n == 0) return;
+  if (n > 0) {
+    bof_ = false;
+    if (eof_) return;
+    std::size_t pos = current_position();
+    for (long i = 0; i < n && pos < order_size(); ++i) pos = next_admitted(pos + 1, scope);
+    if (pos >= order_size()) go_end();
+    return;
+  }
+  std::size_t pos = current_position();
+  for (long i = 0; i < -n; ++i) {
+    const auto before = previous_admitted(pos, scope);
+    if (!before) {
+      // Backward past the first admitted record: stand on it and say so.
+      go_top(scope);
+      bof_ = true;
+      return;
+    }
+    pos = *before;
+  }
+  bof_ = false;
+}
+
+bool WorkArea::seek(const Value& key, bool soft, Scope& scope) {
+  bof_ = false;
+  found_ = false;
+  if (!index_) {
+    go_end();
+    return false;
+  }
+  const std::string sought = seek_key(key, index_->key_type(), index_->key_width());
+  const std::size_t pos = next_admitted(index_->lower_bound(sought), scope);
+  found_ = pos < order_size() && index_->key_starts_with(pos, sought);
+  if (!found_ && !soft) go_end();
+  return found_;
+}
+
+std::string_view WorkArea::record() const {
+  if (eof_) return blank_record_;
+  const std::string_view r = table_.record(recno_);
+  return r.empty() ? std::string_view(blank_record_) : r;
+}
+
+Value WorkArea::field_value(int field) const {
+  if (eof_) return table_.blank_value(field);
+  return table_.field_value(record(), field);
+}
+
+std::string_view WorkArea::field_bytes(int field) const {
+  const std::string_view raw = table_.raw_field(record(), field);
+  if (table_.fields()[static_cast<std::size_t>(field)].type != 'M') return raw;
+  if (eof_) return {};
+  const auto slot = static_cast<std::size_t>(field);
+  if (memo_recno_[slot] != recno_) {
+    memo_text_[slot] = table_.memo_text(raw);
+    memo_recno_[slot] = recno_;
+  }
+  return memo_text_[slot];
+}
+
+}  // namespace tarsel::tables

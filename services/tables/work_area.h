@@ -1,0 +1,87 @@
+#pragma once
+// One numbered work area: the open table under its alias, the record
+// pointer with the end-of-table, beginning-of-table and found flags, at
+// most one active index, and the filter. Every move counts only the records
+// that the filter admits, in index order when an index is active, else in
+// record order. The filter is evaluated against the scope given to each
+// move, which must be the one in which this work area is current.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/tables/expr_expression.h"
+#include "services/tables/index_file.h"
+#include "services/tables/table.h"
+
+namespace tarsel::tables {
+
+class WorkArea {
+ public:
+  bool in_use() const { return in_use_; }
+  const std::string& alias() const { return alias_; }
+  Table& table() { return table_; }
+  const Table& table() const { return table_; }
+
+  // Takes over an opened table: no filter, no index, first record.
+  void attach(Table table, std::string alias);
+  void close();
+
+  // Indexes.
+  void set_index(IndexFile index);
+  void close_index() { index_.reset(); }
+  const IndexFile* index() const { return index_ ? &*index_ : nullptr; }
+
+  // Filter (none when empty). Setting it does not move.
+  void set_filter(std::optional<Expression> filter) { filter_ = std::move(filter); }
+  const Expression* filter() const { return filter_ ? &*filter_ : nullptr; }
+
+  // Moves.
+  void go_top(Scope& scope);
+  void go_bottom(Scope& scope);
+  void go_to(std::uint32_t recno);
+  void skip(long n, Scope& scope);
+  // Seeks in the active index; soft seek stands on the next greater key.
+  bool seek(const Value& key, bool soft, Scope& scope);
+  void go_end();
+
+  std::uint32_t recno() const { return recno_; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool found() const { return found_; }
+
+  // The current record's bytes: blanks at end of table.
+  std::string_view record() const;
+  bool deleted() const { return Table::deleted(record()); }
+  Value field_value(int field) const;
+  // Stored bytes of a field; memo texts read once per record, on demand.
+  std::string_view field_bytes(int field) const;
+  // Forgets cached memo texts (after the table's files have changed).
+  void refresh();
+
+ private:
+  std::size_t order_size() const;
+  std::uint32_t recno_at(std::size_t pos) const;
+  std::size_t current_position() const;
+  void stand_at(std::size_t pos);
+  bool admits(Scope& scope) const;
+  // The first admitted position at or after `pos` (order_size() when none).
+  std::size_t next_admitted(std::size_t pos, Scope& scope);
+  // The last admitted position before `pos`, or nullopt.
+  std::optional<std::size_t> previous_admitted(std::size_t pos, Scope& scope);
+
+  bool in_use_ = false;
+  std::string alias_;
+  Table table_;
+  std::optional<IndexFile> index_;
+  std::optional<Expression> filter_;
+  std::string blank_record_;
+  std::uint32_t recno_ = 1;
+  std::size_t position_ = 0;
+  bool eof_ = true, bof_ = false, found_ = false;
+  mutable std::vector<std::string_view> memo_text_;
+  mutable std::vector<std::uint32_t> memo_recno_;
+};
+
+}  // namespace tarsel::tables
