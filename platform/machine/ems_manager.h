@@ -1,0 +1,46 @@
+#pragma once
+// The expanded memory manager of the model (INT 67h): functions 40h
+// (status), 41h (page frame), 43h (allocate), 44h (map), 45h (deallocate),
+// 46h (version) and 4Eh 00h/01h (save and restore the page map). Logical
+// pages of 16 KB are held by the host; mapping one into physical page 0
+// copies it into the page frame, unmapping copies the frame back.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/machine/faults.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/regs.h"
+
+namespace tarsel::machine {
+
+class EmsManager {
+ public:
+  static constexpr std::uint16_t kFrameSegment = 0xD000;
+  static constexpr std::uint32_t kPageBytes = 16 * 1024;
+
+  EmsManager(std::uint32_t kilobytes, Memory& mem, Faults& faults)
+      : free_pages_(kilobytes / 16), mem_(mem), faults_(faults) {}
+
+  void call(Regs& r);
+  std::size_t handles_in_use() const { return handles_.size(); }
+  // The handle and logical page mapped into physical page 0 (0xFFFF: none).
+  std::uint16_t mapped_handle() const { return mapped_handle_; }
+
+ private:
+  void allocate(Regs& r);
+  void map(Regs& r);
+  void deallocate(Regs& r);
+  void page_map(Regs& r);
+  void unmap_current();
+
+  std::uint32_t free_pages_;
+  Memory& mem_;
+  Faults& faults_;
+  std::map<std::uint16_t, std::vector<std::vector<std::uint8_t>>> handles_;
+  std::uint16_t next_handle_ = 1;
+  std::uint16_t mapped_handle_ = 0xFFFF;
+  std::uint16_t mapped_page_ = 0xFFFF;
+};
+
+}  // namespace tarsel::machine

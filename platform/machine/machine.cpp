@@ -1,0 +1,585 @@
+#include "platform/machine/machine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/machine/child_report.h"
+#include "platform/program_exit.h"
+
+extern char** environ;
+
+namespace tarsel::machine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint32_t kilobytes_from(const platform::EnvLookup& env, const char* name) {
+  const auto v = env(name);
+  if (!v || v->empty()) return 0;
+  char* end = nullptr;
+  const auto n = std::strtoul(v->c_str(), &end, 10);
+  return (end && *end == 0) ? static_cast<std::uint32_t>(std::min<unsigned long>(n, 64 * 1024)) : 0;
+}
+
+// The stand-in sits in the build tree's tools/command, or beside the
+// running program once installed.
+std::optional<fs::path> find_command_processor(const platform::EnvLookup& env) {
+  std::vector<fs::path> candidates;
+  if (auto dir = env("TARSEL_BINARY_DIR"))
+    candidates.push_back(fs::path(*dir) / "tools/command/tarsel-command");
+  std::error_code ec;
+  const auto self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    candidates.push_back(self.parent_path() / "tarsel-command");
+    candidates.push_back(self.parent_path().parent_path() / "tools/command/tarsel-command");
+    candidates.push_back(self.parent_path().parent_path().parent_path() / "tools/command/tarsel-command");
+  }
+  for (const auto& c : candidates)
+    if (fs::is_regular_file(c, ec)) return fs::weakly_canonical(c, ec);
+  return std::nullopt;
+}
+
+std::string dos_form(const platform::Drives& drives, const std::string& host_or_dos) {
+  if (!host_or_dos.empty() && host_or_dos[0] == '/') {
+    if (auto dos = drives.to_dos(host_or_dos)) return *dos;
+  }
+  return host_or_dos;
+}
+
+// Keys typed as characters carry no scan code; the few the prompts look at
+// get the one the keyboard would give.
+std::uint8_t scan_code_of(std::uint8_t ascii) {
+  switch (ascii | 0x20) {
+    case 'r':
+      return 0x13;
+    case 'f':
+      return 0x21;
+    case 'y':
+      return 0x15;
+    case 'n':
+      return 0x31;
+    default:
+      break;
+  }
+  if (ascii == 27) return 0x01;
+  if (ascii == 13) return 0x1C;
+  return 0;
+}
+
+}  // namespace
+
+MachineConfig machine_config_from_host(const platform::EnvLookup& env, const platform::Drives& drives) {
+  MachineConfig config;
+  bool has_comspec = false;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("COMSPEC=", 0) == 0) {
+      has_comspec = true;
+      entry = "COMSPEC=" + dos_form(drives, entry.substr(8));
+    }
+    config.layout.environment.push_back(std::move(entry));
+  }
+  if (!has_comspec) {
+    if (auto stand_in = find_command_processor(env))
+      config.layout.environment.push_back("COMSPEC=" + dos_form(drives, stand_in->string()));
+  }
+  config.xms_kb = kilobytes_from(env, "TARSEL_XMS_KB");
+  config.ems_kb = kilobytes_from(env, "TARSEL_EMS_KB");
+  return config;
+}
+
+Machine::Machine(MachineConfig config, platform::Drives& drives)
+    : config_(std::move(config)), drives_(drives), files_(drives) {
+  layout_ = lay_out(mem_, config_.layout);
+  pic_mask_ = config_.pic_mask;
+  if (config_.xms_kb) xms_ = std::make_unique<XmsDriver>(config_.xms_kb, mem_, faults_);
+  if (config_.ems_kb) ems_ = std::make_unique<EmsManager>(config_.ems_kb, mem_, faults_);
+  text_sink_ = [](std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const auto n = ::write(1, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  };
+  install_rom_handlers();
+}
+
+void Machine::install_rom_handlers() {
+  for (int n = 0; n < 256; ++n) {
+    const auto at = rom_handler(static_cast<std::uint8_t>(n));
+    mem_.set_byte(at.linear(), 0xCF);  // IRET
+    set_vector(static_cast<std::uint8_t>(n), at);
+  }
+  set_native(rom_handler(0x10), [this](Regs& r) { video(r); });
+  set_native(rom_handler(0x16), [this](Regs& r) { keyboard(r); });
+  set_native(rom_handler(0x21), [this](Regs& r) { dos(r); });
+  set_native(rom_handler(0x2F), [this](Regs& r) { multiplex(r); });
+  set_vector(0x22, mem_.far_ptr(linear(layout_.psp, psp::kTerminateAddress)));
+  mem_.set_byte(FarPtr{0x0100, addr::kRootPsp}.linear(), 0xCF);
+  if (xms_) set_native(FarPtr{0, addr::kXmsSegment}, [this](Regs& r) { xms_->call(r); });
+  if (ems_) {
+    mem_.write_text(linear(addr::kEmsSegment, 0x0A), "EMMXXXX0");
+    const FarPtr entry{addr::kEmsEntryOffset, addr::kEmsSegment};
+    set_native(entry, [this](Regs& r) { ems_->call(r); });
+    set_vector(0x67, entry);
+  }
+}
+
+void Machine::interrupt(std::uint8_t n, Regs& r) { run_handler(vector(n), n, r); }
+
+void Machine::run_handler(FarPtr at, std::uint8_t n, Regs& r) {
+  for (int hops = 0; hops < 8; ++hops) {
+    if (auto it = natives_.find(at.linear()); it != natives_.end()) {
+      auto handler = it->second;  // the handler may replace itself
+      handler(r);
+      return;
+    }
+    const auto op = mem_.byte(at);
+    if (op == 0xCF) return;
+    if (op == 0xB0 && mem_.byte(at.linear() + 2) == 0xCF) {
+      r.set_al(mem_.byte(at.linear() + 1));
+      return;
+    }
+    if (op != 0xEA) break;
+    at = mem_.far_ptr(at.linear() + 1);
+  }
+  wild_.push_back({n, at});
+}
+
+void Machine::far_call(FarPtr at, Regs& r) { run_handler(at, 0, r); }
+
+std::uint8_t Machine::in(std::uint16_t port) const {
+  switch (port) {
+    case 0x21:
+      return pic_mask_;
+    case 0x60:
+      return port60_;
+    case 0x61:
+      return port61_;
+    default:
+      return 0xFF;
+  }
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case 0x20:
+      if (value == 0x20) ++eoi_count_;
+      return;
+    case 0x21:
+      pic_mask_ = value;
+      return;
+    case 0x61:
+      port61_ = value;
+      return;
+    default:
+      return;
+  }
+}
+
+void Machine::write_text(std::string_view text) {
+  dos_output_ += text;
+  if (text_sink_) text_sink_(text);
+}
+
+void Machine::dos(Regs& r) {
+  r.carry = false;
+  switch (r.ah()) {
+    case 0x09: {
+      std::string text;
+      for (std::uint32_t at = linear(r.ds, r.dx); text.size() < 4096; ++at) {
+        const char c = static_cast<char>(mem_.byte(at));
+        if (c == '$') break;
+        text += c;
+      }
+      write_text(text);
+      return;
+    }
+    case 0x0D:
+      return;
+    case 0x0E:
+      drives_.select_drive(r.dl());
+      r.set_al(26);
+      return;
+    case 0x19:
+      r.set_al(static_cast<std::uint8_t>(drives_.current_drive()));
+      return;
+    case 0x1A:
+      dta_ = {r.dx, r.ds};
+      return;
+    case 0x2C: {
+      ClockTime t;
+      if (faults_.clock) {
+        t = faults_.clock();
+      } else {
+        const auto now = std::chrono::system_clock::now();
+        const auto tt = std::chrono::system_clock::to_time_t(now);
+        std::tm tm{};
+        localtime_r(&tt, &tm);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+        t = {static_cast<std::uint8_t>(tm.tm_hour), static_cast<std::uint8_t>(tm.tm_min),
+             static_cast<std::uint8_t>(tm.tm_sec), static_cast<std::uint8_t>((ms % 1000) / 10)};
+      }
+      r.set_ch(t.hours);
+      r.set_cl(t.minutes);
+      r.set_dh(t.seconds);
+      r.set_dl(t.hundredths);
+      return;
+    }
+    case 0x2F:
+      r.es = dta_.seg;
+      r.bx = dta_.off;
+      return;
+    case 0x30:
+      r.set_al(config_.dos_major);
+      r.set_ah(config_.dos_minor);
+      return;
+    case 0x34:
+      r.es = addr::kDosSegment;
+      r.bx = addr::kInDosOffset;
+      return;
+    case 0x25:
+      set_vector(r.al(), {r.dx, r.ds});
+      return;
+    case 0x35: {
+      const auto v = vector(r.al());
+      r.es = v.seg;
+      r.bx = v.off;
+      return;
+    }
+    case 0x36:
+      return dos_free_space(r);
+    case 0x3B:
+      if (drives_.change_directory(mem_.asciiz(linear(r.ds, r.dx), 128)) != 0) {
+        r.carry = true;
+        r.ax = 3;
+      }
+      return;
+    case 0x47: {
+      const int drive = r.dl() == 0 ? -1 : r.dl() - 1;
+      if (drive >= 0 && !drives_.drive_exists(drive)) {
+        r.carry = true;
+        r.ax = 0x0F;
+        return;
+      }
+      auto dir = drives_.current_directory(drive).substr(0, 63);
+      mem_.write_text(linear(r.ds, r.si), dir);
+      mem_.set_byte(linear(r.ds, r.si) + static_cast<std::uint32_t>(dir.size()), 0);
+      return;
+    }
+    case 0x3C:
+    case 0x3D:
+    case 0x3E:
+    case 0x3F:
+    case 0x40:
+    case 0x41:
+      return dos_files_call(r);
+    case 0x4B:
+      return dos_exec(r);
+    case 0x31:
+    case 0x4C:
+      return dos_terminate(r);
+    case 0x4E:
+      return dos_find_first(r);
+    case 0x51:
+    case 0x62:
+      r.bx = layout_.psp;
+      return;
+    default:
+      r.carry = true;
+      r.ax = 1;
+  }
+}
+
+void Machine::dos_terminate(Regs& r) {
+  // During a child the model has already let the host process end; the
+  // call only marks the end of one of its programs.
+  if (in_exec_) return;
+  throw ProgramExit(r.al(), "program ended through DOS");
+}
+
+void Machine::dos_files_call(Regs& r) {
+  const auto path = [&] { return mem_.asciiz(linear(r.ds, r.dx), 160); };
+  auto fail = [&](int code) {
+    r.carry = true;
+    r.ax = static_cast<std::uint16_t>(code);
+  };
+  switch (r.ah()) {
+    case 0x3C: {
+      if (faults_.create_error) return fail(faults_.create_error);
+      const int h = files_.create(path());
+      if (h < 0) return fail(-h);
+      r.ax = static_cast<std::uint16_t>(h);
+      return;
+    }
+    case 0x3D: {
+      const int h = files_.open(path(), r.al());
+      if (h < 0) return fail(-h);
+      r.ax = static_cast<std::uint16_t>(h);
+      return;
+    }
+    case 0x3E: {
+      const auto rc = files_.close(r.bx);
+      if (rc) return fail(rc);
+      if (faults_.file_close_fails) return fail(5);
+      return;
+    }
+    case 0x3F: {
+      if (Faults::fires(faults_.file_reads_before_failure)) return fail(5);
+      std::vector<std::uint8_t> buf(r.cx);
+      const long n = files_.read(r.bx, buf.data(), buf.size());
+      if (n < 0) return fail(static_cast<int>(-n));
+      buf.resize(static_cast<std::size_t>(n));
+      mem_.write(linear(r.ds, r.dx), buf);
+      r.ax = static_cast<std::uint16_t>(n);
+      return;
+    }
+    case 0x40: {
+      if (Faults::fires(faults_.file_writes_before_failure)) return fail(5);
+      std::vector<std::uint8_t> buf(r.cx);
+      mem_.read(linear(r.ds, r.dx), buf);
+      const long n = files_.write(r.bx, buf.data(), buf.size());
+      if (n < 0) return fail(static_cast<int>(-n));
+      r.ax = static_cast<std::uint16_t>(n);
+      return;
+    }
+    case 0x41: {
+      const auto rc = files_.remove(path());
+      if (rc) return fail(rc);
+      return;
+    }
+    default:
+      return fail(1);
+  }
+}
+
+void Machine::dos_find_first(Regs& r) {
+  const auto found = files_.find_first(mem_.asciiz(linear(r.ds, r.dx), 160), r.cl());
+  if (const auto* code = std::get_if<std::uint16_t>(&found)) {
+    r.carry = true;
+    r.ax = *code;
+    return;
+  }
+  const auto& e = std::get<FoundEntry>(found);
+  const auto dta = dta_.linear();
+  mem_.set_byte(dta + 0x15, e.attribute);
+  mem_.set_word(dta + 0x16, 0);
+  mem_.set_word(dta + 0x18, 0);
+  mem_.set_word(dta + 0x1A, static_cast<std::uint16_t>(e.size));
+  mem_.set_word(dta + 0x1C, static_cast<std::uint16_t>(e.size >> 16));
+  const auto name = e.name.substr(0, 12);
+  mem_.fill(dta + 0x1E, 13, 0);
+  mem_.write_text(dta + 0x1E, name);
+  r.ax = 0;
+}
+
+void Machine::dos_free_space(Regs& r) {
+  const auto space = files_.free_space(r.dl());
+  if (!space) {
+    r.ax = 0xFFFF;
+    return;
+  }
+  r.ax = space->sectors_per_cluster;
+  r.bx = faults_.free_clusters ? *faults_.free_clusters : space->free_clusters;
+  r.cx = space->bytes_per_sector;
+  r.dx = space->total_clusters;
+}
+
+std::vector<std::string> Machine::environment_strings(std::uint16_t env_seg) const {
+  std::vector<std::string> out;
+  std::uint32_t at = linear(env_seg);
+  const std::uint32_t end = at + 32 * 1024;
+  while (at < end && mem_.byte(at) != 0) {
+    auto s = mem_.asciiz(at, end - at);
+    at += static_cast<std::uint32_t>(s.size()) + 1;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::uint16_t Machine::largest_free_block() const {
+  std::uint16_t best = 0;
+  std::uint16_t seg = addr::kFirstMcb;
+  for (int guard = 0; guard < 4096; ++guard) {
+    const auto mcb = read_mcb(mem_, seg);
+    if (mcb.signature != 'M' && mcb.signature != 'Z') break;
+    if (mcb.owner == 0) best = std::max(best, mcb.size);
+    if (mcb.signature == 'Z') break;
+    seg = static_cast<std::uint16_t>(seg + mcb.size + 1);
+  }
+  return best;
+}
+
+// The child loads into free memory and uses it: every free block of the
+// chain as the child sees it is overwritten.
+void Machine::give_free_memory_to_child() {
+  std::uint16_t seg = addr::kFirstMcb;
+  for (int guard = 0; guard < 4096; ++guard) {
+    const auto mcb = read_mcb(mem_, seg);
+    if (mcb.signature != 'M' && mcb.signature != 'Z') break;
+    if (mcb.owner == 0) {
+      const auto first = linear(static_cast<std::uint16_t>(seg + 1));
+      for (std::uint32_t i = 0; i < mcb.size * 16u; ++i)
+        mem_.set_byte(first + i, child_pattern_byte(first + i));
+    }
+    if (mcb.signature == 'Z') break;
+    seg = static_cast<std::uint16_t>(seg + mcb.size + 1);
+  }
+}
+
+// Timer ticks, a key, the serial ports (when the controller lets them
+// through), Ctrl-Break, Ctrl-C and a critical error, all while the child runs.
+void Machine::simulate_hardware_interrupts() {
+  for (std::uint8_t n : {0x08, 0x1C, 0x09, 0x1B, 0x23, 0x24}) {
+    Regs r;
+    interrupt(n, r);
+  }
+  if (!(pic_mask_ & 0x08)) {
+    Regs r;
+    interrupt(0x0B, r);
+  }
+  if (!(pic_mask_ & 0x10)) {
+    Regs r;
+    interrupt(0x0C, r);
+  }
+}
+
+void Machine::dos_exec(Regs& r) {
+  auto fail = [&](std::uint16_t code) {
+    r.carry = true;
+    r.ax = code;
+  };
+  if (r.al() != 0) return fail(1);
+  const auto name = mem_.asciiz(linear(r.ds, r.dx), 128);
+  const auto block = linear(r.es, r.bx);
+  std::uint16_t env_seg = mem_.word(block);
+  const auto tail_at = mem_.far_ptr(block + 2).linear();
+  if (faults_.exec_error) return fail(faults_.exec_error);
+  const auto host = drives_.resolve_existing(name);
+  if (!host) return fail(2);
+  std::error_code ec;
+  if (fs::is_directory(*host, ec)) return fail(5);
+  if (largest_free_block() < config_.child_paragraphs) return fail(8);
+
+  HostChildRequest request;
+  request.program = host->string();
+  const std::uint8_t count = std::min<std::uint8_t>(mem_.byte(tail_at), 126);
+  std::string tail;
+  for (std::uint32_t i = 0; i < count; ++i) tail += static_cast<char>(mem_.byte(tail_at + 1 + i));
+  if (tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'c' || tail[1] == 'C') && tail[2] == ' ') {
+    request.arguments = {"/c", tail.substr(3)};
+  } else if (!tail.empty()) {
+    request.arguments = {tail};
+  }
+  if (env_seg == 0) env_seg = mem_.word(linear(layout_.psp, psp::kEnvironment));
+  char report_name[] = "/tmp/tarsel-child-XXXXXX";
+  const int report_fd = ::mkstemp(report_name);
+  if (report_fd >= 0) ::close(report_fd);
+  const std::string report_path = report_fd >= 0 ? report_name : "";
+  for (auto& s : environment_strings(env_seg)) {
+    if (s.rfind(std::string(kReportVariable) + "=", 0) == 0 ||
+        s.rfind(std::string(kDrivesVariable) + "=", 0) == 0)
+      continue;
+    request.environment.push_back(std::move(s));
+  }
+  request.environment.push_back(std::string(kReportVariable) + "=" + report_path);
+  request.environment.push_back(std::string(kDrivesVariable) + "=" + drives_.to_environment_value());
+  if (auto cwd =
+          drives_.resolve_existing(std::string(1, static_cast<char>('A' + drives_.current_drive())) + ":.")) {
+    request.directory = cwd->string();
+  }
+  children_.push_back(request);
+
+  give_free_memory_to_child();
+  in_exec_ = true;
+  if (terminal_) terminal_->suspend();
+  const auto result = run_host_child(request);
+  if (terminal_) terminal_->resume();
+  const auto report = report_path.empty() ? ChildReport{} : read_child_report(report_path);
+  if (!report_path.empty()) ::unlink(report_path.c_str());
+  if (result.spawn_error) {
+    in_exec_ = false;
+    return fail(result.spawn_error == ENOEXEC  ? 11
+                : result.spawn_error == ENOENT ? 2
+                : result.spawn_error == ENOMEM ? 8
+                                               : 5);
+  }
+  if (faults_.during_child) faults_.during_child(*this);
+  simulate_hardware_interrupts();
+  for (int code : report.inner_exit_codes) {
+    Regs end;
+    end.ax = static_cast<std::uint16_t>(0x4C00 | (code & 0xFF));
+    interrupt(0x21, end);
+  }
+  Regs end;
+  end.ax = static_cast<std::uint16_t>(0x4C00 | (result.exit_code & 0xFF));
+  interrupt(0x21, end);
+  in_exec_ = false;
+  if (report.drives) {
+    if (auto d = platform::Drives::from_environment_value(*report.drives)) drives_ = *d;
+  }
+  r.ax = 0;
+}
+
+void Machine::video(Regs& r) {
+  switch (r.ah()) {
+    case 0x00:
+      video_mode_ = r.al() & 0x7F;
+      video_cols_ = video_mode_ <= 1 ? 40 : 80;
+      ++mode_sets_;
+      return;
+    case 0x01:
+      cursor_shape_ = r.cx;
+      return;
+    case 0x02:
+      cursor_pos_ = r.dx;
+      return;
+    case 0x03:
+      r.dx = cursor_pos_;
+      r.cx = cursor_shape_;
+      return;
+    case 0x0F:
+      r.set_al(video_mode_);
+      r.set_ah(video_cols_);
+      r.set_bh(video_page_);
+      return;
+    default:
+      return;
+  }
+}
+
+// Function 00h waits for a key. When the terminal has no more keys (a closed
+// input, or a test script at its end) the call gives Esc and marks the
+// keyboard closed, so that no prompt waits for ever.
+void Machine::keyboard(Regs& r) {
+  if (r.ah() != 0x00 && r.ah() != 0x10) return;
+  std::optional<platform::KeyStroke> key;
+  if (terminal_) key = terminal_->read_key(-1);
+  if (!key) {
+    keyboard_closed_ = true;
+    r.ax = 0x011B;
+    return;
+  }
+  r.set_ah(key->scan ? key->scan : scan_code_of(key->ascii));
+  r.set_al(key->ascii);
+}
+
+void Machine::multiplex(Regs& r) {
+  if (r.ax == 0x4300) {
+    if (xms_) r.set_al(0x80);
+    return;
+  }
+  if (r.ax == 0x4310 && xms_) {
+    r.es = addr::kXmsSegment;
+    r.bx = 0;
+  }
+}
+
+}  // namespace tarsel::machine
