@@ -1,0 +1,286 @@
+#include "viewer/dispfile.h"
+
+#include <gtest/gtest.h>
+
+#include "viewer/viewer_test_support.h"
+
+namespace tarsel::viewer {
+namespace {
+
+using platform::KeyStroke;
+namespace scan = platform::scan;
+using testing::callers_args;
+using testing::numbered_lines;
+using testing::ViewerSession;
+
+class DispfileTest : public ::testing::Test {
+ protected:
+  std::string view(std::string_view content, const ViewerArgs& args = callers_args()) {
+    dir.write("FILE.TXT", content);
+    return session.view(dir / "FILE.TXT", args);
+  }
+  tarsel::testing::TempDir dir;
+  ViewerSession session;
+};
+
+struct ShownCase {
+  const char* name;
+  std::string_view content;
+  std::vector<std::string> rows;  // the first rows shown; the row after them is blank
+};
+
+const ShownCase kShownCases[] = {
+    {"crlf_lines", "one\r\ntwo\r\n", {"one", "two"}},
+    {"last_line_without_line_end_not_shown", "one\r\ntwo\r\nthree", {"one", "two"}},
+    {"crlf_then_end_of_file_mark", "one\r\ntwo\r\n\x1a", {"one", "two"}},
+    {"empty_line_counts", "one\r\n\r\ntwo\r\n", {"one", "", "two"}},
+    {"tab_shown_as_character_9", "a\tb\r\n", {"a\tb"}},
+    {"lone_lf_shown_as_character_10_when_file_has_crs", "a\nb\r\n", {"a\nb"}},
+    {"byte_after_cr_skipped_whatever_it_is", "ab\rXcd\r\n", {"ab", "cd"}},
+    {"lone_cr_at_end_of_file", "one\r\ntwo\r", {"one", "two"}},
+    {"lf_only_lines", "one\ntwo\nthree\n", {"one", "two", "three"}},
+    {"lf_only_last_line_without_lf_not_shown", "one\ntwo", {"one"}},
+    {"empty_file", "", {}},
+    {"no_line_end_at_all", "just text", {}},
+};
+
+TEST_F(DispfileTest, ShowsTheFilesWholeLines) {
+  for (const auto& c : kShownCases) {
+    ViewerSession s;
+    dir.write(c.name, c.content);
+    EXPECT_EQ(s.view(dir / c.name, callers_args()), "\x1b") << c.name;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(s.row(0, int(r)), c.rows[r]) << c.name << r;
+    for (int r = int(c.rows.size()); r < 24; ++r) EXPECT_EQ(s.row(0, r), "") << c.name << r;
+  }
+}
+
+TEST_F(DispfileTest, PaintsWindowAndBarAndLeavesTheRestAlone) {
+  ViewerArgs args = callers_args();
+  args.top_row = 2, args.left_col = 10, args.bottom_row = 5, args.right_col = 20;
+  session.cells[0].ch = 'Z';
+  session.terminal.type("\x1b");
+  view(numbered_lines(10), args);
+  EXPECT_EQ(session.row(0, 2), "          Line 0001");
+  EXPECT_EQ(session.row(0, 6), "");
+  EXPECT_EQ(session.attr(0, 2, 10), 31);  // the bar on the top row
+  EXPECT_EQ(session.attr(0, 3, 20), 23);
+  EXPECT_EQ(session.attr(0, 3, 21), 0x07);  // outside the window
+  EXPECT_EQ(session.frames.back()[0].ch, 'Z');
+  EXPECT_EQ(session.attr(session.frames.size() - 1, 2, 10), 23);  // bar gone after the exit key
+  EXPECT_EQ(session.cursors[0].row, 2);
+  EXPECT_EQ(session.cursors[0].col, 10);
+}
+
+TEST_F(DispfileTest, FewerLinesThanWindowBarCrossesBlankRowsAndTextStays) {
+  session.repeat(scan::kDown, 30);
+  session.keys({scan::kPgDn, scan::kPgUp});
+  view(numbered_lines(3));
+  EXPECT_EQ(session.row(0, 0), "Line 0001");
+  EXPECT_EQ(session.row(0, 3), "");
+  EXPECT_EQ(session.bar_row(5, 31), 5);
+  EXPECT_EQ(session.bar_row(23, 31), 23);
+  for (std::size_t f = 0; f + 1 < session.frames.size(); ++f) {
+    EXPECT_EQ(session.row(f, 0), "Line 0001") << f;
+    EXPECT_EQ(session.row(f, 2), "Line 0003") << f;
+  }
+  EXPECT_EQ(session.bar_row(32, 31), 23);
+}
+
+TEST_F(DispfileTest, PgDnAcrossTheBlockEndMovesOneLineFewer) {
+  // 11-byte lines: the first block holds lines 1 to 372 whole.
+  session.repeat(scan::kPgDn, 15);
+  session.keys({scan::kPgUp});
+  view(numbered_lines(2000));
+  EXPECT_EQ(session.row(14, 0), "Line 0337");
+  EXPECT_EQ(session.row(15, 0), "Line 0360");  // 23 lines further
+  EXPECT_EQ(session.row(15, 23), "Line 0383");
+  EXPECT_EQ(session.bar_row(15, 31), 0);
+  EXPECT_EQ(session.row(16, 0), "Line 0337");  // back across the reload, again one fewer
+}
+
+TEST_F(DispfileTest, ScrollsLineByLineThroughManyBlocksBothWays) {
+  // Every line down and up must show the neighbouring line, across every
+  // block reload (a reload step itself shows no change).
+  const int lines = 1200;
+  session.repeat(scan::kDown, 23 + 2000);
+  session.repeat(scan::kUp, 23 + 2000);
+  view(numbered_lines(lines));
+  auto top_number = [&](std::size_t f) { return std::stoi(session.row(f, 0).substr(5)); };
+  for (std::size_t f = 24; f < session.frames.size() - 1; ++f) {
+    const int step = top_number(f) - top_number(f - 1);
+    EXPECT_TRUE(step == 0 || step == 1 || step == -1) << f;
+    EXPECT_EQ(std::stoi(session.row(f, 23).substr(5)), top_number(f) + 23) << f;
+  }
+  EXPECT_EQ(session.row(23 + 2000, 23), "Line 1200");
+  EXPECT_EQ(session.row(session.frames.size() - 2, 0), "Line 0001");
+}
+
+TEST_F(DispfileTest, HorizontalOffsetRunsFromOneToMaxWidthMinusWindowWidth) {
+  std::string line;
+  for (int i = 0; i < 120; ++i) line += char('!' + i % 90);
+  struct OffsetCase {
+    const char* name;
+    std::vector<std::uint8_t> scans;
+    int offset;
+  };
+  const OffsetCase cases[] = {
+      {"end_shows_columns_10_to_89", {scan::kEnd}, 10},
+      {"right_steps_by_5", {scan::kRight}, 6},
+      {"right_stops_at_10", {scan::kRight, scan::kRight, scan::kRight}, 10},
+      {"ctrl_right_stops_at_10", {scan::kCtrlRight}, 10},
+      {"left_not_below_1", {scan::kRight, scan::kLeft, scan::kLeft}, 1},
+      {"ctrl_left_not_below_1", {scan::kEnd, scan::kCtrlLeft}, 1},
+      {"home_back_to_1", {scan::kEnd, scan::kHome}, 1},
+  };
+  for (const auto& c : cases) {
+    ViewerSession s;
+    for (auto k : c.scans) s.terminal.press_scan(k);
+    dir.write("WIDE.TXT", line + "\r\n");
+    s.view(dir / "WIDE.TXT", callers_args());
+    const std::size_t f = c.scans.size();
+    EXPECT_EQ(s.row(f, 0), line.substr(std::size_t(c.offset - 1), 80)) << c.name;
+  }
+}
+
+TEST_F(DispfileTest, CharactersBeyondMaxWidthAreNotShown) {
+  ViewerArgs args = callers_args();
+  args.max_width = 50;  // narrower than the window: the offset stays at 1
+  session.keys({scan::kEnd});
+  view(std::string(50, 'a') + "bc" + "\r\n", args);
+  EXPECT_EQ(session.row(1, 0), std::string(50, 'a'));
+}
+
+TEST_F(DispfileTest, EnterEndsTheViewingThoughNotListed) {
+  session.terminal.type("\r");
+  EXPECT_EQ(view(numbered_lines(5)), "\r");
+}
+
+TEST_F(DispfileTest, ExtendedKeyWithoutCodeIsIgnored) {
+  ViewerArgs args = callers_args();
+  args.exit_keys = "q\x18";  // Down is listed but has an action of its own
+  session.keys({scan::kShiftF1, scan::kDown});
+  session.terminal.type("xq");
+  EXPECT_EQ(view(numbered_lines(5), args), "q");
+  EXPECT_EQ(session.frames.size(), 5u);  // all four keys were read, the last one ended it
+  EXPECT_EQ(session.bar_row(2, 31), 1);
+}
+
+TEST_F(DispfileTest, ListedExitKeysEndTheViewing) {
+  ViewerArgs args = callers_args();
+  args.exit_keys = std::string("\x1b") + char(141);  // F1
+  session.keys({scan::kF1});
+  EXPECT_EQ(view(numbered_lines(5), args), std::string(1, char(141)));
+}
+
+TEST_F(DispfileTest, ControlLettersShareTheCursorKeysActions) {
+  session.terminal.type("\x18\x18\x05");  // Ctrl+X, Ctrl+X, Ctrl+E
+  view(numbered_lines(5));
+  EXPECT_EQ(session.bar_row(2, 31), 2);
+  EXPECT_EQ(session.bar_row(3, 31), 1);
+}
+
+TEST_F(DispfileTest, PlainModeUpAndDownScrollTheText) {
+  ViewerArgs args = callers_args();
+  args.plain = true;
+  session.keys({scan::kDown, scan::kDown, scan::kUp});
+  view(numbered_lines(100), args);
+  EXPECT_EQ(session.row(1, 0), "Line 0002");
+  EXPECT_EQ(session.row(2, 0), "Line 0003");
+  EXPECT_EQ(session.cursors[2].row, 23);
+  EXPECT_EQ(session.row(3, 0), "Line 0002");
+  EXPECT_EQ(session.cursors[3].row, 0);
+  EXPECT_EQ(session.bar_row(1, 31), -1);  // no bar in plain mode
+}
+
+TEST_F(DispfileTest, StartLineMovesTheBarDownFirst) {
+  ViewerArgs args = callers_args();
+  args.start_line = 30;
+  view(numbered_lines(100), args);
+  EXPECT_EQ(session.bar_row(0, 31), 23);
+  EXPECT_EQ(session.row(0, 0), "Line 0007");
+  args.plain = true;
+  ViewerSession plain;
+  plain.view(dir / "FILE.TXT", args);
+  EXPECT_EQ(plain.cursors[0].row, 23);
+  EXPECT_EQ(plain.row(0, 23), "Line 0030");
+}
+
+TEST_F(DispfileTest, CtrlPgDnThenCtrlPgUpReturnsToTheFirstPage) {
+  session.keys({scan::kRight, scan::kCtrlPgDn, scan::kRight, scan::kCtrlPgUp});
+  view(numbered_lines(3000));
+  EXPECT_EQ(session.row(2, 23), "Line 3000");
+  EXPECT_EQ(session.row(2, 0), "Line 2977");
+  EXPECT_EQ(session.bar_row(2, 31), 23);
+  EXPECT_EQ(session.row(4, 0), "Line 0001");
+  EXPECT_EQ(session.bar_row(4, 31), 0);
+  EXPECT_EQ(session.row(4, 1), "Line 0002");  // offset back at 1
+}
+
+TEST_F(DispfileTest, EndOfFileOnAShortFileShowsItsLines) {
+  session.keys({scan::kCtrlPgDn, scan::kDown, scan::kCtrlPgUp, scan::kUp});
+  view(numbered_lines(3) + "\x1a");
+  EXPECT_EQ(session.row(1, 0), "Line 0001");
+  EXPECT_EQ(session.bar_row(1, 31), 23);
+  EXPECT_EQ(session.row(2, 0), "Line 0001");
+  EXPECT_EQ(session.row(4, 2), "Line 0003");
+}
+
+TEST_F(DispfileTest, LfOnlyFileScrollsAcrossBlocks) {
+  session.repeat(scan::kPgDn, 20);
+  session.keys({scan::kCtrlPgDn, scan::kCtrlPgUp});
+  view(numbered_lines(2000, "\n"));
+  // 10-byte lines: the first block holds 409 whole lines.
+  EXPECT_EQ(session.row(16, 0), "Line 0385");
+  EXPECT_EQ(session.row(17, 0), "Line 0408");
+  EXPECT_EQ(session.row(21, 23), "Line 2000");
+  EXPECT_EQ(session.row(22, 0), "Line 0001");
+}
+
+TEST_F(DispfileTest, LineLongerThanABlockIsShownInPieces) {
+  std::string long_line(10000, 'x');
+  for (std::size_t i = 0; i < long_line.size(); i += 1000) long_line[i] = 'A' + char(i / 1000);
+  session.repeat(scan::kDown, 40);
+  session.keys({scan::kCtrlPgDn});
+  session.repeat(scan::kUp, 40);
+  view("first\r\n" + long_line + "\r\nlast\r\n");
+  EXPECT_EQ(session.row(0, 0), "first");
+  EXPECT_EQ(session.row(0, 1).substr(0, 2), "Ax");
+  EXPECT_NE(session.row(0, 2), "last");  // the line takes more than one row
+  // The last block holds only the long line's last pieces and "last": the
+  // page shows them all from the top row.
+  int last_row = -1;
+  for (int r = 0; r < 24; ++r)
+    if (session.row(41, r) == "last") last_row = r;
+  ASSERT_GT(last_row, 0);
+  EXPECT_EQ(session.row(41, last_row + 1), "");
+  bool saw_first = false;
+  for (std::size_t f = 41; f < session.frames.size(); ++f) saw_first |= session.row(f, 0) == "first";
+  EXPECT_TRUE(saw_first);
+}
+
+TEST_F(DispfileTest, RegressionLongLinesThatFillTheBlockDoNotStopTheScroll) {
+  // 300-byte lines: fewer than a window's lines fit into a block, so
+  // reloading at the top line alone would never move on.
+  std::string text;
+  for (int i = 1; i <= 60; ++i)
+    text += "L" + std::to_string(i) + std::string(297 - std::to_string(i).size(), '.') + "\r\n";
+  session.repeat(scan::kDown, 200);
+  view(text);
+  bool saw_last = false;
+  for (std::size_t f = 0; f < session.frames.size(); ++f)
+    for (int r = 0; r < 24; ++r) saw_last |= session.row(f, r).rfind("L60.", 0) == 0;
+  EXPECT_TRUE(saw_last);
+}
+
+TEST_F(DispfileTest, MissingFileReturnsEmptyAndDrawsNothing) {
+  session.terminal.type("\r");
+  EXPECT_EQ(session.view(dir / "NOSUCH.TXT", callers_args()), "");
+  EXPECT_TRUE(session.frames.empty());
+  EXPECT_EQ(session.terminal.keys_left(), 1u);
+  EXPECT_EQ(session.view(dir.path(), callers_args()), "");  // a directory is no file
+}
+
+TEST_F(DispfileTest, KeySourceRunningDryEndsLikeEsc) { EXPECT_EQ(view(numbered_lines(2)), "\x1b"); }
+
+}  // namespace
+}  // namespace tarsel::viewer

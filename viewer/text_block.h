@@ -1,0 +1,74 @@
+#pragma once
+// The one 4096-byte block of a file that the text viewer holds, and the
+// lines in it.
+//
+// A line ends at a CR; the one byte after the CR is skipped whatever it is.
+// Every other byte is text. A block that holds no CR at all (an empty file,
+// or a file with LF-only line ends as most Linux text files have) takes LF
+// as its line end instead, with nothing skipped after it, so that a Unix
+// text file reads as lines instead of an empty window.
+//
+// A line with more than kMaxPiece bytes of text is shown cut into pieces of
+// kMaxPiece bytes, each piece taking a row. The piece length stays below
+// half a block so that moving back by half a block always keeps the top
+// line inside the new block; otherwise a line longer than a block could
+// never be shown and one longer than half a block would lose the window.
+//
+// After trim(), the bytes from first_line() to end() are whole lines (or
+// pieces); bytes outside that range are not shown until another block is
+// loaded. Nothing outside the bytes read from the file is ever looked at.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "viewer/file_reader.h"
+
+namespace tarsel::viewer {
+
+inline constexpr int kBlockSize = 4096;
+inline constexpr int kHalfBlock = kBlockSize / 2;
+inline constexpr int kMaxPiece = kHalfBlock - 8;
+
+struct LineSpan {
+  int text_end = 0;  // index just past the line's text
+  int next = 0;      // index where the next line begins
+};
+
+class TextBlock {
+ public:
+  // Reads up to 4096 bytes at `position`. When fewer arrive, the position is
+  // above 0 and the file is longer than 4097 bytes, the file's last 4096
+  // bytes are read instead.
+  void load(const FileReader& file, std::int64_t position);
+
+  // Finds the first and the last whole line of the block. When the block
+  // begins past the file's start it may begin inside a line, which is then
+  // skipped; `known_line_start` names an index at which a line is known to
+  // begin (the top line kept across a reload), and that line is kept.
+  void trim(std::optional<int> known_line_start);
+
+  std::int64_t offset() const { return offset_; }
+  int first_line() const { return first_line_; }
+  int end() const { return end_; }
+  std::uint8_t at(int index) const { return bytes_[static_cast<std::size_t>(index)]; }
+  // True when the block's last whole line is the file's last one.
+  bool reaches(std::int64_t last_position) const { return offset_ + end_ >= last_position; }
+
+  // The line that begins at `start`, when it ends (or is cut) before `limit`.
+  std::optional<LineSpan> line_at(int start, int limit) const;
+  std::optional<LineSpan> line_at(int start) const { return line_at(start, end_); }
+
+ private:
+  std::optional<LineSpan> line_end_from(int start, int search_end, int limit) const;
+  bool holds_file_end() const { return offset_ + valid_ >= file_size_; }
+
+  std::array<std::uint8_t, kBlockSize> bytes_{};
+  int valid_ = 0;
+  std::int64_t offset_ = 0;
+  std::int64_t file_size_ = 0;
+  std::uint8_t line_end_ = '\r';
+  int first_line_ = 0;
+  int end_ = 0;
+};
+
+}  // namespace tarsel::viewer
