@@ -1,0 +1,209 @@
+#include "services/tables/mem_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+#include "platform/dos_error.h"
+
+namespace tarsel::tables {
+namespace {
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kNameField = 11;
+constexpr std::size_t kMaxTextLength = 65535;  // text bytes + NUL
+constexpr char kEndByte = 0x1A;
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern.front() == '*') {
+    for (std::size_t skip = 0; skip <= name.size(); ++skip)
+      if (wildcard_match(pattern.substr(1), name.substr(skip))) return true;
+    return false;
+  }
+  if (name.empty()) return false;
+  if (pattern.front() != '?' && upper_ascii(pattern.front()) != upper_ascii(name.front())) return false;
+  return wildcard_match(pattern.substr(1), name.substr(1));
+}
+
+void put_double(std::string& out, double d) {
+  auto bits = std::bit_cast<std::uint64_t>(d);
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+double get_double(std::string_view b) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(b[i]);
+  return std::bit_cast<double>(bits);
+}
+
+unsigned char clamp_byte(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Appends one entry; false when the value cannot be saved.
+bool encode_entry(std::string& out, const std::string& name, const Value& value) {
+  std::string header(kHeaderSize, '\0');
+  header.replace(0, std::min<std::size_t>(name.size(), 10), name, 0, 10);
+  std::string body;
+  switch (value.type()) {
+    case Value::Type::kText: {
+      const std::size_t length = value.as_text().size() + 1;
+      if (length > kMaxTextLength) return false;
+      header[16] = static_cast<char>(length & 0xFF);
+      header[17] = static_cast<char>(length >> 8);
+      body = value.as_text();
+      body += '\0';
+      break;
+    }
+    case Value::Type::kNumber:
+      header[16] = static_cast<char>(clamp_byte(value.as_number().width));
+      header[17] = static_cast<char>(clamp_byte(value.as_number().decimals));
+      put_double(body, value.as_double());
+      break;
+    case Value::Type::kDate:
+      header[16] = 1;
+      put_double(body, static_cast<double>(value.as_date().julian()));
+      break;
+    case Value::Type::kLogical:
+      header[16] = 1;
+      body += value.as_logical() ? '\1' : '\0';
+      break;
+    case Value::Type::kArray:
+      return false;
+  }
+  header[11] = static_cast<char>(static_cast<unsigned char>(value.type_letter()) | 0x80);
+  out += header;
+  out += body;
+  return true;
+}
+
+Date date_of_julian(double julian) {
+  if (!std::isfinite(julian) || julian < 0 || julian > 1e8) return {};
+  return Date::from_julian(static_cast<std::int32_t>(std::llround(julian)));
+}
+
+Status io_status(int err, std::string_view file) {
+  if (err == ENOSPC || err == EDQUOT) return Status::DiskFull(std::string(file));
+  return Status::IoError(std::string(file), platform::dos_error_code(err));
+}
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string encode_variables(const Memory& memory, std::string_view pattern) {
+  const std::string upper = upper_ascii(pattern);
+  const std::string prefix = upper.substr(0, upper.find_first_of("*?"));
+  std::string out;
+  for (const std::string& name : memory.names_with_prefix(prefix)) {
+    if (!wildcard_match(upper, name)) continue;
+    if (const Value* value = memory.find(name)) encode_entry(out, name, *value);
+  }
+  out += kEndByte;
+  return out;
+}
+
+int decode_variables(std::string_view bytes, Memory& memory) {
+  int assigned = 0;
+  std::size_t pos = 0;
+  while (bytes.size() - pos >= kHeaderSize) {
+    const std::string_view header = bytes.substr(pos, kHeaderSize);
+    const std::string_view value_bytes = bytes.substr(pos + kHeaderSize);
+    std::string_view name = header.substr(0, kNameField);
+    name = name.substr(0, std::min(name.find('\0'), std::size_t{10}));
+    const auto lo = static_cast<unsigned char>(header[16]);
+    const auto hi = static_cast<unsigned char>(header[17]);
+    std::size_t size = 0;
+    Value value;
+    switch (static_cast<unsigned char>(header[11]) & 0x7F) {
+      case 'C': {
+        size = lo | (hi << 8);
+        if (size > value_bytes.size()) return assigned;
+        std::string_view text = value_bytes.substr(0, size);
+        if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+        value = Value::text(std::string(text));
+        break;
+      }
+      case 'N':
+        size = 8;
+        if (size > value_bytes.size()) return assigned;
+        value = Value::number(get_double(value_bytes), lo, hi);
+        break;
+      case 'D':
+        size = 8;
+        if (size > value_bytes.size()) return assigned;
+        value = Value::date(date_of_julian(get_double(value_bytes)));
+        break;
+      case 'L':
+        size = 1;
+        if (size > value_bytes.size()) return assigned;
+        value = Value::logical(value_bytes[0] != '\0');
+        break;
+      default:
+        return assigned;  // the size of an unknown entry is unknown: stop here
+    }
+    if (!name.empty()) {
+      memory.set(name, std::move(value));
+      ++assigned;
+    }
+    pos += kHeaderSize + size;
+  }
+  return assigned;
+}
+
+std::string variable_file_name(std::string_view name) {
+  const auto base = name.find_last_of("\\/:");
+  const std::string_view last = base == std::string_view::npos ? name : name.substr(base + 1);
+  std::string out(name);
+  if (last.find('.') == std::string_view::npos) out += ".MEM";
+  return out;
+}
+
+Status save_variables(const platform::Drives& drives, const Memory& memory, std::string_view file,
+                      std::string_view pattern) {
+  const std::string name = variable_file_name(file);
+  auto target = drives.resolve_for_create(name);
+  if (!target) return Status::IoError(name, 3);
+  std::string temp = (target->parent_path() / ("." + target->filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return io_status(errno, name);
+  ::fchmod(fd, 0644);
+  int err = write_all(fd, encode_variables(memory, pattern));
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), target->c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return io_status(err, name);
+  }
+  return Status::Ok();
+}
+
+Status restore_variables(const platform::Drives& drives, Memory& memory, std::string_view file) {
+  const std::string name = variable_file_name(file);
+  auto source = drives.resolve_existing(name);
+  if (!source) return Status::NotFound(name, 2);
+  std::ifstream in(*source, std::ios::binary);
+  if (!in) return Status::IoError(name, 5);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return Status::IoError(name, 30);
+  decode_variables(bytes, memory);
+  return Status::Ok();
+}
+
+}  // namespace tarsel::tables
