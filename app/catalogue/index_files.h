@@ -1,0 +1,37 @@
+#pragma once
+// The seven index files that the index builder writes in the program
+// directory, with the key expression texts stored in them as written.
+#include <span>
+#include <string_view>
+
+namespace tarsel::catalogue {
+
+struct IndexFile {
+  std::string_view file;        // "NAME.NTX"
+  std::string_view table;       // alias of the table it belongs to
+  std::string_view expression;  // the key expression text
+};
+
+inline constexpr IndexFile kTypeIndex{"TYPE.NTX", "DBUTIL", "uppe(type)"};
+inline constexpr IndexFile kNameIndex{"NAME.NTX", "DBUTIL", "uppe(name)"};
+inline constexpr IndexFile kVendorIndex{"VENDOR.NTX", "DBUTIL", "uppe(vendor)"};
+inline constexpr IndexFile kLibNameIndex{"LIBNAME.NTX", "DBUTIL", "catname"};
+inline constexpr IndexFile kRelDateIndex{"RELDATE.NTX", "DBUTIL", "reldate"};
+inline constexpr IndexFile kAddDateIndex{"ADDDATE.NTX", "DBUTIL", "adddate"};
+inline constexpr IndexFile kTypesIndex{"DBTYPES.NTX", "DBTYPES", "uppe(type)"};
+// The file-type index of the combined edition: types within their library.
+inline constexpr IndexFile kTypesIndexOmnibus{"DBTYPES.NTX", "DBTYPES", "library+uppe(type)"};
+
+// The six catalogue indexes in the order the index builder writes them.
+std::span<const IndexFile> catalogue_indexes();
+// DBTYPES.NTX of the edition named by DATABASE.
+const IndexFile& types_index(std::string_view database);
+
+// Its presence alone tells the start-up that the indexes exist.
+inline constexpr std::string_view kIndexPresenceFile = "NAME.NTX";
+// The reports' short-lived index on DBUTIL, with its two keys.
+inline constexpr std::string_view kScratchIndex = "TEMP";
+inline constexpr std::string_view kScratchTypeKey = "type+catname";
+inline constexpr std::string_view kScratchDiskKey = "disknum";
+
+}  // namespace tarsel::catalogue
