@@ -61,18 +61,21 @@ bool occurs_within(std::string_view hay, const Needle& needle) {
   const ByteProbe first(needle.text().front(), needle.folds());
   const ByteProbe last(needle.text().back(), needle.folds());
   const std::size_t last_start = hay.size() - m;
-  std::size_t i = 0;
-  for (; i + 15 <= last_start; i += 16) {
-    const char* p = hay.data() + i;
+  if (last_start < 15) return occurs_scalar(hay, needle, 0);
+  const auto block_matches = [&](std::size_t start, unsigned skip) {
+    const char* p = hay.data() + start;
     unsigned bits =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first.test(p), last.test(p + m - 1))));
-    while (bits != 0) {
-      const unsigned j = static_cast<unsigned>(__builtin_ctz(bits));
-      if (needle.rest_matches(p + j)) return true;
-      bits &= bits - 1;
-    }
-  }
-  return occurs_scalar(hay, needle, i);
+    bits &= ~((1u << skip) - 1);
+    for (; bits != 0; bits &= bits - 1)
+      if (needle.rest_matches(p + __builtin_ctz(bits))) return true;
+    return false;
+  };
+  std::size_t i = 0;
+  for (; i + 15 <= last_start; i += 16)
+    if (block_matches(i, 0)) return true;
+  // The last start positions: one more block, overlapping those done.
+  return i <= last_start && block_matches(last_start - 15, static_cast<unsigned>(i - (last_start - 15)));
 }
 #else
 bool occurs_within(std::string_view hay, const Needle& needle) { return occurs_scalar(hay, needle, 0); }
