@@ -1,0 +1,253 @@
+#include "tools/command/builtins.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/machine/dos_files.h"
+
+namespace tarsel::command {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+  return out;
+}
+
+void say(std::FILE* out, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fputc('\n', out);
+}
+
+void say_copied(std::FILE* out, int n) { say(out, "        " + std::to_string(n) + " file(s) copied"); }
+
+// "DIR\PATTERN" into the directory part (as written) and the last component.
+std::pair<std::string, std::string> split_last(std::string_view path) {
+  const auto cut = path.find_last_of("\\/:");
+  if (cut == std::string_view::npos) return {"", std::string(path)};
+  return {std::string(path.substr(0, cut + 1)), std::string(path.substr(cut + 1))};
+}
+
+bool has_wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+// Regular files of `dir` whose names match `pattern`, in name order. Links
+// are left out: they are neither copied through nor deleted.
+std::vector<fs::path> matching_files(const fs::path& dir, std::string_view pattern) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (!fs::is_regular_file(e.symlink_status(ec))) continue;
+    if (machine::dos_name_matches(pattern, e.path().filename().string())) out.push_back(e.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The host files a source argument names: one file, or the matches of a
+// wildcard in its last component.
+std::vector<fs::path> sources_of(const platform::Drives& drives, std::string_view arg) {
+  std::error_code ec;
+  if (!has_wildcards(arg)) {
+    auto host = drives.resolve_existing(arg);
+    if (host && fs::is_regular_file(*host, ec)) return {*host};
+    if (host && fs::is_directory(*host, ec)) return matching_files(*host, "*.*");
+    return {};
+  }
+  const auto [dir, pattern] = split_last(arg);
+  auto host_dir = drives.resolve_existing(dir.empty() ? "." : dir);
+  if (!host_dir || !fs::is_directory(*host_dir, ec)) return {};
+  return matching_files(*host_dir, pattern);
+}
+
+bool copy_bytes(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << in.rdbuf();
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+int copy_command(ShellState& state, const std::vector<std::string>& args, std::FILE* out) {
+  if (args.empty()) {
+    say(out, "Required parameter missing");
+    say_copied(out, 0);
+    return 1;
+  }
+  const auto sources = sources_of(state.drives, args[0]);
+  if (sources.empty()) {
+    say(out, "File not found - " + upper(args[0]));
+    say_copied(out, 0);
+    return 1;
+  }
+  const std::string target = args.size() > 1 ? args[1] : ".";
+  std::error_code ec;
+  const auto target_host = state.drives.resolve_existing(target);
+  const bool into_dir = target_host && fs::is_directory(*target_host, ec);
+  int copied = 0;
+  for (const auto& src : sources) {
+    std::optional<fs::path> dst;
+    if (into_dir) {
+      dst = *target_host / src.filename();
+    } else {
+      dst = state.drives.resolve_for_create(target);
+    }
+    if (!dst) {
+      say(out, "Invalid path");
+      break;
+    }
+    if (fs::exists(*dst, ec) && fs::equivalent(src, *dst, ec)) {
+      say(out, "File cannot be copied onto itself");
+      continue;
+    }
+    if (sources.size() > 1) say(out, upper(src.filename().string()));
+    if (!copy_bytes(src, *dst)) {
+      say(out, "File creation error - " + upper(target));
+      break;
+    }
+    ++copied;
+    if (!into_dir && sources.size() > 1) break;  // several files into one file: the first only
+  }
+  say_copied(out, copied);
+  return copied > 0 ? 0 : 1;
+}
+
+bool confirmed(std::FILE* in, std::FILE* out) {
+  std::fputs("Are you sure (Y/N)?", out);
+  std::fflush(out);
+  char line[256];
+  if (!std::fgets(line, sizeof line, in)) {
+    std::fputc('\n', out);
+    return false;
+  }
+  const char* p = line;
+  while (*p == ' ' || *p == '\t') ++p;
+  std::fputc('\n', out);
+  return *p == 'y' || *p == 'Y';
+}
+
+int del_command(ShellState& state, const std::vector<std::string>& args, std::FILE* in, std::FILE* out) {
+  if (args.empty()) {
+    say(out, "Required parameter missing");
+    return 1;
+  }
+  std::string arg = args[0];
+  std::error_code ec;
+  if (!has_wildcards(arg)) {
+    if (auto host = state.drives.resolve_existing(arg);
+        host && fs::is_directory(fs::symlink_status(*host, ec)))
+      arg += "\\*.*";
+  }
+  auto [dir, pattern] = split_last(arg);
+  const bool everything = pattern == "*.*" || pattern == "*";
+  auto host_dir = state.drives.resolve_existing(dir.empty() ? "." : dir);
+  if (!host_dir || !fs::is_directory(*host_dir, ec)) {
+    say(out, "Path not found");
+    return 1;
+  }
+  const auto files = matching_files(*host_dir, pattern);
+  if (everything && !confirmed(in, out)) return 0;
+  if (files.empty()) {
+    say(out, "File not found");
+    return 1;
+  }
+  int failed = 0;
+  for (const auto& f : files) {
+    if (!fs::remove(f, ec)) {
+      say(out, "Access denied - " + upper(f.filename().string()));
+      ++failed;
+    }
+  }
+  return failed ? 1 : 0;
+}
+
+int echo_command(const std::vector<std::string>& args, std::FILE* out) {
+  if (args.empty()) {
+    say(out, "ECHO is on");
+    return 0;
+  }
+  std::string text;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) text += ' ';
+    text += args[i];
+  }
+  say(out, text);
+  return 0;
+}
+
+std::string drive_and_directory(const platform::Drives& drives, int drive) {
+  std::string out(1, static_cast<char>('A' + drive));
+  return out + ":\\" + drives.current_directory(drive);
+}
+
+int cd_command(ShellState& state, const std::vector<std::string>& args, std::FILE* out) {
+  if (args.empty()) {
+    say(out, drive_and_directory(state.drives, state.drives.current_drive()));
+    return 0;
+  }
+  const auto& a = args[0];
+  if (a.size() == 2 && a[1] == ':') {
+    const int drive = (a[0] | 0x20) - 'a';
+    if (drive < 0 || drive > 25 || !state.drives.drive_exists(drive)) {
+      say(out, "Invalid drive specification");
+      return 1;
+    }
+    say(out, drive_and_directory(state.drives, drive));
+    return 0;
+  }
+  if (state.drives.change_directory(a) != 0) {
+    say(out, "Invalid directory");
+    return 1;
+  }
+  return 0;
+}
+
+// "cd.." and "cd\x" are read as "cd" with an argument, as DOS does.
+std::vector<std::string> split_glued_cd(const std::vector<std::string>& words) {
+  const auto& w = words[0];
+  if (w.size() > 2 && (w[0] | 0x20) == 'c' && (w[1] | 0x20) == 'd' && (w[2] == '.' || w[2] == '\\')) {
+    std::vector<std::string> out{"cd", w.substr(2)};
+    out.insert(out.end(), words.begin() + 1, words.end());
+    return out;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::optional<int> run_builtin(ShellState& state, const std::vector<std::string>& given, std::FILE* in,
+                               std::FILE* out) {
+  const auto words = split_glued_cd(given);
+  const auto name = upper(words[0]);
+  const std::vector<std::string> args(words.begin() + 1, words.end());
+  if (name == "COPY") return copy_command(state, args, out);
+  if (name == "DEL" || name == "ERASE") return del_command(state, args, in, out);
+  if (name == "ECHO") return echo_command(args, out);
+  if (name == "ECHO.") {
+    std::fputc('\n', out);
+    return 0;
+  }
+  if (name == "CD" || name == "CHDIR") return cd_command(state, args, out);
+  if (name == "EXIT") {
+    state.exit_requested = true;
+    return 0;
+  }
+  if (name.size() == 2 && name[1] == ':' && args.empty()) {
+    const int drive = name[0] - 'A';
+    if (drive < 0 || drive > 25 || !state.drives.drive_exists(drive)) {
+      say(out, "Invalid drive specification");
+      return 1;
+    }
+    state.drives.select_drive(drive);
+    return 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarsel::command

@@ -1,0 +1,29 @@
+#pragma once
+// Programs the command processor starts: found by their DOS path (then on
+// the host's PATH when the name has no directory), with arguments that name
+// existing DOS files handed over as host paths. An "unzip" named in a
+// directory that holds none falls back to the host's unzip.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/command/shell_state.h"
+
+namespace tarsel::command {
+
+std::optional<std::filesystem::path> find_program(const ShellState& state, std::string_view word);
+
+// An argument with a drive or a backslash that names an existing entry, or
+// a new file in an existing directory, becomes that host path; every other
+// argument (options such as -o) is passed on as written.
+std::string host_argument(const platform::Drives& drives, const std::string& arg);
+
+// Runs the program with the three streams; its exit code (128 + signal when
+// a signal ended it), or -1 when it could not be started.
+int run_program(const ShellState& state, const std::filesystem::path& program,
+                const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err);
+
+}  // namespace tarsel::command

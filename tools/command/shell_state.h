@@ -1,0 +1,22 @@
+#pragma once
+// What the command processor keeps between command lines: the drives with
+// their current directories, the printer, and whether exit was asked for.
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+#include "platform/printer.h"
+
+namespace tarsel::command {
+
+struct ShellState {
+  platform::Drives drives;
+  platform::Printer printer;
+  std::vector<std::string> environment;  // for the programs it starts
+  std::string host_path;                 // the host's PATH, to find programs
+  std::string report_path;               // where inner exit codes are reported
+  bool exit_requested = false;
+  int last_exit_code = 0;
+};
+
+}  // namespace tarsel::command
