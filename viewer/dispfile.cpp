@@ -94,4 +94,25 @@ std::string view_file(const std::filesystem::path& host_path, const ViewerArgs& 
   return std::string(1, static_cast<char>(code));
 }
 
+std::string DISPFILE(Context& ctx, std::string_view file_name, int top_row, int left_col, int bottom_row,
+                     int right_col, int start_line, int normal_attr, int bar_attr, std::string_view exit_keys,
+                     bool plain, int step, int max_width) {
+  const auto host_path = ctx.drives.resolve_existing(file_name);
+  if (!host_path) return {};
+  ViewerArgs args{top_row,    left_col,    bottom_row, right_col,
+                  start_line, normal_attr, bar_attr,   std::string(exit_keys),
+                  plain,      step,        max_width};
+  platform::Terminal* terminal = ctx.terminal ? ctx.terminal.get() : ctx.console.terminal();
+  ViewerIo io{ctx.console.cells(),
+              [&ctx](platform::CursorState cursor) {
+                ctx.console.set_cursor(cursor.row, cursor.col);
+                ctx.console.refresh();
+              },
+              [terminal]() -> std::optional<platform::KeyStroke> {
+                if (!terminal) return std::nullopt;
+                return terminal->read_key(-1);
+              }};
+  return view_file(*host_path, args, io);
+}
+
 }  // namespace tarsel::viewer

@@ -16,6 +16,7 @@
 #include "platform/cells.h"
 #include "platform/keystroke.h"
 #include "platform/terminal.h"
+#include "services/context.h"
 
 namespace tarsel::viewer {
 
@@ -43,5 +44,13 @@ struct ViewerIo {
 
 // The viewer on a host file.
 std::string view_file(const std::filesystem::path& host_path, const ViewerArgs& args, const ViewerIo& io);
+
+// The viewer as the application calls it: the DOS file name is resolved
+// through ctx.drives (relative to the current drive and directory), the
+// text goes into ctx.console's cells and is shown with its refresh(), the
+// keys come from ctx.terminal.
+std::string DISPFILE(Context& ctx, std::string_view file_name, int top_row, int left_col, int bottom_row,
+                     int right_col, int start_line, int normal_attr, int bar_attr, std::string_view exit_keys,
+                     bool plain = false, int step = 1, int max_width = 255);
 
 }  // namespace tarsel::viewer

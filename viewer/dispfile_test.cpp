@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_context.h"
 #include "viewer/viewer_test_support.h"
 
 namespace tarsel::viewer {
@@ -281,6 +282,30 @@ TEST_F(DispfileTest, MissingFileReturnsEmptyAndDrawsNothing) {
 }
 
 TEST_F(DispfileTest, KeySourceRunningDryEndsLikeEsc) { EXPECT_EQ(view(numbered_lines(2)), "\x1b"); }
+
+}  // namespace
+}  // namespace tarsel::viewer
+
+namespace tarsel::viewer {
+namespace {
+
+TEST(DispfileContext, ResolvesTheDosNameAndDrawsIntoTheConsole) {
+  tarsel::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "DOCS");
+  dir.write("DOCS/readme.txt", testing::numbered_lines(40));
+  auto ctx = tarsel::testing::make_test_context(dir.path());
+  auto& terminal = tarsel::testing::headless(*ctx);
+  terminal.press_scan(platform::scan::kDown);
+  terminal.type("\x1b");
+  const std::string result =
+      DISPFILE(*ctx, "C:\\DOCS\\README.TXT", 0, 0, 23, 79, 1, 23, 31, "\x1b", false, 5, 90);
+  EXPECT_EQ(result, "\x1b");
+  EXPECT_EQ(platform::cell_at(ctx->console.cells(), 0, 0).ch, 'L');
+  EXPECT_EQ(terminal.row_text(23).substr(0, 9), "Line 0024");
+  EXPECT_EQ(terminal.attr(1, 0), 23);  // the bar is gone after the exit key
+  EXPECT_EQ(terminal.cursor().row, 1);
+  EXPECT_EQ(DISPFILE(*ctx, "C:\\DOCS\\MISSING.TXT", 0, 0, 23, 79, 1, 23, 31, "\x1b"), "");
+}
 
 }  // namespace
 }  // namespace tarsel::viewer
