@@ -9,6 +9,7 @@
 #include "platform/drives.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
+#include "services/screen/console.h"
 #include "services/tables/database.h"
 
 namespace tarsel {
@@ -20,8 +21,10 @@ struct Context {
   std::unique_ptr<platform::Terminal> terminal;
   // Work areas, memory values and switches; files through `drives`.
   tables::Database db{drives};
-  // Members added by the layers as they arrive: the screen services'
-  // Console, the runner's machine.
+  // The screen, keyboard and output switches; attach() it to `terminal`
+  // (and the printer) once the terminal is made.
+  screen::Console console;
+  // Members added by the layers as they arrive: the runner's machine.
 };
 
 }  // namespace tarsel

@@ -1,0 +1,112 @@
+#include "services/screen/read_fields.h"
+
+#include "services/screen/field_editor.h"
+#include "services/screen/key_codes.h"
+#include "services/tables/expr_expression.h"
+
+namespace tarsel::screen {
+namespace {
+
+enum class Leave { kNext, kPrevious, kEndRead, kEscape };
+
+void show(Console& console, const InputField& field, const std::string& text, std::uint8_t attr) {
+  const int row = console.row(), col = console.col();
+  console.say_in(field.row, field.col, text, attr);
+  console.set_cursor(row, col);
+}
+
+// Edits until a key asks to leave the field.
+Leave edit(Console& console, const InputField& field, FieldEditor& editor) {
+  for (;;) {
+    show(console, field, editor.text(), console.colors().enhanced);
+    console.set_cursor(field.row, field.col + editor.cursor());
+    const platform::KeyStroke stroke = console.keyboard().wait_stroke();
+    const int code = console.keyboard().last_key();
+    if (!stroke.extended() && code >= 32 && code != 127) {
+      if (editor.type(static_cast<unsigned char>(code)) == FieldEditor::Typed::kFilledLast)
+        return Leave::kNext;
+      continue;
+    }
+    switch (code) {
+      case key::kEnter:
+      case key::kDown:
+      case key::kTab:
+        return Leave::kNext;
+      case key::kUp:
+        return Leave::kPrevious;
+      case key::kPgUp:
+      case key::kPgDn:
+      case key::kCtrlW:
+        return Leave::kEndRead;
+      case key::kEsc:
+        return Leave::kEscape;
+      case key::kLeft:
+        editor.left();
+        break;
+      case key::kRight:
+        editor.right();
+        break;
+      case key::kHome:
+        editor.home();
+        break;
+      case key::kEnd:
+        editor.end();
+        break;
+      case key::kIns:
+        editor.toggle_insert();
+        break;
+      case key::kDel:
+        editor.del();
+        break;
+      case key::kBackspace:
+        editor.backspace();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool check_passes(const InputField& field, tables::Scope& scope) {
+  if (field.check.empty()) return true;
+  return tables::Expression::compile(field.check).test(scope);
+}
+
+}  // namespace
+
+bool read_fields(Console& console, tables::Scope& scope) {
+  std::vector<InputField>& fields = console.fields();
+  std::size_t index = 0;
+  bool completed = true;
+  while (index < fields.size()) {
+    InputField& field = fields[index];
+    FieldEditor editor(field.value, picture_upper(field.picture));
+    Leave leave;
+    for (;;) {
+      leave = edit(console, field, editor);
+      if (leave == Leave::kEscape) break;
+      std::optional<tables::Value> value = editor.value(console.current_year());
+      if (!value) continue;  // an impossible date cannot leave the field
+      const tables::Value previous = field.value;
+      field.value = *value;
+      if (field.assign) field.assign(field.value);
+      if (check_passes(field, scope)) break;
+      field.value = previous;  // a refused value does not stay in the variable
+      if (field.assign) field.assign(previous);
+    }
+    show(console, field, field_text(field.value), console.colors().unselected);
+    if (leave == Leave::kEscape) {
+      completed = false;
+      break;
+    }
+    if (leave == Leave::kEndRead) break;
+    if (leave == Leave::kPrevious)
+      index = index > 0 ? index - 1 : 0;
+    else
+      ++index;
+  }
+  console.discard_fields();
+  return completed;
+}
+
+}  // namespace tarsel::screen

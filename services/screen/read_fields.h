@@ -1,0 +1,17 @@
+#pragma once
+// Reading the pending input fields: the user edits them in order. A field is
+// left with Enter (or Down, Tab), by typing its last character, or with Up
+// to the field before; PgUp, PgDn and Ctrl+W end the read from any field.
+// The value goes back to its variable as the field is left; a value that is
+// not valid (an impossible date) or whose check expression is false keeps
+// the user in the field. Esc ends the read at once, keeping the variables
+// as they are (last key 27). Afterwards the pending list is empty.
+#include "services/screen/console.h"
+#include "services/tables/scope.h"
+
+namespace tarsel::screen {
+
+// True when the read ended by leaving the fields, false when Esc ended it.
+bool read_fields(Console& console, tables::Scope& scope);
+
+}  // namespace tarsel::screen
