@@ -11,8 +11,10 @@ set(TARSEL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
 function(tarsel_options target)
   target_compile_options(${target} PRIVATE ${TARSEL_WARNINGS})
   if(TARSEL_SANITIZE)
+    # GCC 12's flow analysis gives false "maybe uninitialized" warnings on
+    # std::variant under the sanitizers; the normal build keeps the warning.
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-                           -fno-sanitize-recover=undefined)
+                           -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
