@@ -38,8 +38,8 @@ class Drives {
   std::optional<std::filesystem::path> drive_root(int drive) const;
 
   // The current directory of a drive (the current one when drive < 0) in DOS
-  // form without drive and leading backslash, upper case as stored on disk
-  // ("" for the root), as DOS function 47h gives it.
+  // form without drive and leading backslash, each component spelled as it
+  // is on disk ("" for the root), as DOS function 47h gives it.
   std::string current_directory(int drive = -1) const;
 
   // DOS function 3Bh / 39h: 0 on success, -1 when refused.
@@ -65,7 +65,10 @@ class Drives {
   std::optional<std::string> to_dos(const std::filesystem::path& host) const;
 
   // Serialises the map and the current directories for a child process
-  // (the command processor stand-in) and reads them back there.
+  // (the command processor stand-in) and reads them back there. The value is
+  // "1;<current letter>" followed by ";<letter>=<host root>,<directory>" for
+  // each mapped drive, with '%', ';', ',', '=', blanks and bytes outside
+  // printable ASCII written as %XX. nullopt for anything malformed.
   std::string to_environment_value() const;
   static std::optional<Drives> from_environment_value(std::string_view value);
 
