@@ -9,14 +9,18 @@
 namespace tarsel::tables {
 namespace {
 
+// A key's first sixteen bytes as two big-endian numbers, so that most
+// comparisons while sorting need no look at the key itself.
+constexpr std::size_t kPrefixBytes = 16;
 struct SortEntry {
-  std::uint64_t prefix;  // the key's first eight bytes, big-endian
+  std::uint64_t high, low;
   std::uint32_t recno;
 };
 
-std::uint64_t prefix_of(const char* key, std::size_t width) {
+std::uint64_t bytes_of(const char* key, std::size_t from, std::size_t width) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < 8; ++i) v = (v << 8) | (i < width ? static_cast<unsigned char>(key[i]) : 0u);
+  for (std::size_t i = from; i < from + 8; ++i)
+    v = (v << 8) | (i < width ? static_cast<unsigned char>(key[i]) : 0u);
   return v;
 }
 
@@ -44,13 +48,16 @@ IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t
   const std::size_t n = width ? keys.size() / width : 0;
   std::vector<SortEntry> entries(n);
   for (std::size_t i = 0; i < n; ++i)
-    entries[i] = {prefix_of(keys.data() + i * width, width), static_cast<std::uint32_t>(i + 1)};
+    entries[i] = {bytes_of(keys.data() + i * width, 0, width), bytes_of(keys.data() + i * width, 8, width),
+                  static_cast<std::uint32_t>(i + 1)};
   const char* base = keys.data();
   std::sort(entries.begin(), entries.end(), [base, width](const SortEntry& a, const SortEntry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (width > 8) {
-      const int c =
-          std::memcmp(base + (a.recno - 1) * width + 8, base + (b.recno - 1) * width + 8, width - 8);
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (width > kPrefixBytes) {
+      const std::size_t rest = width - kPrefixBytes;
+      const int c = std::memcmp(base + (a.recno - 1) * width + kPrefixBytes,
+                                base + (b.recno - 1) * width + kPrefixBytes, rest);
       if (c != 0) return c < 0;
     }
     return a.recno < b.recno;

@@ -1,0 +1,128 @@
+// The table engine on a generated catalogue of a million records with
+// memos: building the name index, seeking in it, opening it, and the
+// free-text filter of the main menu over the whole table.
+//
+// The catalogue is generated once into $TARSEL_BENCH_DIR (default
+// /tmp/tarsel-tables-bench) and reused; $TARSEL_BENCH_RECORDS changes the
+// size. NAMEKEYS.TXT beside it holds the name keys, one a line, for the
+// sort baseline of bench/tables_baseline.sh.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+#include "services/tables/database.h"
+#include "tests/support/catalogue_generator.h"
+
+namespace tarsel::tables {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFreeTextFilter =
+    "text$uppe(name+vendor+phones+catname+address1+address2+address3+country+price+type+descriptio+advert)";
+
+std::uint32_t bench_records() {
+  const char* n = std::getenv("TARSEL_BENCH_RECORDS");
+  return n ? static_cast<std::uint32_t>(std::strtoul(n, nullptr, 10)) : 1000000u;
+}
+
+fs::path bench_dir() {
+  const char* d = std::getenv("TARSEL_BENCH_DIR");
+  return d ? fs::path(d) : fs::temp_directory_path() / "tarsel-tables-bench";
+}
+
+void write_name_keys(Database& db, const fs::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  const int name = db.field_slot("NAME");
+  for (db.go_top(); !db.eof(); db.skip()) {
+    out << upper_ascii(db.field_bytes(name)) << '\n';
+  }
+}
+
+// The catalogue, generated on first use, and a Database standing in it.
+struct Catalogue {
+  Catalogue() : dir(bench_dir()) {
+    fs::create_directories(dir);
+    const std::string stamp = std::to_string(bench_records());
+    std::ifstream marker(dir / "GENERATED");
+    std::string have;
+    std::getline(marker, have);
+    if (have != stamp) {
+      testing::CatalogueOptions options;
+      options.records = bench_records();
+      options.seed = 42;
+      if (!testing::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
+    }
+    db.use("TARSEL");
+    if (have != stamp) {
+      write_name_keys(db, dir / "NAMEKEYS.TXT");
+      std::ofstream(dir / "GENERATED") << stamp << '\n';
+    }
+  }
+  fs::path dir;
+  platform::Drives drives = platform::Drives::from_environment(
+      [](const std::string&) { return std::optional<std::string>(); }, bench_dir());
+  Database db{drives};
+};
+
+Catalogue& catalogue() {
+  static Catalogue c;
+  return c;
+}
+
+void BM_BuildNameIndex(benchmark::State& state) {
+  Database& db = catalogue().db;
+  for (auto _ : state) db.build_index("uppe(name)", "NAME");
+  state.counters["records"] = db.record_count();
+}
+BENCHMARK(BM_BuildNameIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenNameIndex(benchmark::State& state) {
+  Database& db = catalogue().db;
+  if (!fs::exists(catalogue().dir / "NAME.NTX")) db.build_index("uppe(name)", "NAME");
+  for (auto _ : state) db.set_index("NAME");
+  const IndexFile* index = db.area().index();
+  state.counters["index_MB"] =
+      static_cast<double>(index->size() * (index->key_width() + sizeof(std::uint32_t))) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_OpenNameIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SeekName(benchmark::State& state) {
+  Database& db = catalogue().db;
+  db.set_index("NAME");
+  std::vector<std::string> sought;
+  const int name = db.field_slot("NAME");
+  for (std::uint32_t r = 1; r <= db.record_count(); r += db.record_count() / 1000 + 1) {
+    db.go_to(r);
+    sought.push_back(upper_ascii(db.field_bytes(name).substr(0, 7)));
+  }
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    found += db.seek(Value::text(sought[i++ % sought.size()]));
+    benchmark::DoNotOptimize(db.recno());
+  }
+  if (found == 0) state.SkipWithError("no seek found its key");
+}
+BENCHMARK(BM_SeekName)->Unit(benchmark::kMicrosecond);
+
+void BM_FreeTextFilterPass(benchmark::State& state) {
+  Database& db = catalogue().db;
+  db.close_indexes();
+  db.memory().set("TEXT", Value::text("QXZJ"));  // in no record: the pass reads every one
+  db.set_filter(kFreeTextFilter);
+  for (auto _ : state) {
+    db.go_top();
+    if (!db.eof()) state.SkipWithError("the filter admitted a record");
+  }
+  db.set_filter("");
+  state.counters["records"] = db.record_count();
+}
+BENCHMARK(BM_FreeTextFilterPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace tarsel::tables

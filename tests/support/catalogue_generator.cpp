@@ -1,0 +1,142 @@
+#include "tests/support/catalogue_generator.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "services/tables/table_writer.h"
+
+namespace tarsel::testing {
+namespace {
+
+using tables::Value;
+
+constexpr std::array<std::string_view, 48> kWords = {
+    "Chess",  "Puzzle", "Maze",    "Ledger",  "Spell",   "Quick",     "Disk",    "Menu",
+    "Mail",   "Base",   "Graph",   "Paint",   "Calc",    "Rocket",    "Diary",   "Tutor",
+    "Budget", "Label",  "Recipe",  "Astro",   "Physics", "Chemistry", "Music",   "Sound",
+    "Print",  "Font",   "Backup",  "Archive", "Editor",  "Terminal",  "Modem",   "Network",
+    "Window", "Shell",  "Utility", "Manager", "Planner", "Tracker",   "Invoice", "Stock",
+    "Poker",  "Golf",   "Flight",  "Word",    "Lotus",   "Keyboard",  "Mouse",   "Color"};
+constexpr std::array<std::string_view, 12> kTypes = {"Shareware",  "Freeware", "PD",    "Demo",
+                                                     "Commercial", "Crippled", "Beta",  "Nagware",
+                                                     "Postcard",   "Donation", "Trial", "Lite"};
+constexpr std::array<std::string_view, 8> kCountries = {"USA",    "Canada", "Germany", "UK",
+                                                        "France", "Sweden", "Japan",   "Australia"};
+constexpr std::array<std::string_view, 6> kVendorSuffix = {"Soft",      "Software", "Inc.",
+                                                           "Computing", "Systems",  "Enterprises"};
+
+// A small, fast, deterministic generator (SplitMix64).
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+  template <std::size_t N>
+  std::string_view pick(const std::array<std::string_view, N>& a) {
+    return a[below(N)];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::string sentence_text(Random& r, std::size_t length) {
+  std::string s;
+  while (s.size() < length) {
+    if (!s.empty()) s += r.below(9) == 0 ? ". " : " ";
+    std::string word(r.pick(kWords));
+    if (r.below(3)) word[0] = static_cast<char>(word[0] - 'A' + 'a');
+    s += word;
+  }
+  s += '.';
+  return s;
+}
+
+std::string digits(Random& r, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + r.below(10));
+  return s;
+}
+
+// "Valley Soft" -> "valleysoft".
+std::string web_host(std::string_view vendor) {
+  std::string host;
+  for (char c : vendor)
+    if (c != ' ' && c != '.') host += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return host;
+}
+
+tables::Date random_date(Random& r) {
+  return *tables::Date::from_ymd(1985 + static_cast<int>(r.below(20)), 1 + static_cast<int>(r.below(12)),
+                                 1 + static_cast<int>(r.below(28)));
+}
+
+void fill_record(tables::TableWriter& w, Random& r, std::uint32_t recno, const CatalogueOptions& o) {
+  const std::string vendor = std::string(r.pick(kWords)) + " " + std::string(r.pick(kVendorSuffix));
+  std::string name =
+      std::string(r.pick(kWords)) + std::string(r.pick(kWords)) + " " + digits(r, 1 + r.below(5));
+  if (r.below(4) == 0) name[0] = static_cast<char>(name[0] - 'A' + 'a');
+  w.set("NAME", Value::text(name));
+  w.set("VENDOR", Value::text(vendor));
+  w.set("ADDRESS1", Value::text(digits(r, 4) + " " + std::string(r.pick(kWords)) + " Street"));
+  w.set("ADDRESS2", Value::text(r.below(2) ? "Suite " + digits(r, 3) : ""));
+  w.set("ADDRESS3", Value::text(digits(r, 5) + " " + std::string(r.pick(kWords)) + "ville"));
+  w.set("COUNTRY", Value::text(std::string(r.pick(kCountries))));
+  w.set("PHONES", Value::text("+1 " + digits(r, 3) + " " + digits(r, 3) + " " + digits(r, 4)));
+  w.set("WEB", Value::text("www." + web_host(vendor) + ".example.com"));
+  w.set("GOODADDRES", Value::text(std::string(1, "YNMU "[r.below(5)])));
+  w.set("CATNAME", Value::text(tables::upper_ascii(std::string(r.pick(kWords)).substr(0, 8))));
+  w.set("TYPE", Value::text(std::string(r.pick(kTypes))));
+  w.set("PRICE", Value::text("$" + std::to_string(5 + r.below(95)) + ".95"));
+  w.set("FILESIZE", Value::number(1000 + r.below(9000000), 8, 0));
+  w.set("DISKNUM", Value::number(r.below(1000), 3, 0));
+  w.set("RELDATE", Value::date(random_date(r)));
+  w.set("ADDDATE", Value::date(random_date(r)));
+  w.set("DESCRIPTIO", Value::text(sentence_text(r, 120 + r.below(240))));
+  if (o.advert_every && recno % o.advert_every == 0)
+    w.set("ADVERT", Value::text(sentence_text(r, 200 + r.below(700))));
+  if (o.deleted_every && recno % o.deleted_every == 0) w.set_deleted(true);
+}
+
+}  // namespace
+
+std::vector<tables::DbfField> catalogue_fields() {
+  auto c = [](const char* name, int width) { return tables::DbfField{name, 'C', width, 0, 0}; };
+  return {c("NAME", 31),
+          c("VENDOR", 30),
+          c("ADDRESS1", 30),
+          c("ADDRESS2", 30),
+          c("ADDRESS3", 30),
+          c("COUNTRY", 15),
+          c("PHONES", 40),
+          c("WEB", 40),
+          c("GOODADDRES", 1),
+          c("CATNAME", 8),
+          c("TYPE", 10),
+          c("PRICE", 10),
+          {"FILESIZE", 'N', 8, 0, 0},
+          {"DISKNUM", 'N', 3, 0, 0},
+          {"RELDATE", 'D', 8, 0, 0},
+          {"ADDDATE", 'D', 8, 0, 0},
+          {"DESCRIPTIO", 'M', 10, 0, 0},
+          {"ADVERT", 'M', 10, 0, 0}};
+}
+
+Status write_catalogue(const std::filesystem::path& dbf, const CatalogueOptions& options) {
+  tables::TableWriter w;
+  if (Status s = w.create(dbf, catalogue_fields(), *tables::Date::from_ymd(2026, 12, 1)); !s.ok()) return s;
+  Random r(options.seed);
+  for (std::uint32_t i = 1; i <= options.records; ++i) {
+    fill_record(w, r, i, options);
+    w.add_record();
+  }
+  return w.finish();
+}
+
+}  // namespace tarsel::testing

@@ -1,0 +1,33 @@
+#pragma once
+// Generates catalogue tables of any size with the fields of the fixture
+// catalogue (NAME C31, VENDOR C30, ADDRESS1-3 C30, COUNTRY C15, PHONES C40,
+// WEB C40, GOODADDRES C1, CATNAME C8, TYPE C10, PRICE C10, FILESIZE N8,
+// DISKNUM N3, RELDATE D, ADDDATE D, DESCRIPTIO M, ADVERT M), filled with
+// plausible words from a fixed seed, so the same call always writes the
+// same bytes. Benchmarks use it for a million records; the demo generator
+// for a small catalogue.
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/status.h"
+#include "services/tables/dbf_header.h"
+
+namespace tarsel::testing {
+
+struct CatalogueOptions {
+  std::uint32_t records = 1000;
+  std::uint64_t seed = 1;
+  // One record in `advert_every` has an ADVERT memo; every record has a
+  // DESCRIPTIO memo.
+  std::uint32_t advert_every = 3;
+  // One record in `deleted_every` is marked deleted (0: none).
+  std::uint32_t deleted_every = 0;
+};
+
+std::vector<tables::DbfField> catalogue_fields();
+
+// Writes `dbf` and its memo file (same base name, ".DBT").
+Status write_catalogue(const std::filesystem::path& dbf, const CatalogueOptions& options);
+
+}  // namespace tarsel::testing
