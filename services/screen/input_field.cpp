@@ -20,6 +20,23 @@ std::string field_text(const tables::Value& value) {
   return std::string();
 }
 
+InputField display_field(tables::Value value) {
+  InputField f;
+  f.value = std::move(value);
+  return f;
+}
+
+InputField memory_field(tables::Memory& memory, std::string_view name, std::string picture, std::string check) {
+  InputField f;
+  f.name = std::string(name);
+  const tables::Value* current = memory.find(name);
+  f.value = current ? *current : tables::Value::logical(false);
+  f.picture = std::move(picture);
+  f.check = std::move(check);
+  f.assign = [&memory, key = f.name](const tables::Value& v) { memory.set(key, v); };
+  return f;
+}
+
 bool picture_upper(std::string_view picture) { return picture.find('!') != std::string_view::npos; }
 
 }  // namespace tarsel::screen

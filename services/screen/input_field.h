@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "services/tables/memory.h"
 #include "services/tables/value.h"
 
 namespace tarsel::screen {
@@ -18,6 +19,12 @@ struct InputField {
   // Writes the edited value back to the variable; empty for a field that only shows a value.
   std::function<void(const tables::Value&)> assign;
 };
+
+// A field that only shows a value (nothing is written back).
+InputField display_field(tables::Value value);
+// A field on a memory value: it shows the value and writes the edited one back.
+InputField memory_field(tables::Memory& memory, std::string_view name, std::string picture = {},
+                        std::string check = {});
 
 // The text a field shows: its value at the field's full width.
 std::string field_text(const tables::Value& value);
