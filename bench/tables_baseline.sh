@@ -23,14 +23,14 @@ fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 "$bench" --benchmark_filter='BM_(BuildNameIndex|OpenNameIndex|SeekName|FreeTextFilterPass)' \
-  --benchmark_format=csv >"$out" 2>/dev/null
+  --benchmark_color=false >"$out" 2>/dev/null
 
 # Wall-clock seconds of a command, best of three (files already cached).
 best_of_three() {
   best=""
   for _ in 1 2 3; do
     start=$(date +%s.%N)
-    "$@" >/dev/null
+    "$@" >/dev/null || true  # grep -c exits 1 when nothing matches
     end=$(date +%s.%N)
     t=$(echo "$end - $start" | bc)
     if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
@@ -38,10 +38,10 @@ best_of_three() {
   echo "$best"
 }
 
-# Real time of a benchmark in milliseconds, from the CSV output.
+# Real time of a benchmark in milliseconds, from the console output.
 bench_ms() {
-  awk -F, -v name="$1" 'index($1, name) {
-      t = $3; unit = $5; gsub(/"/, "", unit)
+  awk -v name="$1" 'index($1, name) == 1 {
+      t = $2; unit = $3
       if (unit == "ns") t /= 1e6; else if (unit == "us") t /= 1e3; else if (unit == "s") t *= 1e3
       printf "%.3f", t; exit }' "$out"
 }
@@ -52,7 +52,7 @@ build_ms=$(bench_ms BM_BuildNameIndex)
 pass_ms=$(bench_ms BM_FreeTextFilterPass)
 seek_ms=$(bench_ms BM_SeekName)
 open_ms=$(bench_ms BM_OpenNameIndex)
-index_mb=$(awk -F, '/BM_OpenNameIndex/ { print $NF; exit }' "$out")
+index_mb=$(awk '/^BM_OpenNameIndex/ { sub(/.*index_MB=/, ""); print; exit }' "$out")
 records=$(head -n 1 "$dir/GENERATED")
 
 sort_ms=$(echo "$sort_s * 1000" | bc)
@@ -63,5 +63,5 @@ printf '%-34s %12.1f %14.1f %8.2f %6s\n' "build uppe(name) vs sort" "$build_ms" 
   "$(echo "$build_ms / $sort_ms" | bc -l)" "<= 2"
 printf '%-34s %12.1f %14.1f %8.2f %6s\n' "free-text filter pass vs grep -F" "$pass_ms" "$grep_ms" \
   "$(echo "$pass_ms / $grep_ms" | bc -l)" "<= 4"
-printf '%-34s %12.4f\n' "seek (one)" "$seek_ms"
+printf '%-34s %12.3f microseconds\n' "seek (one)" "$(echo "$seek_ms * 1000" | bc -l)"
 printf '%-34s %12.1f   index in memory: %s MB\n' "open NAME.NTX" "$open_ms" "$index_mb"
