@@ -1,0 +1,8 @@
+// Placeholder until the about screen arrives.
+#include "screens/custhelp.h"
+
+namespace tarsel::screens {
+
+void CUSTHELP(Context&) {}
+
+}  // namespace tarsel::screens
