@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/support/test_context.h"
 #include "viewer/viewer_test_support.h"
 
@@ -140,6 +142,19 @@ TEST_F(DispfileTest, HorizontalOffsetRunsFromOneToMaxWidthMinusWindowWidth) {
     s.view(dir / "WIDE.TXT", callers_args());
     const std::size_t f = c.scans.size();
     EXPECT_EQ(s.row(f, 0), line.substr(std::size_t(c.offset - 1), 80)) << c.name;
+  }
+}
+
+TEST_F(DispfileTest, RegressionMaxWidthEqualToWindowWidthKeepsOffsetAtOne) {
+  // Maximum line width - window width is 0 here; an offset of 0 would show
+  // the byte before each line.
+  ViewerArgs args = callers_args();
+  args.max_width = 80;
+  session.keys({scan::kEnd, scan::kRight, scan::kCtrlRight});
+  view("ab\r\ncd\r\n", args);
+  for (std::size_t f = 1; f <= 3; ++f) {
+    EXPECT_EQ(session.row(f, 0), "ab") << f;
+    EXPECT_EQ(session.row(f, 1), "cd") << f;
   }
 }
 
@@ -305,6 +320,60 @@ TEST(DispfileContext, ResolvesTheDosNameAndDrawsIntoTheConsole) {
   EXPECT_EQ(terminal.attr(1, 0), 23);  // the bar is gone after the exit key
   EXPECT_EQ(terminal.cursor().row, 1);
   EXPECT_EQ(DISPFILE(*ctx, "C:\\DOCS\\MISSING.TXT", 0, 0, 23, 79, 1, 23, 31, "\x1b"), "");
+}
+
+}  // namespace
+}  // namespace tarsel::viewer
+
+namespace tarsel::viewer {
+namespace {
+
+// Files of CRs, LFs, end-of-file marks and text in random runs, viewed
+// with random keys in random windows: the viewer must stay inside the
+// file's data and inside its window (the sanitizer build checks the first).
+TEST(DispfileRandomFiles, StayInsideTheDataAndTheWindow) {
+  constexpr std::uint8_t kScans[] = {scan::kUp,       scan::kDown,     scan::kPgUp,     scan::kPgDn,
+                                     scan::kLeft,     scan::kRight,    scan::kHome,     scan::kEnd,
+                                     scan::kCtrlPgDn, scan::kCtrlPgUp, scan::kCtrlLeft, scan::kCtrlRight};
+  tarsel::testing::TempDir dir;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    std::string content;
+    const int size = std::uniform_int_distribution<int>(0, 30000)(rng);
+    while (static_cast<int>(content.size()) < size) {
+      const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+      const int run = std::uniform_int_distribution<int>(1, kind == 0 ? 6000 : 120)(rng);
+      content += kind <= 2   ? std::string(std::size_t(run), char('a' + kind))
+                 : kind <= 5 ? "\r\n"
+                 : kind == 6 ? "\r"
+                 : kind == 7 ? "\n"
+                 : kind == 8 ? "\r\r"
+                             : "\x1a";
+    }
+    dir.write("R.TXT", content);
+    ViewerArgs args = callers_args();
+    args.top_row = std::uniform_int_distribution<int>(0, 12)(rng);
+    args.bottom_row = std::uniform_int_distribution<int>(args.top_row, 24)(rng);
+    args.left_col = std::uniform_int_distribution<int>(0, 40)(rng);
+    args.right_col = std::uniform_int_distribution<int>(args.left_col, 79)(rng);
+    args.plain = seed % 3 == 0;
+    args.max_width = std::uniform_int_distribution<int>(0, 300)(rng);
+    args.start_line = std::uniform_int_distribution<int>(0, 500)(rng);
+    testing::ViewerSession s;
+    for (int k = 0; k < 300; ++k)
+      s.terminal.press_scan(
+          kScans[std::uniform_int_distribution<std::size_t>(0, std::size(kScans) - 1)(rng)]);
+    for (int r = 0; r < platform::kRows; ++r)
+      for (int c = 0; c < platform::kCols; ++c) platform::cell_at(s.cells, r, c).ch = '#';
+    EXPECT_EQ(s.view(dir / "R.TXT", args), "\x1b") << seed;
+    for (int r = 0; r < platform::kRows; ++r)
+      for (int c = 0; c < platform::kCols; ++c) {
+        const bool inside =
+            r >= args.top_row && r <= args.bottom_row && c >= args.left_col && c <= args.right_col;
+        const std::uint8_t ch = platform::cell_at(s.cells, r, c).ch;
+        EXPECT_EQ(ch == '#', !inside) << seed << " " << r << "," << c;
+      }
+  }
 }
 
 }  // namespace
