@@ -43,7 +43,7 @@ bench_ms() {
   awk -v name="$1" 'index($1, name) == 1 {
       t = $2; unit = $3
       if (unit == "ns") t /= 1e6; else if (unit == "us") t /= 1e3; else if (unit == "s") t *= 1e3
-      printf "%.3f", t; exit }' "$out"
+      printf "%.6f", t; exit }' "$out"
 }
 
 sort_s=$(best_of_three env LC_ALL=C sort -o /dev/null "$dir/NAMEKEYS.TXT")
