@@ -1,8 +1,174 @@
-// Placeholder until the reports menu arrives.
 #include "reports/creport.h"
 
-namespace tarsel::reports {
+#include <array>
+#include <string>
 
-void CREPORT(Context&) {}
+#include "app/catalogue/main_values.h"
+#include "app/catalogue/settings.h"
+#include "app/title/center.h"
+#include "app/title/titlebox.h"
+#include "platform/program_exit.h"
+#include "reports/ascii_conversion.h"
+#include "reports/disk_list_report.h"
+#include "reports/disklist.h"
+#include "services/screen/read_fields.h"
+#include "services/tables/plain_files.h"
+#include "viewer/dispfile.h"
+
+namespace tarsel::reports {
+namespace {
+
+constexpr std::string_view kOperation = "CREPORT";
+constexpr int kEsc = 27;
+
+struct MenuLine {
+  int row;
+  std::string_view text;
+};
+constexpr std::array<MenuLine, 7> kMenu = {{
+    {6, "1  Files, dates, disk#s, and descriptions by type"},
+    {7, "2  Files by disk number"},
+    {8, "3  Convert to columnar, flat file ASCII form of database"},
+    {9, "4  Convert to delimited ASCII form of database"},
+    {10, "5  Print \"README\" file for instructions on this directory"},
+    {11, "6  Read \"README\" file for instructions on this directory"},
+    {13, "R  Return (to previous menu)"},
+}};
+
+// The colour text of a public setting (NORM, HI, REVERSE).
+std::string colour_of(const Context& ctx, std::string_view setting) {
+  const tables::Value* v = ctx.db.memory().find(setting);
+  if (v && v->is_text()) return v->as_text();
+  const catalogue::Colours& c = catalogue::colours(true);
+  return std::string(setting == catalogue::setting::kHi        ? c.hi
+                     : setting == catalogue::setting::kReverse ? c.reverse
+                                                               : c.norm);
+}
+
+std::string memory_text(const Context& ctx, std::string_view name) {
+  const tables::Value* v = ctx.db.memory().find(name);
+  return v && v->is_text() ? v->as_text() : std::string();
+}
+
+void draw_menu(Context& ctx) {
+  screen::Console& console = ctx.console;
+  console.clear();
+  console.box(0, 0, 24, 79, screen::kDoubleFrame);
+  title::TITLEBOX(ctx, 1);
+  console.set_color(colour_of(ctx, catalogue::setting::kHi));
+  const std::string titler = report_title(ctx.db) + std::string(kMenuTitleSuffix);
+  console.say(1, title::centred_column(static_cast<int>(titler.size())), titler);
+  console.set_color(colour_of(ctx, catalogue::setting::kNorm));
+  for (const MenuLine& line : kMenu) console.say(line.row, 11, line.text);
+}
+
+// The one-character field on a memory value at (row, col), read once.
+bool read_letter(Context& ctx, int row, int col, std::string_view name, std::string_view check) {
+  ctx.console.declare_field(row, col, screen::memory_field(ctx.db.memory(), name, "!", std::string(check)));
+  return screen::read_fields(ctx.console, ctx.db);
+}
+
+std::string read_selection(Context& ctx) {
+  namespace mv = catalogue::main_value;
+  ctx.db.memory().set(mv::kChoice, tables::Value::text("R"));
+  ctx.console.say(15, 5, "Enter selection:");
+  ctx.console.keyboard().discard_typeahead();
+  read_letter(ctx, 15, 22, mv::kChoice, kSelectionCheck);
+  return memory_text(ctx, mv::kChoice);
+}
+
+// Esc keeps the answer "L", so it never cancels the action.
+void ask_library_question(Context& ctx) {
+  ctx.db.memory().set("ANSR", tables::Value::text("L"));
+  ctx.console.say(15, 5, kLibraryQuestion);
+  read_letter(ctx, 15, 64, "ANSR", kLibraryCheck);
+  ctx.console.discard_fields();
+  if (memory_text(ctx, "ANSR") == "L") ctx.db.set_filter(kLibraryFilter);
+}
+
+void show_missing_readme(Context& ctx) {
+  ctx.console.clear();
+  ctx.console.say(5, 5, kMissingReadme);
+  ctx.db.memory().set("M", tables::Value::number(ctx.console.keyboard().wait_key()));
+}
+
+void print_readme(Context& ctx, tables::PlainFiles& files) {
+  for (;;) {
+    const Status status = files.copy(kReadmeFile, "PRN");
+    if (status.kind() != Status::Kind::kNotReady) return;
+    tables::FailureReporter* reporter = ctx.db.reporter();
+    if (!reporter || !reporter->retry_printer(kOperation, 30)) throw ProgramExit(1, "printer not ready");
+  }
+}
+
+void read_readme(Context& ctx) {
+  screen::Console& console = ctx.console;
+  console.clear();
+  console.set_color(colour_of(ctx, catalogue::setting::kReverse));
+  console.say(24, 28, "Press <Esc> key to exit.");
+  console.set_color(colour_of(ctx, catalogue::setting::kNorm));
+  viewer::DISPFILE(ctx, kReadmeFile, 0, 0, 23, 79, 1, 23, 31, "\x1B", false, 5, 90);
+  console.clear();
+}
+
+void convert(Context& ctx, ConversionForm form, std::string_view name, int statement) {
+  const CreatePath path = [&ctx, name] { return ctx.drives.resolve_for_create(name); };
+  ctx.db.set_caller(kOperation, statement);
+  write_conversion(ctx.db, form, name, path, FailureSite{ctx.db.reporter(), kOperation, statement});
+}
+
+// The actions that ask the library question first: 4, 2 and 3.
+void run_catalogue_action(Context& ctx, char choice) {
+  ask_library_question(ctx);
+  ctx.console.clear();
+  switch (choice) {
+    case '4':
+      ctx.console.say(5, 5, "Copying database to delimited file \"DATABASE.DEL\"");
+      convert(ctx, ConversionForm::kDelimited, kDelimitedName, 41);
+      break;
+    case '2':
+      ctx.console.say(5, 5, "Creating report by disk number to file \"DISKLIST.TXT\"");
+      write_disk_list(ctx, kOperation);
+      break;
+    default:
+      ctx.console.say(5, 5, "Creating columnar ASCII format file \"DATABASE.COL\"");
+      convert(ctx, ConversionForm::kColumnar, kColumnarName, 40);
+      break;
+  }
+}
+
+void carry_out(Context& ctx, char choice) {
+  tables::PlainFiles files(ctx.drives, ctx.printer);
+  if (choice == '1') {
+    DISKLIST(ctx);
+  } else if (choice == '5' || choice == '6') {
+    if (!files.exists(kReadmeFile))
+      show_missing_readme(ctx);
+    else if (choice == '5')
+      print_readme(ctx, files);
+    else
+      read_readme(ctx);
+  } else {
+    run_catalogue_action(ctx, choice);
+  }
+}
+
+}  // namespace
+
+void CREPORT(Context& ctx) {
+  ctx.db.close_indexes();
+  for (;;) {
+    draw_menu(ctx);
+    const std::string choice = read_selection(ctx);
+    if (ctx.console.keyboard().last_key() == kEsc || choice == "R" || choice.empty()) {
+      ctx.console.clear();
+      ctx.db.memory().erase("ANSR");
+      ctx.db.memory().erase("M");
+      return;
+    }
+    carry_out(ctx, choice[0]);
+    ctx.db.set_filter("");
+  }
+}
 
 }  // namespace tarsel::reports

@@ -32,6 +32,7 @@ class Database : public Scope {
   Database& operator=(const Database&) = delete;
 
   void set_reporter(FailureReporter* reporter) { reporter_ = reporter; }
+  FailureReporter* reporter() const { return reporter_; }
   // The operation and statement named in failure lines.
   void set_caller(std::string_view operation, int statement);
 

@@ -1,0 +1,35 @@
+#include "reports/ascii_conversion.h"
+
+#include "reports/report_file.h"
+
+namespace tarsel::reports {
+namespace {
+
+void create_with_retry(ReportFile& file, std::string_view shown_name, const CreatePath& path,
+                       const FailureSite& site) {
+  for (;;) {
+    const std::optional<std::filesystem::path> host = path();
+    const Status status = host ? file.create(*host) : Status::NotFound("path not found", 3);
+    if (status.ok() || !retry_create(site, shown_name, status)) return;
+  }
+}
+
+}  // namespace
+
+std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::string_view shown_name,
+                               const CreatePath& path, const FailureSite& site) {
+  ReportFile file(site);
+  create_with_retry(file, shown_name, path, site);
+  const ConversionLine line(db.area().table(), form);
+  std::uint64_t written = 0;
+  for (db.go_top(); !db.eof(); db.skip(1)) {
+    line.append(db.area().record(), file.buffer());
+    file.flush_if_full();
+    ++written;
+  }
+  if (written > 0) file.buffer() += '\x1A';
+  file.close();
+  return written;
+}
+
+}  // namespace tarsel::reports

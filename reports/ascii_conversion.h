@@ -1,0 +1,27 @@
+#pragma once
+// The two ASCII conversions of the current work area: every record from the
+// first to the last in the current order that passes the filter, deleted
+// records included, one line each (conversion_line.h), then one byte 1Ah.
+// When no record passes, the file is left empty (0 bytes).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "reports/conversion_line.h"
+#include "reports/report_failures.h"
+#include "services/tables/database.h"
+
+namespace tarsel::reports {
+
+// Finds the host path at which to create the file; nullopt when its
+// directory does not exist. Asked again on each retry.
+using CreatePath = std::function<std::optional<std::filesystem::path>()>;
+
+// Writes the file and returns the number of records written. A file that
+// cannot be created is reported under `shown_name` with the retry question.
+std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::string_view shown_name,
+                               const CreatePath& path, const FailureSite& site);
+
+}  // namespace tarsel::reports

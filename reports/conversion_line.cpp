@@ -1,0 +1,81 @@
+#include "reports/conversion_line.h"
+
+#include "reports/type_list_format.h"
+
+namespace tarsel::reports {
+
+void append_padded(std::string_view text, int width, std::string& out) {
+  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
+  const std::string_view kept = text.substr(0, w);
+  out += kept;
+  out.append(w - kept.size(), ' ');
+}
+
+void append_text_form(const tables::DbfField& field, const tables::Value& value, std::string& out) {
+  switch (field.type) {
+    case 'N':
+      out += tables::format_number(value.is_number() ? value.as_double() : 0, field.length, field.decimals);
+      return;
+    case 'D':
+      out += value.is_date() ? value.as_date().to_dbf() : std::string(8, ' ');
+      return;
+    case 'L':
+      out += value.is_logical() && value.as_logical() ? 'T' : 'F';
+      return;
+    default:
+      append_padded(value.is_text() ? std::string_view(value.as_text()) : std::string_view(), field.length,
+                    out);
+  }
+}
+
+void append_delimited(char field_type, std::string_view text_form, std::string& out) {
+  if (field_type == 'C') {
+    out += '"';
+    out += trim_right(text_form);
+    out += '"';
+  } else {
+    out += trim_left(text_form);
+  }
+}
+
+ConversionLine::ConversionLine(const tables::Table& table, ConversionForm form)
+    : table_(table), form_(form), stored_form_(!table.header().has_memo_fields()) {
+  const auto& fields = table.fields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].type != 'M') fields_.push_back(static_cast<int>(i));
+}
+
+void ConversionLine::append_field(int field, std::string_view record, std::string& text_form) const {
+  const tables::DbfField& f = table_.fields()[static_cast<std::size_t>(field)];
+  const std::string_view stored = table_.raw_field(record, field);
+  if (stored_form_ || f.type == 'C') {
+    append_padded(stored, f.length, text_form);
+  } else {
+    append_text_form(f, table_.field_value(record, field), text_form);
+  }
+}
+
+void ConversionLine::append(std::string_view record, std::string& out) const {
+  std::string text_form;
+  bool first = true;
+  for (int field : fields_) {
+    if (form_ == ConversionForm::kColumnar) {
+      append_field(field, record, out);
+      continue;
+    }
+    if (!first) out += ',';
+    first = false;
+    text_form.clear();
+    append_field(field, record, text_form);
+    append_delimited(table_.fields()[static_cast<std::size_t>(field)].type, text_form, out);
+  }
+  out += kLineBreak;
+}
+
+std::string ConversionLine::line(std::string_view record) const {
+  std::string out;
+  append(record, out);
+  return out;
+}
+
+}  // namespace tarsel::reports

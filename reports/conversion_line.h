@@ -1,0 +1,53 @@
+#pragma once
+// The lines of the two ASCII conversions of a table, DATABASE.COL
+// (columnar: the fields' text forms side by side) and DATABASE.DEL
+// (delimited: comma-separated, character fields in double quotes). Memo
+// fields are left out; every line ends with CR LF.
+//
+// Each value is written in its text form, the form a record stores it in,
+// computed from the value: a character value padded to the field's width,
+// a number right-aligned in the width with the field's decimals (a blank
+// number is 0), a date as YYYYMMDD (8 blanks when empty), a logical as T
+// or F. A table without memo fields is written from its stored bytes
+// unchanged instead.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/tables/dbf_header.h"
+#include "services/tables/table.h"
+#include "services/tables/value.h"
+
+namespace tarsel::reports {
+
+enum class ConversionForm { kColumnar, kDelimited };
+
+inline constexpr std::string_view kColumnarName = "DATABASE.COL";
+inline constexpr std::string_view kDelimitedName = "DATABASE.DEL";
+
+// A character value's text form: the text padded with blanks (or cut) to `width`.
+void append_padded(std::string_view text, int width, std::string& out);
+// The text form of a field's value.
+void append_text_form(const tables::DbfField& field, const tables::Value& value, std::string& out);
+// A field of the delimited file from its text form: character fields in
+// double quotes without trailing blanks (quotes inside kept as they are),
+// other types without leading blanks and without quotes.
+void append_delimited(char field_type, std::string_view text_form, std::string& out);
+
+// The line of one record of `table` in either form.
+class ConversionLine {
+ public:
+  ConversionLine(const tables::Table& table, ConversionForm form);
+  void append(std::string_view record, std::string& out) const;
+  std::string line(std::string_view record) const;
+
+ private:
+  void append_field(int field, std::string_view record, std::string& text_form) const;
+
+  const tables::Table& table_;
+  ConversionForm form_;
+  bool stored_form_;         // no memo field: stored bytes as they are
+  std::vector<int> fields_;  // the written fields, in the table's order
+};
+
+}  // namespace tarsel::reports

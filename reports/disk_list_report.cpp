@@ -1,0 +1,59 @@
+#include "reports/disk_list_report.h"
+
+#include "app/catalogue/tables.h"
+#include "reports/disk_list_format.h"
+#include "reports/disklist.h"
+#include "reports/report_failures.h"
+#include "reports/report_fields.h"
+
+namespace tarsel::reports {
+namespace {
+
+void open_list(Context& ctx, const FailureSite& site) {
+  for (;;) {
+    const Status status = ctx.console.alternate().open(ctx.drives, kDiskListName);
+    if (status.ok() || !retry_create(site, kDiskListName, status)) return;
+  }
+}
+
+// Stands on the first record whose disk number is 1 or more. A list that
+// started only at an exact 1 would come out empty whenever the first disk
+// of a library is numbered higher.
+void seek_first_disk(tables::Database& db) {
+  const bool soft = db.softseek();
+  db.set_softseek(true);
+  db.seek(tables::Value::number(1));
+  db.set_softseek(soft);
+}
+
+}  // namespace
+
+void write_disk_list(Context& ctx, std::string_view operation) {
+  screen::Console& console = ctx.console;
+  tables::Database& db = ctx.db;
+  const FailureSite site{db.reporter(), operation, 21};
+  db.set_caller(operation, 20);
+  db.build_index(kDiskListKey, kScratchIndex);
+  seek_first_disk(db);
+  open_list(ctx, site);
+  console.alternate_on = true;
+  console.console_on = false;
+
+  namespace f = catalogue::field;
+  const int disknum = required_field(db, f::kDiskNum, site);
+  const int catname = required_field(db, f::kCatName, site);
+  const int description = required_field(db, f::kDescription, site);
+  std::string line;
+  db.set_caller(operation, 23);
+  for (; !db.eof(); db.skip(1)) {
+    line.clear();
+    append_disk_list_line(number_or_zero(db.field_value(disknum)), db.field_bytes(catname),
+                          db.field_bytes(description), line);
+    check_write(site, console.send(line));
+  }
+  db.close_indexes();
+  console.alternate_on = false;
+  check_write(site, console.alternate().close());
+}
+
+}  // namespace tarsel::reports

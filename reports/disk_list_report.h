@@ -1,0 +1,20 @@
+#pragma once
+// The disk list DISKLIST.TXT: one line per product from disk number 1 up,
+// in the order of the scratch index "TEMP" on "disknum" (records with the
+// same number in record order), under the filter in force. Setting its
+// alternate file first closes one still open (the type listing's) with its
+// 1Ah byte; the list ends with its own 1Ah byte.
+//
+// Left behind: no index active on the catalogue, the alternate file closed
+// and its switch off, the console switch off.
+#include "services/context.h"
+
+namespace tarsel::reports {
+
+inline constexpr std::string_view kDiskListKey = "disknum";
+
+// Writes the list for the current work area (the catalogue); failures are
+// reported under `operation`.
+void write_disk_list(Context& ctx, std::string_view operation);
+
+}  // namespace tarsel::reports

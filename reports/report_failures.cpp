@@ -1,0 +1,25 @@
+#include "reports/report_failures.h"
+
+#include <string>
+
+#include "platform/program_exit.h"
+#include "services/tables/failure_text.h"
+
+namespace tarsel::reports {
+
+bool retry_create(const FailureSite& site, std::string_view file, const Status& status) {
+  const int code = status.code() != 0 ? status.code() : 5;
+  if (site.reporter && site.reporter->retry_open(site.operation, site.statement, file, code)) return true;
+  throw ProgramExit(1, tables::open_error_text(file, code));
+}
+
+void continue_after_full_disk(const FailureSite& site) {
+  if (site.reporter && site.reporter->continue_disk_full(site.operation, site.statement)) return;
+  throw ProgramExit(1, "disk full");
+}
+
+void check_write(const FailureSite& site, const Status& status) {
+  if (!status.ok()) continue_after_full_disk(site);
+}
+
+}  // namespace tarsel::reports
