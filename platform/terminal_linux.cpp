@@ -68,6 +68,12 @@ void on_stop_signal(int /*sig*/) {
   const bool was_active = g_active;
   give_back_terminal();
   std::signal(SIGTSTP, SIG_DFL);
+  // The signal is blocked while its handler runs; unblock it so that the
+  // raise stops the process here (and not again in this handler on return).
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   std::raise(SIGTSTP);
   // Running again: SIGCONT has been delivered (its handler takes the terminal back).
   struct sigaction sa {};
