@@ -1,0 +1,84 @@
+#include "tests/support/small_catalogue.h"
+
+#include <stdexcept>
+
+#include "services/tables/table_writer.h"
+#include "tests/support/catalogue_generator.h"
+
+namespace tarsel::testing {
+namespace {
+
+using tables::Value;
+
+Value date_of(const std::string& yyyymmdd) { return Value::date(tables::Date::from_dbf(yyyymmdd)); }
+
+void check(const Status& s) {
+  if (!s.ok()) throw std::runtime_error("writing a test table: " + s.message());
+}
+
+}  // namespace
+
+void write_products(const std::filesystem::path& dir, const std::vector<Product>& products,
+                    const std::string& table) {
+  tables::TableWriter w;
+  check(w.create(dir / (table + ".DBF"), catalogue_fields(), *tables::Date::from_ymd(2026, 12, 1)));
+  for (const Product& p : products) {
+    w.set("NAME", Value::text(p.name));
+    w.set("VENDOR", Value::text(p.vendor));
+    w.set("ADDRESS1", Value::text(p.address1));
+    w.set("ADDRESS2", Value::text(p.address2));
+    w.set("ADDRESS3", Value::text(p.address3));
+    w.set("COUNTRY", Value::text(p.country));
+    w.set("PHONES", Value::text(p.phones));
+    w.set("WEB", Value::text(p.web));
+    w.set("GOODADDRES", Value::text(p.goodaddres));
+    w.set("CATNAME", Value::text(p.catname));
+    w.set("TYPE", Value::text(p.type));
+    w.set("PRICE", Value::text(p.price));
+    w.set("FILESIZE", Value::number(p.filesize, 8, 0));
+    w.set("DISKNUM", Value::number(p.disknum, 3, 0));
+    w.set("RELDATE", date_of(p.reldate));
+    w.set("ADDDATE", date_of(p.adddate));
+    w.set("DESCRIPTIO", Value::text(p.description));
+    w.set("ADVERT", Value::text(p.advert));
+    w.set_deleted(p.deleted);
+    w.add_record();
+  }
+  check(w.finish());
+}
+
+void write_small_catalogue(const std::filesystem::path& dir, const std::vector<Product>& products,
+                           const std::vector<std::string>& types) {
+  write_products(dir, products);
+  tables::TableWriter w;
+  check(w.create(dir / "DBTYPES.DBF", {{"TYPE", 'C', 10, 0, 0}, {"DEFINITION", 'M', 10, 0, 0}},
+                 *tables::Date::from_ymd(2026, 12, 1)));
+  for (const std::string& t : types) {
+    w.set("TYPE", Value::text(t));
+    w.set("DEFINITION", Value::text("Products of type " + t + "."));
+    w.add_record();
+  }
+  check(w.finish());
+}
+
+void open_catalogue(Context& ctx) {
+  tables::Memory& memory = ctx.db.memory();
+  for (const char* name : {"NORM", "HI", "REVERSE", "DATABASE", "TITLE", "CNOTICE", "DEFZIP", "DEFZIPDRIV",
+                           "DEFWORK", "DEFZIPDIR"})
+    memory.declare_public(name);
+  memory.set("NORM", Value::text("w/b"));
+  memory.set("HI", Value::text("+gr/b"));
+  memory.set("REVERSE", Value::text("n/w"));
+  memory.set("DATABASE", Value::text("Tarsel"));
+  memory.set("TITLE", Value::text("Tarsel Utility Directory"));
+  memory.set("CNOTICE", Value::text(", (c) 2026 Tarsel"));
+  ctx.db.set_exact(false);
+  ctx.db.select(1);
+  ctx.db.use("TARSEL.DBF", "DBUTIL");
+  ctx.db.select(2);
+  ctx.db.use("DBTYPES.DBF");
+  ctx.db.select(1);
+  ctx.console.set_color("w/b");
+}
+
+}  // namespace tarsel::testing
