@@ -1,0 +1,106 @@
+#include "reports/ascii_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/program_exit.h"
+#include "reports/disklist.h"
+#include "reports/report_goldens.h"
+
+namespace tarsel::reports {
+namespace {
+
+using test::ReportsFixture;
+
+std::uint64_t convert(ReportsFixture& f, ConversionForm form, std::string_view name) {
+  const CreatePath path = [&f, name] { return f.ctx->drives.resolve_for_create(name); };
+  return write_conversion(f.ctx->db, form, name, path, FailureSite{&f.reporter, "CREPORT", 40});
+}
+
+TEST(AsciiConversion, WritesBothFormsOfEveryRecordIncludingDeletedOnes) {
+  ReportsFixture f;
+  EXPECT_EQ(convert(f, ConversionForm::kColumnar, kColumnarName), 8u);
+  EXPECT_EQ(convert(f, ConversionForm::kDelimited, kDelimitedName), 8u);
+  EXPECT_EQ(f.read("DATABASE.COL"), test::conversion_golden(test::columnar_line, test::kAllInRecordOrder));
+  EXPECT_EQ(f.read("DATABASE.DEL"), test::conversion_golden(test::delimited_line, test::kAllInRecordOrder));
+}
+
+TEST(AsciiConversion, LibraryFilterLeavesOutDiskZero) {
+  ReportsFixture f;
+  f.ctx->db.set_filter("disknum<>0");
+  convert(f, ConversionForm::kDelimited, kDelimitedName);
+  EXPECT_EQ(f.read("DATABASE.DEL"),
+            test::conversion_golden(test::delimited_line, test::kLibraryInRecordOrder));
+}
+
+TEST(AsciiConversion, FollowsTheTypeListingsIndex) {
+  ReportsFixture f;
+  DISKLIST(*f.ctx);
+  convert(f, ConversionForm::kColumnar, kColumnarName);
+  EXPECT_EQ(f.read("DATABASE.COL"), test::conversion_golden(test::columnar_line, test::kAllInTypeOrder));
+}
+
+TEST(AsciiConversion, NoRecordPassingLeavesAnEmptyFile) {
+  ReportsFixture f;
+  f.ctx->db.set_filter("disknum=12345");
+  EXPECT_EQ(convert(f, ConversionForm::kColumnar, kColumnarName), 0u);
+  EXPECT_TRUE(f.exists("DATABASE.COL"));
+  EXPECT_EQ(f.read("DATABASE.COL"), "");
+}
+
+TEST(AsciiConversion, TableWithoutMemoFieldsIsWrittenFromItsStoredBytes) {
+  ReportsFixture f;
+  auto fields = test::fixture_fields();
+  fields.pop_back();  // no DESCRIPTIO memo: no memo file at all
+  test::write_table(f.dir / "PLAIN.DBF", fields, test::fixture_records());
+  f.ctx->db.select(3);
+  f.ctx->db.use("PLAIN.DBF");
+  convert(f, ConversionForm::kDelimited, kDelimitedName);
+  convert(f, ConversionForm::kColumnar, kColumnarName);
+  // The blank FILESIZE of record 7 stays blank instead of becoming 0.0.
+  const std::string del = f.read("DATABASE.DEL");
+  EXPECT_NE(del.find("\r\n"
+                     R"("  The "best" one","QUOTE","Game",,1,19990630)"
+                     "\r\n"),
+            std::string::npos);
+  const std::string col = f.read("DATABASE.COL");
+  std::string line7 = test::columnar_line(7);
+  line7.replace(38, 8, std::string(8, ' '));
+  EXPECT_NE(col.find(line7 + "\r\n"), std::string::npos);
+}
+
+TEST(AsciiConversion, FullDiskAsksWhetherToContinue) {
+  ReportsFixture f;
+  const CreatePath full = [] { return std::filesystem::path("/dev/full"); };
+  const FailureSite site{&f.reporter, "CREPORT", 40};
+  f.reporter.answer(true);
+  EXPECT_EQ(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, full, site), 8u);
+  ASSERT_EQ(f.reporter.reports().size(), 1u);
+  EXPECT_EQ(f.reporter.lines()[0], "proc CREPORT line 40, disk full");
+
+  // Any other answer ends the program.
+  EXPECT_THROW(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, full, site),
+               ProgramExit);
+}
+
+TEST(AsciiConversion, FileThatCannotBeCreatedAsksWhetherToRetry) {
+  ReportsFixture f;
+  int attempts = 0;
+  const CreatePath path = [&] {
+    return ++attempts == 1 ? std::optional<std::filesystem::path>()
+                           : f.ctx->drives.resolve_for_create("X.COL");
+  };
+  f.reporter.answer(true);
+  write_conversion(f.ctx->db, ConversionForm::kColumnar, "DATABASE.COL", path,
+                   FailureSite{&f.reporter, "CREPORT", 40});
+  ASSERT_EQ(f.reporter.reports().size(), 1u);
+  EXPECT_EQ(f.reporter.lines()[0], "Proc CREPORT line 40, open error DATABASE.COL (3)");
+  EXPECT_EQ(f.read("X.COL"), test::conversion_golden(test::columnar_line, test::kAllInRecordOrder));
+
+  const CreatePath never = [] { return std::optional<std::filesystem::path>(); };
+  EXPECT_THROW(write_conversion(f.ctx->db, ConversionForm::kColumnar, "DATABASE.COL", never,
+                                FailureSite{&f.reporter, "CREPORT", 40}),
+               ProgramExit);
+}
+
+}  // namespace
+}  // namespace tarsel::reports

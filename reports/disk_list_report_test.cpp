@@ -1,0 +1,46 @@
+#include "reports/disk_list_report.h"
+
+#include <gtest/gtest.h>
+
+#include "reports/report_goldens.h"
+
+namespace tarsel::reports {
+namespace {
+
+using test::ReportsFixture;
+
+TEST(DiskListReport, ListsFromDiskOneInDiskOrderForEitherAnswer) {
+  for (const char* filter : {"disknum<>0", ""}) {
+    ReportsFixture f;
+    f.ctx->db.set_filter(filter);
+    write_disk_list(*f.ctx, "CREPORT");
+    EXPECT_EQ(f.read("DISKLIST.TXT"), test::disk_list_golden()) << filter;
+  }
+}
+
+TEST(DiskListReport, LeavesNoIndexActiveAndTheConsoleSwitchOff) {
+  ReportsFixture f;
+  write_disk_list(*f.ctx, "CREPORT");
+  EXPECT_EQ(f.ctx->db.area().index(), nullptr);
+  EXPECT_TRUE(f.exists("TEMP.NTX"));
+  EXPECT_FALSE(f.ctx->console.console_on);
+  EXPECT_FALSE(f.ctx->console.alternate_on);
+  EXPECT_FALSE(f.ctx->console.alternate().is_open());
+}
+
+TEST(DiskListReport, CatalogueWithoutLibraryProductsGivesTheEndOfFileByteAlone) {
+  ReportsFixture f({{"Gone", "GONE", "Game", 1, 0, "19950307", "not in the library"}});
+  write_disk_list(*f.ctx, "CREPORT");
+  EXPECT_EQ(f.read("DISKLIST.TXT"), "\x1A");
+}
+
+TEST(DiskListReport, LibraryWhoseFirstDiskIsNotOneIsStillListed) {
+  ReportsFixture f({{"Three", "THREE", "Game", 1, 3, "19950307", "on three"},
+                    {"Two", "TWO", "Game", 1, 2, "19950307", "on two"},
+                    {"None", "NONE", "Game", 1, 0, "19950307", "not in the library"}});
+  write_disk_list(*f.ctx, "CREPORT");
+  EXPECT_EQ(f.read("DISKLIST.TXT"), "\r\n  2 TWO      on two\r\n  3 THREE    on three\x1A");
+}
+
+}  // namespace
+}  // namespace tarsel::reports
