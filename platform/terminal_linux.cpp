@@ -46,11 +46,11 @@ void write_raw(const char* bytes, std::size_t n) {
 void give_back_terminal() {
   if (!g_active) return;
   write_raw(kLeaveSequence, sizeof kLeaveSequence - 1);
-  tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
+  tcsetattr(g_in_fd, TCSADRAIN, &g_saved);
 }
 
 void take_terminal() {
-  tcsetattr(g_in_fd, TCSAFLUSH, &g_raw);
+  tcsetattr(g_in_fd, TCSADRAIN, &g_raw);
   write_raw(kEnterSequence, sizeof kEnterSequence - 1);
 }
 
@@ -239,8 +239,8 @@ std::optional<KeyStroke> LinuxTerminal::read_key(int timeout_ms) {
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
-    if (decoder_.waiting() && (wait < 0 || wait > KeyDecoder::kEscapeTimeoutMs))
-      wait = KeyDecoder::kEscapeTimeoutMs;
+    // A key sequence in flight gets its pause, even from a caller that does not wait.
+    if (decoder_.waiting()) wait = KeyDecoder::kEscapeTimeoutMs;
     pollfd pfd{in_fd_, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, wait);
     if (ready < 0) {

@@ -151,9 +151,15 @@ TEST_F(ScreenTmuxTest, ContinuingAfterAStopRedrawsTheWholeScreen) {
 TEST_F(ScreenTmuxTest, TerminalStopSignalLeavesTheProgramWorking) {
   TmuxPane pane(dir, 80, 25);
   ASSERT_TRUE(pane.shows("Name:"));
+  const std::string tty = pane.format("#{pane_tty}");
+  testing::write_file(tty.substr(0, tty.size() - 1), "\x1b[2J\x1b[HGARBAGE");
+  ASSERT_TRUE(pane.shows("GARBAGE"));
   ::kill(pane.demo_pid(), SIGTSTP);
   ::kill(pane.demo_pid(), SIGCONT);
   ASSERT_TRUE(pane.shows("Name:"));
+  for (int i = 0; i < 100 && pane.pane().find("GARBAGE") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(pane.pane().find("GARBAGE"), std::string::npos) << "the screen was drawn again";
   pane.keys("y Enter");
   EXPECT_TRUE(pane.shows("You typed: Y")) << pane.pane();
   EXPECT_EQ(pane.format("#{alternate_on}"), "1\n");
