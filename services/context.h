@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "platform/drives.h"
+#include "platform/machine/machine.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "services/screen/console.h"
 #include "services/tables/database.h"
+#include "services/tables/plain_files.h"
 
 namespace tarsel {
 
@@ -21,10 +23,16 @@ struct Context {
   std::unique_ptr<platform::Terminal> terminal;
   // Work areas, memory values and switches; files through `drives`.
   tables::Database db{drives};
+  // Plain file services (exists, delete, create/close with the last error,
+  // copy, directory listing), shared so that "the last error" is the run's.
+  tables::PlainFiles files{drives, printer};
   // The screen, keyboard and output switches; attach() it to `terminal`
   // (and the printer) once the terminal is made.
   screen::Console console;
-  // Members added by the layers as they arrive: the runner's machine.
+  // The real-mode PC model on which the child command runner works; made
+  // by the runner on its first call (a test may put its own in first).
+  std::unique_ptr<machine::Machine> machine;
+  // Members added by the layers as they arrive.
 };
 
 }  // namespace tarsel

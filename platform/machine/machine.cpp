@@ -97,6 +97,7 @@ MachineConfig machine_config_from_host(const platform::EnvLookup& env, const pla
 Machine::Machine(MachineConfig config, platform::Drives& drives)
     : config_(std::move(config)), drives_(drives), files_(drives) {
   layout_ = lay_out(mem_, config_.layout);
+  dta_ = {psp::kTail, layout_.psp};  // DOS's default DTA: the PSP's tail area
   pic_mask_ = config_.pic_mask;
   if (config_.xms_kb) xms_ = std::make_unique<XmsDriver>(config_.xms_kb, mem_, faults_);
   if (config_.ems_kb) ems_ = std::make_unique<EmsManager>(config_.ems_kb, mem_, faults_);
@@ -186,7 +187,16 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
 
 void Machine::write_text(std::string_view text) {
   dos_output_ += text;
+  if (terminal_ && !terminal_lent_for_text_) {
+    terminal_->suspend();
+    terminal_lent_for_text_ = true;
+  }
   if (text_sink_) text_sink_(text);
+}
+
+void Machine::take_back_terminal() {
+  if (terminal_ && terminal_lent_for_text_) terminal_->resume();
+  terminal_lent_for_text_ = false;
 }
 
 void Machine::dos(Regs& r) {

@@ -75,7 +75,9 @@ class Machine {
   // keyboard call; none in tests that need no keys.
   void set_terminal(platform::Terminal* terminal) { terminal_ = terminal; }
   // Where DOS function 09h writes (by default the host's standard output).
+  // The terminal is handed over for such text; take_back_terminal() repaints.
   void set_text_sink(std::function<void(std::string_view)> sink) { text_sink_ = std::move(sink); }
+  void take_back_terminal();
 
   // INT n through the vector table.
   void interrupt(std::uint8_t n, Regs& r);
@@ -152,6 +154,7 @@ class Machine {
   int mode_sets_ = 0, eoi_count_ = 0;
   bool in_exec_ = false;
   bool keyboard_closed_ = false;
+  bool terminal_lent_for_text_ = false;
   std::string dos_output_;
   std::vector<WildInterrupt> wild_;
   std::vector<HostChildRequest> children_;

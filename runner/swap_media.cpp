@@ -1,0 +1,216 @@
+#include "runner/swap_media.h"
+
+#include <algorithm>
+
+namespace tarsel::runner {
+
+namespace {
+
+constexpr std::uint32_t kFilePiece = 4032;
+constexpr std::uint16_t kEmsPageParagraphs = 1024;
+
+machine::Regs xms_call(RunnerState& s, machine::Regs r) {
+  s.m.far_call(s.medium.xms_entry, r);
+  return r;
+}
+
+machine::Regs ems_call(RunnerState& s, machine::Regs r) {
+  s.m.interrupt(0x67, r);
+  return r;
+}
+
+// Fills the move descriptor: `length` paragraphs between conventional
+// memory at seg:0000 and the XMS block at the current position.
+bool xms_move(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs, bool out) {
+  auto& mem = s.m.memory();
+  const auto d = s.resident(resident::kMoveDescriptor);
+  const std::uint32_t bytes = paragraphs * 16;
+  const std::uint32_t conventional = static_cast<std::uint32_t>(seg) << 16;
+  const std::uint32_t extended = s.medium.position * 16;
+  auto dword = [&](std::uint32_t at, std::uint32_t v) {
+    mem.set_word(at, static_cast<std::uint16_t>(v));
+    mem.set_word(at + 2, static_cast<std::uint16_t>(v >> 16));
+  };
+  dword(d, bytes);
+  mem.set_word(d + 4, out ? 0 : s.medium.xms_handle);
+  dword(d + 6, out ? conventional : extended);
+  mem.set_word(d + 10, out ? s.medium.xms_handle : 0);
+  dword(d + 12, out ? extended : conventional);
+  machine::Regs r;
+  r.set_ah(0x0B);
+  r.ds = s.seg;
+  r.si = resident::kMoveDescriptor;
+  if (xms_call(s, r).ax != 1) return false;
+  s.medium.position += paragraphs;
+  return true;
+}
+
+bool ems_map(RunnerState& s, std::uint16_t logical) {
+  machine::Regs r;
+  r.ax = 0x4400;
+  r.bx = logical;
+  r.dx = s.medium.ems_handle;
+  return ems_call(s, r).ah() == 0;
+}
+
+bool ems_move(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs, bool out) {
+  auto& mem = s.m.memory();
+  std::uint32_t done = 0;
+  while (done < paragraphs) {
+    if (!ems_map(s, s.medium.ems_page)) {
+      ems_release(s);
+      return false;
+    }
+    const std::uint32_t room = kEmsPageParagraphs - s.medium.ems_offset;
+    const std::uint32_t n = std::min(room, paragraphs - done);
+    const auto conventional = machine::linear(seg) + done * 16;
+    const auto frame = machine::linear(s.medium.ems_frame) + s.medium.ems_offset * 16u;
+    if (out)
+      mem.move(frame, conventional, n * 16);
+    else
+      mem.move(conventional, frame, n * 16);
+    done += n;
+    if (n == room) {
+      ++s.medium.ems_page;
+      s.medium.ems_offset = 0;
+    } else {
+      s.medium.ems_offset = static_cast<std::uint16_t>(s.medium.ems_offset + n);
+    }
+    ems_map(s, 0xFFFF);
+  }
+  return true;
+}
+
+bool file_move(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs, bool out) {
+  std::uint32_t done = 0;
+  while (done < paragraphs) {
+    const std::uint32_t n = std::min(kFilePiece, paragraphs - done);
+    machine::Regs r;
+    r.set_ah(out ? 0x40 : 0x3F);
+    r.bx = s.medium.file_handle;
+    r.cx = static_cast<std::uint16_t>(n * 16);
+    r.ds = static_cast<std::uint16_t>(seg + done);
+    r.dx = 0;
+    r = s.dos(r);
+    if (r.carry || r.ax != n * 16) return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool xms_set_up(RunnerState& s) {
+  if (s.guard.saved[0x2F].is_null()) return false;
+  machine::Regs r;
+  r.ax = 0x4300;
+  s.m.interrupt(0x2F, r);
+  if (r.al() != 0x80) return false;
+  r = {};
+  r.ax = 0x4310;
+  s.m.interrupt(0x2F, r);
+  s.medium.xms_entry = {r.bx, r.es};
+  machine::Regs v;
+  v.set_ah(0x00);
+  if (xms_call(s, v).ax < 0x0200) return false;
+  machine::Regs a;
+  a.set_ah(0x09);
+  a.dx = static_cast<std::uint16_t>(s.plan.total / 64 + 1);
+  a = xms_call(s, a);
+  if (a.ax != 1) return false;
+  s.medium.kind = MediumKind::kXms;
+  s.medium.xms_handle = a.dx;
+  s.medium.position = 0;
+  return true;
+}
+
+bool xms_write(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
+  return xms_move(s, seg, paragraphs, true);
+}
+bool xms_read(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
+  return xms_move(s, seg, paragraphs, false);
+}
+
+void xms_release(RunnerState& s) {
+  machine::Regs r;
+  r.set_ah(0x0A);
+  r.dx = s.medium.xms_handle;
+  xms_call(s, r);
+  s.medium.kind = MediumKind::kNone;
+}
+
+bool ems_set_up(RunnerState& s) {
+  const auto v = s.m.vector(0x67);
+  if (s.m.memory().asciiz(machine::linear(v.seg, 0x0A), 8) != "EMMXXXX0") return false;
+  machine::Regs r;
+  r.set_ah(0x40);
+  if (ems_call(s, r).ah() != 0) return false;
+  r = {};
+  r.set_ah(0x46);
+  r = ems_call(s, r);
+  if (r.ah() != 0 || r.al() < 0x32) return false;
+  r = {};
+  r.ax = 0x4E00;
+  r.es = s.seg;
+  r.di = resident::kPageMap;
+  if (ems_call(s, r).ah() != 0) return false;
+  r = {};
+  r.set_ah(0x41);
+  r = ems_call(s, r);
+  if (r.ah() != 0) return false;
+  s.medium.ems_frame = r.bx;
+  r = {};
+  r.set_ah(0x43);
+  r.bx = static_cast<std::uint16_t>(s.plan.total / 1024 + 1);
+  r = ems_call(s, r);
+  if (r.ah() != 0) return false;
+  s.medium.kind = MediumKind::kEms;
+  s.medium.ems_handle = r.dx;
+  s.medium.ems_page = 0;
+  s.medium.ems_offset = 0;
+  return true;
+}
+
+bool ems_write(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
+  return ems_move(s, seg, paragraphs, true);
+}
+bool ems_read(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
+  return ems_move(s, seg, paragraphs, false);
+}
+
+void ems_release(RunnerState& s) {
+  machine::Regs r;
+  r.set_ah(0x45);
+  r.dx = s.medium.ems_handle;
+  ems_call(s, r);
+  r = {};
+  r.ax = 0x4E01;
+  r.ds = s.seg;
+  r.si = resident::kPageMap;
+  ems_call(s, r);
+  s.medium.kind = MediumKind::kNone;
+}
+
+bool file_write(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
+  return file_move(s, seg, paragraphs, true);
+}
+bool file_read(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
+  return file_move(s, seg, paragraphs, false);
+}
+
+bool file_close(RunnerState& s) {
+  machine::Regs r;
+  r.set_ah(0x3E);
+  r.bx = s.medium.file_handle;
+  return !s.dos(r).carry;
+}
+
+void file_delete(RunnerState& s) {
+  machine::Regs r;
+  r.set_ah(0x41);
+  r.ds = s.seg;
+  r.dx = resident::kSwapPath;
+  s.dos(r);
+}
+
+}  // namespace tarsel::runner
