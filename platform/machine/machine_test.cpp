@@ -176,7 +176,7 @@ TEST_F(MachineTest, FindFirstTellsMissingFileFromMissingDirectory) {
     machine.interrupt(0x21, r);
     EXPECT_EQ(!r.carry, c.found) << c.path;
     if (c.found)
-      EXPECT_EQ(machine.memory().byte(linear(0, 0x80 + 0x15)), c.code_or_attr) << c.path;
+      EXPECT_EQ(machine.memory().byte(linear(machine.layout().psp, 0x80 + 0x15)), c.code_or_attr) << c.path;
     else
       EXPECT_EQ(r.ax, c.code_or_attr) << c.path;
   }
