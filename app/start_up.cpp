@@ -1,0 +1,141 @@
+#include "app/start_up.h"
+
+#include "app/catalogue/files.h"
+#include "app/catalogue/index_files.h"
+#include "app/catalogue/main_values.h"
+#include "app/catalogue/settings.h"
+#include "app/catalogue/tables.h"
+#include "app/drive_functions.h"
+#include "app/program_path.h"
+#include "indexing/cindex.h"
+#include "screens/colour_setting.h"
+#include "services/tables/index_file.h"
+#include "services/tables/mem_file.h"
+#include "services/tables/plain_files.h"
+
+namespace tarsel::app {
+namespace {
+
+using tables::Value;
+namespace setting = catalogue::setting;
+namespace main_value = catalogue::main_value;
+
+constexpr std::string_view kOperation = "DBUTILTY";
+constexpr std::string_view kMergeWait = "Wait while the full database is assembled...";
+constexpr std::string_view kMonochromeOption = "/M";
+
+std::string text_of(const tables::Memory& memory, std::string_view name) {
+  const Value* v = memory.find(name);
+  return v && v->is_text() ? v->as_text() : std::string();
+}
+
+tables::PlainFiles plain_files(Context& ctx) { return tables::PlainFiles(ctx.drives, ctx.printer); }
+
+}  // namespace
+
+void PRODNAME(Context& ctx) {
+  ctx.db.set_caller("PRODNAME", 1);
+  ctx.db.use(catalogue::kCatalogueTable, catalogue::kCatalogueAlias);
+  ctx.db.memory().set(setting::kDatabase, Value::text(std::string(catalogue::kDatabase)));
+  ctx.db.memory().set(setting::kTitle, Value::text(std::string(catalogue::kTitle)));
+}
+
+void create_public_settings(Context& ctx) {
+  for (std::string_view name : catalogue::kPublicSettings) ctx.db.memory().declare_public(name);
+  ctx.db.memory().set(setting::kCopyrightNotice, Value::text(std::string(catalogue::kCopyrightNotice)));
+}
+
+void open_tables(Context& ctx) {
+  ctx.db.select(catalogue::kCatalogueArea);
+  PRODNAME(ctx);
+  ctx.db.select(catalogue::kTypesArea);
+  ctx.db.set_caller(kOperation, 5);
+  ctx.db.use(catalogue::kTypesTable);
+  ctx.db.select(catalogue::kCatalogueArea);
+}
+
+void note_starting_place(Context& ctx) {
+  ctx.db.memory().set(main_value::kStartDrive, Value::text(curdrv(ctx.drives)));
+  ctx.db.memory().set(main_value::kStartDir, Value::text("\\" + ctx.drives.current_directory()));
+}
+
+void enter_program_directory(Context& ctx, const std::string& program_path) {
+  const std::string drive = program_drive(program_path);
+  const std::string dir = program_directory(program_path);
+  ctx.db.memory().set(main_value::kExeDrive, Value::text(drive));
+  ctx.db.memory().set(main_value::kExeDir, Value::text(dir));
+  setdrv(ctx.drives, drive);
+  cd(ctx.drives, dir);
+}
+
+void take_display_option(Context& ctx, const std::vector<std::string>& arguments) {
+  const std::string color = arguments.size() > 1 ? tables::upper_ascii(arguments[1]) : std::string(" ");
+  ctx.db.memory().set(main_value::kColor, Value::text(color));
+}
+
+void choose_colours(Context& ctx) {
+  const bool monochrome_asked = text_of(ctx.db.memory(), main_value::kColor).starts_with(kMonochromeOption);
+  const catalogue::Colours& colours = catalogue::colours(ctx.console.color_display() && !monochrome_asked);
+  tables::Memory& memory = ctx.db.memory();
+  memory.set(setting::kNorm, Value::text(std::string(colours.norm)));
+  memory.set(setting::kHi, Value::text(std::string(colours.hi)));
+  memory.set(setting::kReverse, Value::text(std::string(colours.reverse)));
+}
+
+void merge_more_records(Context& ctx) {
+  tables::PlainFiles files = plain_files(ctx);
+  if (!files.exists(catalogue::kMergeTable)) return;
+  ctx.console.clear();
+  ctx.console.say(5, 5, kMergeWait);
+  ctx.console.refresh();
+  ctx.db.select(catalogue::kCatalogueArea);
+  ctx.db.set_caller(kOperation, 13);
+  // The append returns only once the records and their memos are on the
+  // disk (a failure ends the program before this point), so the batch is
+  // deleted only when it can no longer be lost.
+  ctx.db.append_from(catalogue::kMergeTable);
+  files.remove(catalogue::kMergeTable);
+  files.remove(catalogue::kMergeMemo);
+}
+
+bool indexes_need_building(Context& ctx) {
+  if (!plain_files(ctx).exists(catalogue::kIndexPresenceFile)) return true;
+  auto unusable = [&](std::string_view file) {
+    const auto path = ctx.drives.resolve_existing(file);
+    if (!path) return false;  // a missing one meets the open failure when its look-up needs it
+    tables::IndexFile index;
+    return !tables::IndexFile::read(*path, index).ok();
+  };
+  for (const catalogue::IndexFile& index : catalogue::catalogue_indexes())
+    if (unusable(index.file)) return true;
+  return unusable(catalogue::kTypesIndex.file);
+}
+
+void ensure_indexes(Context& ctx) {
+  if (indexes_need_building(ctx)) indexing::CINDEX(ctx);
+  ctx.db.select(catalogue::kCatalogueArea);
+  ctx.db.set_caller(kOperation, 16);
+  ctx.db.set_index(catalogue::kNameIndex.file);
+}
+
+void restore_saved_defaults(Context& ctx) {
+  if (!plain_files(ctx).exists(catalogue::file::kDefaults)) return;
+  // An unreadable file leaves the defaults unset, as a missing one does.
+  (void)tables::restore_variables(ctx.drives, ctx.db.memory(), catalogue::file::kDefaults);
+}
+
+void start_up(Context& ctx, const std::vector<std::string>& arguments) {
+  create_public_settings(ctx);
+  open_tables(ctx);
+  note_starting_place(ctx);
+  enter_program_directory(ctx, getargv(arguments, 0));
+  take_display_option(ctx, arguments);
+  ctx.db.set_exact(false);
+  choose_colours(ctx);
+  merge_more_records(ctx);
+  screens::use_colour(ctx, setting::kNorm);
+  ensure_indexes(ctx);
+  restore_saved_defaults(ctx);
+}
+
+}  // namespace tarsel::app

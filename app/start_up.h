@@ -1,0 +1,39 @@
+#pragma once
+// The start-up of DBUTILTY, in its fixed order: the public settings, the
+// catalogue (PRODNAME) and the file-type table from the starting directory,
+// the starting drive and directory noted, the program drive and directory
+// made current, the colours, the merge of a delivered MORERECS batch, the
+// index check, NAME.NTX active, and the saved defaults restored.
+#include <string>
+#include <vector>
+
+#include "services/context.h"
+
+namespace tarsel::app {
+
+// Opens TARSEL.DBF as DBUTIL in the current work area and sets DATABASE
+// and TITLE of this edition.
+void PRODNAME(Context& ctx);
+
+// Runs every step of the start-up. `arguments` are the program arguments:
+// [0] the program's full path in DOS form, [1] the display option, if any.
+void start_up(Context& ctx, const std::vector<std::string>& arguments);
+
+// The single steps, in the order start_up runs them.
+void create_public_settings(Context& ctx);
+void open_tables(Context& ctx);
+void note_starting_place(Context& ctx);
+void enter_program_directory(Context& ctx, const std::string& program_path);
+// COLOR: the argument in upper case, or one blank without one.
+void take_display_option(Context& ctx, const std::vector<std::string>& arguments);
+void choose_colours(Context& ctx);
+// Appends MORERECS to the catalogue when it is in the program directory and
+// only then deletes its two files.
+void merge_more_records(Context& ctx);
+// True when NAME.NTX is missing, or any of the seven index files is there
+// but cannot be read as an index of this program.
+bool indexes_need_building(Context& ctx);
+void ensure_indexes(Context& ctx);
+void restore_saved_defaults(Context& ctx);
+
+}  // namespace tarsel::app

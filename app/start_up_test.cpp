@@ -1,0 +1,242 @@
+#include "app/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/program_exit.h"
+#include "services/tables/index_file.h"
+#include "services/tables/mem_file.h"
+#include "tests/support/recording_reporter.h"
+#include "tests/support/screen_assert.h"
+#include "tests/support/small_catalogue.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_context.h"
+
+namespace tarsel::app {
+namespace {
+namespace fs = std::filesystem;
+using tables::Value;
+using testing::Product;
+
+constexpr const char* kSevenFiles[] = {"TYPE.NTX",    "NAME.NTX",    "VENDOR.NTX", "LIBNAME.NTX",
+                                       "RELDATE.NTX", "ADDDATE.NTX", "DBTYPES.NTX"};
+
+// Drive C: is a temporary directory whose CAT directory holds the catalogue
+// and the program; the program starts there unless a test says otherwise.
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(cat());
+    testing::write_small_catalogue(cat(), {{.name = "zeta", .catname = "ZETA", .description = "Last one."},
+                                           {.name = "Alpha", .catname = "ALPHA"},
+                                           {.name = "mid"}});
+  }
+  fs::path cat() const { return c_.path() / "CAT"; }
+  std::unique_ptr<Context> start(std::vector<std::string> words = {}, bool colour = true,
+                                 const fs::path& from = {}) {
+    const fs::path cwd = from.empty() ? cat() : from;
+    auto ctx = testing::make_test_context(cwd, colour);
+    const std::string root = c_.path().string();
+    ctx->drives = platform::Drives::from_environment(
+        [root](const std::string& name) -> std::optional<std::string> {
+          if (name == "TARSEL_DRIVE_C") return root;
+          return std::nullopt;
+        },
+        cwd);
+    ctx->db.set_reporter(&reporter_);
+    std::vector<std::string> args = {"C:\\CAT\\tarsel"};
+    args.insert(args.end(), words.begin(), words.end());
+    start_up(*ctx, args);
+    return ctx;
+  }
+  std::string memory_text(Context& ctx, std::string_view name) {
+    const Value* v = ctx.db.memory().find(name);
+    return v && v->is_text() ? v->as_text() : "<not text>";
+  }
+  std::string trimmed_field(Context& ctx, std::string_view name) {
+    std::string v = ctx.db.field(name).as_text();
+    return v.erase(v.find_last_not_of(' ') + 1);
+  }
+
+  testing::TempDir c_;
+  testing::RecordingReporter reporter_;
+};
+
+TEST_F(StartUpTest, OpensBothTablesNotesThePlacesAndBuildsMissingIndexes) {
+  auto ctx = start();
+  Context& c = *ctx;
+  EXPECT_EQ(memory_text(c, "DATABASE"), "Tarsel");
+  EXPECT_EQ(memory_text(c, "TITLE"), "Tarsel Utility Directory");
+  EXPECT_EQ(memory_text(c, "CNOTICE").substr(0, 2), ", ");
+  EXPECT_EQ(memory_text(c, "STARTDRIVE"), "C:");
+  EXPECT_EQ(memory_text(c, "STARTDIR"), "\\CAT");
+  EXPECT_EQ(memory_text(c, "EXEDRIVE"), "C:");
+  EXPECT_EQ(memory_text(c, "EXEDIR"), "\\CAT");
+  EXPECT_EQ(memory_text(c, "COLOR"), " ");
+  EXPECT_TRUE(c.db.memory().find("DEFZIP")->is_logical());
+  EXPECT_FALSE(c.db.memory().find("DEFZIP")->as_logical());
+  for (const char* f : kSevenFiles) EXPECT_TRUE(fs::exists(cat() / f)) << f;
+
+  EXPECT_EQ(c.db.current_area_number(), 1);
+  EXPECT_EQ(trimmed_field(c, "NAME"), "Alpha");  // NAME.NTX active, first record
+  ASSERT_TRUE(c.db.select("DBTYPES"));
+  EXPECT_EQ(c.db.record_count(), 3u);
+  testing::ScreenView screen(c);
+  EXPECT_TRUE(screen.row_reads(5, "Indexing by: type, name, vendor, filename, date, change date, typedefs"));
+  EXPECT_TRUE(reporter_.reports().empty());
+}
+
+TEST_F(StartUpTest, TheDisplayOptionChoosesTheColours) {
+  struct Case {
+    std::vector<std::string> words;
+    bool colour_display;
+    const char* norm;
+    const char* hi;
+  } const kCases[] = {
+      {{}, true, "w/b", "+gr/b"},          {{"/m"}, true, "w/n", "+wu/n"}, {{"/mono"}, true, "w/n", "+wu/n"},
+      {{"/M", "x"}, true, "w/n", "+wu/n"}, {{"/"}, true, "w/b", "+gr/b"},  {{"/X"}, true, "w/b", "+gr/b"},
+      {{"M"}, true, "w/b", "+gr/b"},       {{}, false, "w/n", "+wu/n"},    {{"/X"}, false, "w/n", "+wu/n"},
+  };
+  for (const Case& k : kCases) {
+    auto ctx = start(k.words, k.colour_display);
+    const std::string what =
+        (k.words.empty() ? "none" : k.words[0]) + (k.colour_display ? " colour" : " mono");
+    EXPECT_EQ(memory_text(*ctx, "NORM"), k.norm) << what;
+    EXPECT_EQ(memory_text(*ctx, "HI"), k.hi) << what;
+    EXPECT_EQ(memory_text(*ctx, "REVERSE"), "n/w") << what;
+  }
+  EXPECT_EQ(memory_text(*start({"/mono"}), "COLOR"), "/MONO");
+}
+
+TEST_F(StartUpTest, MergesTheBatchAtTheEndAndDeletesItAfterwards) {
+  start();  // the indexes exist from here on
+  testing::write_products(cat(),
+                          {{.name = "Merged one", .description = "First merged memo."},
+                           {.name = "Merged two", .advert = "Second merged memo.", .deleted = true}},
+                          "MORERECS");
+  auto ctx = start();
+  Context& c = *ctx;
+  EXPECT_FALSE(fs::exists(cat() / "MORERECS.DBF"));
+  EXPECT_FALSE(fs::exists(cat() / "MORERECS.DBT"));
+  testing::ScreenView screen(c);
+  EXPECT_TRUE(screen.text_at(5, 5, "Wait while the full database is assembled..."));
+
+  // The records are on the disk: a fresh open reads them, memos included.
+  c.db.close_all();
+  c.db.select(1);
+  c.db.use("TARSEL");
+  ASSERT_EQ(c.db.record_count(), 5u);
+  c.db.go_to(4);
+  EXPECT_EQ(trimmed_field(c, "NAME"), "Merged one");
+  EXPECT_EQ(c.db.field("DESCRIPTIO").as_text(), "First merged memo.");
+  EXPECT_FALSE(c.db.deleted());
+  c.db.go_to(5);
+  EXPECT_EQ(c.db.field("ADVERT").as_text(), "Second merged memo.");
+  EXPECT_TRUE(c.db.deleted());
+}
+
+TEST_F(StartUpTest, ABatchWithoutItsMemoFileIsKeptWhenTheOpenFails) {
+  start();
+  testing::write_products(cat(), {{.name = "Merged", .description = "memo"}}, "MORERECS");
+  fs::remove(cat() / "MORERECS.DBT");
+  EXPECT_THROW(start(), ProgramExit);
+  ASSERT_EQ(reporter_.reports().size(), 1u);
+  EXPECT_EQ(reporter_.reports()[0].kind, testing::RecordingReporter::Kind::kOpen);
+  EXPECT_EQ(reporter_.reports()[0].file, "MORERECS.DBT");
+  EXPECT_TRUE(fs::exists(cat() / "MORERECS.DBF"));
+}
+
+TEST_F(StartUpTest, AMissingOrUnusableIndexFileRebuildsAllSeven) {
+  struct Case {
+    const char* file;
+    const char* bytes;  // nullptr: the file is removed
+  } const kCases[] = {
+      {"NAME.NTX", nullptr},
+      {"NAME.NTX", "not an index"},
+      {"VENDOR.NTX", "\x01\x02 written by another program, long enough for a header of 32 bytes"},
+      {"DBTYPES.NTX", ""},
+  };
+  start();
+  for (const Case& k : kCases) {
+    // A stale index of another key in every other file shows which ones are rebuilt.
+    for (const char* f : kSevenFiles) fs::remove(cat() / f);
+    start();
+    fs::remove(cat() / "TYPE.NTX");
+    fs::copy_file(cat() / "NAME.NTX", cat() / "TYPE.NTX");
+    if (k.bytes)
+      testing::write_file(cat() / k.file, k.bytes);
+    else
+      fs::remove(cat() / k.file);
+    auto ctx = start();
+    for (const char* f : kSevenFiles) {
+      tables::IndexFile index;
+      EXPECT_TRUE(tables::IndexFile::read(cat() / f, index).ok()) << k.file << ": " << f;
+    }
+    tables::IndexFile type;
+    ASSERT_TRUE(tables::IndexFile::read(cat() / "TYPE.NTX", type).ok());
+    EXPECT_EQ(type.expression(), "uppe(type)") << k.file;
+    EXPECT_EQ(trimmed_field(*ctx, "NAME"), "Alpha") << k.file;
+  }
+}
+
+TEST_F(StartUpTest, AMissingIndexOtherThanTheNameIndexIsLeftMissing) {
+  start();
+  fs::remove(cat() / "VENDOR.NTX");
+  start();
+  EXPECT_FALSE(fs::exists(cat() / "VENDOR.NTX"));
+}
+
+TEST_F(StartUpTest, SavedDefaultsReplaceTheFalseValues) {
+  tables::Memory saved;
+  saved.set("DEFZIP", Value::text("D:\\ZIPS"));
+  saved.set("DEFWORK", Value::text("C:\\WORK"));
+  saved.set("DEFZIPDRIV", Value::logical(true));
+  ASSERT_TRUE(tables::save_variables(
+                  platform::Drives::from_environment([](const std::string&) { return std::nullopt; }, cat()),
+                  saved, "DEFAULT.MEM", "DEF*")
+                  .ok());
+  auto ctx = start();
+  EXPECT_EQ(memory_text(*ctx, "DEFZIP"), "D:\\ZIPS");
+  EXPECT_EQ(memory_text(*ctx, "DEFWORK"), "C:\\WORK");
+  EXPECT_TRUE(ctx->db.memory().find("DEFZIPDRIV")->as_logical());
+  EXPECT_TRUE(ctx->db.memory().is_public("DEFZIP"));
+}
+
+TEST_F(StartUpTest, StartedFromADirectoryWithoutTheCatalogueTheOpenFails) {
+  fs::create_directories(c_.path() / "WORK");
+  EXPECT_THROW(start({}, true, c_.path() / "WORK"), ProgramExit);
+  ASSERT_FALSE(reporter_.reports().empty());
+  EXPECT_EQ(reporter_.reports()[0].file, "TARSEL.DBF");
+  EXPECT_EQ(reporter_.reports()[0].operation, "PRODNAME");
+}
+
+// The catalogue in C:\WORK, the program on drive D: in \CAT.
+TEST(StartUpOnTwoDrivesTest, TheProgramDriveAndDirectoryBecomeCurrent) {
+  testing::TempDir c, d;
+  fs::create_directories(c.path() / "WORK");
+  fs::create_directories(d.path() / "CAT");
+  testing::write_small_catalogue(c.path() / "WORK", {{.name = "Only"}});
+  auto ctx = testing::make_test_context(c.path() / "WORK");
+  const std::string c_root = c.path().string(), d_root = d.path().string();
+  ctx->drives = platform::Drives::from_environment(
+      [c_root, d_root](const std::string& name) -> std::optional<std::string> {
+        if (name == "TARSEL_DRIVE_C") return c_root;
+        if (name == "TARSEL_DRIVE_D") return d_root;
+        return std::nullopt;
+      },
+      c.path() / "WORK");
+  start_up(*ctx, {"D:\\CAT\\tarsel"});
+  const auto text = [&](const char* n) { return ctx->db.memory().find(n)->as_text(); };
+  EXPECT_EQ(text("STARTDRIVE"), "C:");
+  EXPECT_EQ(text("STARTDIR"), "\\WORK");
+  EXPECT_EQ(text("EXEDRIVE"), "D:");
+  EXPECT_EQ(text("EXEDIR"), "\\CAT");
+  EXPECT_EQ(ctx->drives.current_drive(), 3);
+  EXPECT_EQ(ctx->drives.current_directory(), "CAT");
+  EXPECT_TRUE(fs::exists(d.path() / "CAT" / "NAME.NTX"));  // the indexes live in the program directory
+  EXPECT_FALSE(fs::exists(c.path() / "WORK" / "NAME.NTX"));
+}
+
+}  // namespace
+}  // namespace tarsel::app
