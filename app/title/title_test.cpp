@@ -35,6 +35,14 @@ TEST_F(TitleTest, TitleboxClosesTheTitleAreaOfTheFullScreenFrame) {
   EXPECT_EQ(screen.ch(24, 0), 200);
 }
 
+TEST_F(TitleTest, MenuHeadOverTheFullScreenFrame) {
+  ctx->console.frame(0, 0, 24, 79, true);
+  TITLEBOX(*ctx, 2);
+  CENTER(*ctx, 1, "Software Catalogue");
+  CENTER(*ctx, 2, "Main Menu");
+  EXPECT_TRUE(testing::ScreenView(*ctx).matches_golden("title_menu_head.txt"));
+}
+
 TEST_F(TitleTest, TitleboxDrawsInTheCurrentColour) {
   ctx->console.set_color("+gr/b");
   TITLEBOX(*ctx, 1);

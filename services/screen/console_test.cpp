@@ -139,6 +139,17 @@ TEST_F(ConsoleTest, AlternateFileGetsLineOutputAndEndsWithOneEofByte) {
   EXPECT_TRUE(ScreenView(*ctx).row_reads(1, "")) << "console output was off";
 }
 
+TEST(AlternateFileAtProgramEnd, IsClosedWithItsEofByte) {
+  testing::TempDir dir;
+  {
+    std::unique_ptr<Context> ctx = testing::make_test_context(dir.path());
+    ASSERT_TRUE(ctx->console.alternate().open(ctx->drives, "C:\\TYPELIST").ok());
+    ctx->console.alternate_on = true;
+    ctx->console.line_out({Value::text("last line")});
+  }
+  EXPECT_EQ(dir.read("TYPELIST.TXT"), "\r\nlast line\x1A");
+}
+
 TEST(AlternateFileName, ExtensionIsAddedOnlyWhenMissing) {
   EXPECT_EQ(AlternateFile::with_default_extension("TYPELIST"), "TYPELIST.TXT");
   EXPECT_EQ(AlternateFile::with_default_extension("A.B\\LIST"), "A.B\\LIST.TXT");

@@ -42,7 +42,9 @@ class TmuxPane {
  public:
   TmuxPane(const testing::TempDir& dir, int cols, int rows)
       : socket_("tarsel-screen-test-" + std::to_string(getpid())), dir_(dir.path()) {
-    const std::string inner = "echo $$ > " + (dir_ / "pid").string() + "; exec " + demo_path().string();
+    const std::string inner = "echo $$ > " + (dir_ / "pid").string() +
+                              "; TARSEL_DEMO_CHILD_STTY=" + (dir_ / "child_stty").string() + " exec " +
+                              demo_path().string();
     const std::string script =
         "sh -c " + quoted(inner) + "; stty -a > " + (dir_ / "stty").string() + "; echo DEMO-DONE; sleep 60";
     tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s demo " +
@@ -69,6 +71,7 @@ class TmuxPane {
     return static_cast<pid_t>(std::stol(pid));
   }
   std::string stty() const { return testing::read_file(dir_ / "stty"); }
+  std::string child_stty() const { return testing::read_file(dir_ / "child_stty"); }
 
  private:
   std::string socket_;
@@ -165,6 +168,22 @@ TEST_F(ScreenTmuxTest, TerminalStopSignalLeavesTheProgramWorking) {
   EXPECT_EQ(pane.format("#{alternate_on}"), "1\n");
   pane.keys("Escape Escape");
   expect_terminal_given_back(pane);
+}
+
+TEST_F(ScreenTmuxTest, ChildProcessGetsTheNormalTerminalAndTheScreenComesBack) {
+  TmuxPane pane(dir, 80, 25);
+  ASSERT_TRUE(pane.shows("Name:"));
+  pane.keys("Enter Enter");  // leave the field, pass "Press a key"
+  ASSERT_TRUE(pane.shows("Press Esc"));
+  pane.keys("F2");
+  ASSERT_TRUE(pane.shows("Key code -1")) << pane.pane();
+  EXPECT_EQ(pane.format("#{alternate_on}"), "1\n");
+  const std::string child = pane.child_stty();
+  EXPECT_NE(child.find(" icanon"), std::string::npos) << "the child ran in cooked mode: " << child;
+  EXPECT_EQ(child.find("-icanon"), std::string::npos) << child;
+  pane.keys("Escape");
+  expect_terminal_given_back(pane);
+  EXPECT_NE(pane.pane().find("CHILD-RAN"), std::string::npos) << "the child wrote to the normal screen";
 }
 
 TEST_F(ScreenTmuxTest, SmallTerminalAsksToBeEnlargedUntilItIs) {

@@ -2,6 +2,7 @@
 // shows what was typed, on the real terminal; the end-to-end screen test
 // runs it in tmux. Esc in the field or after it ends the program.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/title/center.h"
@@ -12,6 +13,16 @@
 #include "services/screen/read_fields.h"
 
 namespace {
+
+// F2 hands the terminal to a child process as the command runner does: the
+// child finds the normal screen in cooked mode and records its settings in
+// the file named by TARSEL_DEMO_CHILD_STTY.
+void hand_over(tarsel::Context& ctx) {
+  ctx.terminal->suspend();
+  const int status = std::system("stty -a > \"${TARSEL_DEMO_CHILD_STTY:-/dev/null}\"; echo CHILD-RAN");
+  (void)status;
+  ctx.terminal->resume();
+}
 
 int run(tarsel::Context& ctx) {
   using tarsel::tables::Value;
@@ -35,6 +46,7 @@ int run(tarsel::Context& ctx) {
   c.say(11, 10, "Key code " + std::to_string(key));
   c.say(12, 10, "Press Esc");
   while (c.keyboard().wait_key() != 27) {
+    if (c.keyboard().last_key() == -1) hand_over(ctx);  // F2
     c.say(11, 10, "Key code " + std::to_string(c.keyboard().last_key()) + "    ");
   }
   return 0;
