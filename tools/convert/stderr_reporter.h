@@ -1,0 +1,30 @@
+#pragma once
+// Failures of the converter reported on standard error. No question is
+// asked: every failure ends the run.
+#include <string>
+
+#include "services/tables/failure_reporter.h"
+
+namespace tarsel::convert {
+
+class StderrReporter : public tables::FailureReporter {
+ public:
+  // The table as the user named it, shown with the file that failed to open.
+  explicit StderrReporter(std::string table) : table_(std::move(table)) {}
+
+  bool retry_open(std::string_view operation, int statement, std::string_view file, int code) override;
+  bool retry_printer(std::string_view operation, int statement) override;
+  bool continue_disk_full(std::string_view operation, int statement) override;
+  [[noreturn]] void fatal(std::string_view operation, int statement, std::string_view text) override;
+  // Names of output files are shown as they are.
+  void set_output(std::string output) { output_ = std::move(output); }
+
+ private:
+  std::string table_;
+  std::string output_;
+};
+
+// What a DOS-style error code of an open failure means.
+std::string open_failure_reason(int code);
+
+}  // namespace tarsel::convert
