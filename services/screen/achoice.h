@@ -41,4 +41,10 @@ struct AchoiceOptions {
 int achoice(Console& console, int top, int left, int bottom, int right, const tables::Array& items,
             const AchoiceOptions& options = {});
 
+// The same under the name the application's operations use.
+inline int ACHOICE(Console& console, int top, int left, int bottom, int right, const tables::Array& items,
+                   const AchoiceOptions& options = {}) {
+  return achoice(console, top, left, bottom, right, items, options);
+}
+
 }  // namespace tarsel::screen

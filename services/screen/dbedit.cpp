@@ -15,6 +15,7 @@ struct Column {
   tables::Expression expression;
   std::string heading;
   int width = 1;
+  bool numeric = false;  // numbers stand right-aligned, and so do their headings
 };
 
 int shown_width(const tables::Value& v) {
@@ -120,7 +121,11 @@ void Browse::measure() {
   for (Column& c : columns_) c.width = std::max(1, static_cast<int>(c.heading.size()));
   if (empty_) return;
   db_.go_to(current_);
-  for (Column& c : columns_) c.width = std::max(c.width, shown_width(c.expression.evaluate(db_)));
+  for (Column& c : columns_) {
+    const tables::Value v = c.expression.evaluate(db_);
+    c.width = std::max(c.width, shown_width(v));
+    c.numeric = v.is_number();
+  }
 }
 
 int Browse::visible_last_column() const {
@@ -162,7 +167,9 @@ void Browse::draw() {
   const int last = visible_last_column();
   for (int i = first_column_; i <= last; ++i) {
     const Column& c = columns_[static_cast<std::size_t>(i)];
-    const std::string h = fitted(c.heading, c.width);
+    std::string h = fitted(c.heading, c.width);
+    if (c.numeric && static_cast<int>(c.heading.size()) < c.width)
+      h = std::string(static_cast<std::size_t>(c.width) - c.heading.size(), ' ') + c.heading;
     for (int k = 0; k < c.width && col + k < width; ++k) headings[static_cast<std::size_t>(col + k)] = h[k];
     col += c.width;
     if (i < last && col + 1 < width) {

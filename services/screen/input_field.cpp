@@ -26,7 +26,8 @@ InputField display_field(tables::Value value) {
   return f;
 }
 
-InputField memory_field(tables::Memory& memory, std::string_view name, std::string picture, std::string check) {
+InputField memory_field(tables::Memory& memory, std::string_view name, std::string picture,
+                        std::string check) {
   InputField f;
   f.name = std::string(name);
   const tables::Value* current = memory.find(name);
