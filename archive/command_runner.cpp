@@ -1,0 +1,13 @@
+#include "archive/command_runner.h"
+
+#include "runner/kavimocl.h"
+
+namespace tarsel::archive {
+
+CommandRunner real_command_runner() {
+  return [](Context& ctx, std::string_view swap_locations, int kilobytes, std::string_view command) {
+    return runner::KAVIMOCL(ctx, swap_locations, kilobytes, command);
+  };
+}
+
+}  // namespace tarsel::archive
