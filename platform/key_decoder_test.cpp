@@ -74,7 +74,10 @@ const Case kCases[] = {
     {"keypad enter", "\x1bOM", {13, scan::kEnter}},
     {"alt+x", "\x1bx", ext(0x2D)},
     {"alt+Q upper", "\x1bQ", ext(0x10)},
-    {"alt+1", "\x1b" "1", ext(0x78)},
+    {"alt+1",
+     "\x1b"
+     "1",
+     ext(0x78)},
     {"lone esc", "\x1b", {27, scan::kEsc}},
     {"e acute UTF-8", "\xc3\xa9", {130, 0}},
     {"box drawing UTF-8", "\xe2\x95\x90", {205, 0}},
