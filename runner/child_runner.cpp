@@ -156,6 +156,9 @@ int prepare(RunnerState& s, const ChildCall& call) {
   in_dos = s.dos(in_dos);
   s.caller.in_dos = {in_dos.bx, in_dos.es};
   keep_caller_screen_and_dta(s);
+  Regs psp;
+  psp.set_ah(0x51);
+  s.psp = s.dos(psp).bx;
   find_command_processor(s);
   if (const int rc = check_command_processor(s)) return rc;
   write_tail(s, call.command);

@@ -25,7 +25,7 @@ inline std::string stand_in_directory() {
 }
 
 class RunnerFixture : public ::testing::Test {
- protected:
+ public:
   testing::TempDir dir;
   std::unique_ptr<Context> ctx = testing::make_test_context(dir.path());
   machine::MachineConfig config;

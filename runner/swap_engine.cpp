@@ -110,7 +110,7 @@ bool reopen_swap_file(RunnerState& s) {
     std::string prompt =
         "\r\nPlease insert the disk with the memory file in drive  :\r\n"
         "Press ESCape to abort, or any other key to retry";
-    prompt[prompt.find("drive  :") + 7] = s.medium.swap_drive;
+    prompt[prompt.find("drive  :") + 6] = s.medium.swap_drive;
     write_dos_text(s, prompt);
     machine::Regs key;
     key.set_ah(0x00);

@@ -1,0 +1,460 @@
+#include "runner/child_runner.h"
+
+#include <algorithm>
+
+#include "platform/machine/companion.h"
+#include "platform/program_exit.h"
+#include "runner/child_hooks.h"
+#include "runner/runner_fixture.h"
+
+namespace tarsel::runner {
+namespace {
+
+namespace fs = std::filesystem;
+using machine::linear;
+
+// Conventional memory and the vector table as they were before a call.
+struct Snapshot {
+  std::vector<std::uint8_t> bytes;
+  explicit Snapshot(const machine::Machine& m)
+      : bytes(m.memory().bytes().begin(),
+              m.memory().bytes().begin() + linear(machine::addr::kTopOfConventional)) {}
+};
+
+class CallTest : public RunnerFixture {
+ protected:
+  // Addresses below the free block at start (its header paragraph holds
+  // nothing but the five bytes the chain restore writes), the resident part
+  // left out (its counters and buffers change by design), whose bytes differ.
+  std::vector<std::uint32_t> changed_below_free(const Snapshot& before) {
+    std::vector<std::uint32_t> out;
+    const auto home = linear(m().layout().resident_home);
+    const auto end = linear(m().layout().free_mcb);
+    for (std::uint32_t a = 0; a < end; ++a) {
+      if (a >= home && a < home + resident::kBytes) continue;
+      if (m().memory().byte(a) != before.bytes[a]) out.push_back(a);
+    }
+    return out;
+  }
+  // A handler of the application's own (an IRET) at a paragraph high in its
+  // program block, which a call without a kilobyte count gives up.
+  machine::FarPtr application_handler() {
+    const auto seg = static_cast<std::uint16_t>(m().layout().free_mcb - 0x20);
+    m().memory().set_byte(linear(seg), 0xCF);
+    return {0, seg};
+  }
+};
+
+TEST_F(CallTest, AChildRunsAndEveryByteAndVectorComeBack) {
+  boot();
+  const Snapshot before(m());
+  std::vector<std::uint8_t> seen_during_child;
+  m().faults().during_child = [&](machine::Machine& mm) {
+    const auto at = linear(static_cast<std::uint16_t>(mm.layout().free_mcb - 0x100));
+    seen_during_child = {mm.memory().byte(at), mm.memory().byte(at + 1)};
+    EXPECT_EQ(mm.memory().byte(at), machine::Machine::child_pattern_byte(at));
+  };
+  EXPECT_EQ(call("", 0, "copy a b"), 0);
+  ASSERT_EQ(seen_during_child.size(), 2u);
+  EXPECT_EQ(changed_below_free(before), std::vector<std::uint32_t>{});
+  EXPECT_TRUE(m().wild_interrupts().empty());
+  EXPECT_EQ(swap_files(), std::vector<std::string>{});
+  ASSERT_EQ(m().children().size(), 1u);
+  EXPECT_EQ(m().children()[0].arguments, (std::vector<std::string>{"/c", "copy a b"}));
+  EXPECT_EQ(terminal().suspends(), terminal().resumes());
+  EXPECT_GE(terminal().suspends(), 1);
+}
+
+TEST_F(CallTest, GivenUpMemoryIsOverwrittenDuringTheChildAndRestoredAfter) {
+  config.layout.program_paragraphs = 0x8000;
+  boot();
+  const Snapshot before(m());
+  std::uint16_t first_mcb_during_child = 0;
+  char signature_during_child = 0;
+  m().faults().during_child = [&](machine::Machine& mm) {
+    // The application's block is cut back: a new free block is the last.
+    auto seg = machine::addr::kFirstMcb;
+    for (;;) {
+      const auto mcb = machine::read_mcb(mm.memory(), seg);
+      if (mcb.signature == 'Z') break;
+      seg = static_cast<std::uint16_t>(seg + mcb.size + 1);
+    }
+    first_mcb_during_child = seg;
+    signature_during_child = machine::read_mcb(mm.memory(), seg).signature;
+  };
+  EXPECT_EQ(call("", 256, "copy a b"), 0);
+  EXPECT_LT(first_mcb_during_child, m().layout().free_mcb);
+  EXPECT_EQ(signature_during_child, 'Z');
+  EXPECT_EQ(changed_below_free(before), std::vector<std::uint32_t>{});
+  EXPECT_EQ(swap_files(), std::vector<std::string>{});
+}
+
+TEST_F(CallTest, ForeignBlockAfterTheApplicationIsCutOffDuringTheChildOnly) {
+  boot();
+  auto& mem = m().memory();
+  const auto seg = m().layout().free_mcb;
+  machine::write_mcb(mem, seg, {'M', 0, 0x1000});
+  const auto foreign = static_cast<std::uint16_t>(seg + 0x1001);
+  machine::write_mcb(mem, foreign, {'M', machine::addr::kDosOwner, 0x10});
+  machine::write_mcb(mem, static_cast<std::uint16_t>(foreign + 0x11), {'Z', 0, 0x100});
+  const Snapshot before(m());
+  std::uint16_t last_during_child = 0;
+  std::uint32_t end_during_child = 0;
+  m().faults().during_child = [&](machine::Machine& mm) {
+    auto at = machine::addr::kFirstMcb;
+    while (machine::read_mcb(mm.memory(), at).signature == 'M')
+      at = static_cast<std::uint16_t>(at + machine::read_mcb(mm.memory(), at).size + 1);
+    last_during_child = at;
+    end_during_child = at + machine::read_mcb(mm.memory(), at).size + 1u;
+  };
+  EXPECT_EQ(call("", 0, "x"), 0);
+  // The child's chain ends in one free block that stops right before the
+  // foreign block; afterwards the last managed block says 'M' again.
+  ASSERT_NE(last_during_child, 0);
+  EXPECT_EQ(end_during_child, foreign);
+  EXPECT_EQ(machine::read_mcb(mem, seg).signature, 'M');
+  EXPECT_EQ(changed_below_free(before), std::vector<std::uint32_t>{});
+  EXPECT_EQ(machine::read_mcb(mem, foreign).owner, machine::addr::kDosOwner);
+}
+
+TEST_F(CallTest, MissingCommandProcessorChangesNothing) {
+  config.layout.environment.back() = "COMSPEC=E:\\NO-SUCH-PROCESSOR";
+  boot();
+  const Snapshot before(m());
+  EXPECT_EQ(call("", 256, "copy a b"), 6);
+  EXPECT_EQ(changed_below_free(before), std::vector<std::uint32_t>{});
+  EXPECT_TRUE(m().children().empty());
+}
+
+TEST_F(CallTest, WithoutComspecTheDefaultProcessorIsLookedFor) {
+  config.layout.environment = {"PATH=/bin", "COMSPEC2=E:\\true", "comspec=E:\\true"};
+  boot();
+  EXPECT_EQ(call("", 0, "x"), 6);  // C:\COMMAND.COM is not in the test's drive C:
+  dir.write("COMMAND.COM", "#!/bin/sh\nexit 0\n");
+  fs::permissions(dir / "COMMAND.COM", fs::perms::owner_all);
+  EXPECT_EQ(call("", 0, "x"), 0);
+  EXPECT_EQ(m().children().back().program, (dir / "COMMAND.COM").string());
+}
+
+TEST_F(CallTest, ResultCodesOfTheFailuresATestCanProvoke) {
+  struct Case {
+    const char* name;
+    std::function<void(RunnerFixture&, machine::Machine&)> arrange;
+    const char* swap_list;
+    int kilobytes;
+    int code;
+  };
+  auto psp_word = [](machine::Machine& mm, std::uint16_t offset, std::uint16_t v) {
+    mm.memory().set_word(linear(mm.layout().psp, offset), v);
+  };
+  const Case kCases[] = {
+      {"bad signature",
+       [](RunnerFixture&, machine::Machine& mm) {
+         machine::write_mcb(mm.memory(), mm.layout().free_mcb, {'?', 0, 0x10});
+       },
+       "", 0, 7},
+      {"drive full", [](RunnerFixture&, machine::Machine& mm) { mm.faults().free_clusters = 0; }, "", 0, 10},
+      {"drive invalid", [](RunnerFixture&, machine::Machine&) {}, "Q:", 0, 11},
+      {"write fails",
+       [](RunnerFixture&, machine::Machine& mm) { mm.faults().file_writes_before_failure = 1; }, "", 0, 12},
+      {"close fails", [](RunnerFixture&, machine::Machine& mm) { mm.faults().file_close_fails = true; }, "",
+       0, 12},
+      {"handle table", [psp_word](RunnerFixture&, machine::Machine& mm) { psp_word(mm, 0x32, 300); }, "", 0,
+       14},
+      {"unusable", [](RunnerFixture&, machine::Machine&) {}, "C:\\NODIR\\", 0, 15},
+      {"too long", [](RunnerFixture&, machine::Machine&) {},
+       "C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 0, 15},
+      {"named exists",
+       [](RunnerFixture& f, machine::Machine&) { testing::write_file(f.dir.path() / "OLD.SWP", "x"); },
+       "C:\\OLD.SWP", 0, 16},
+      {"no memory", [](RunnerFixture&, machine::Machine& mm) { mm.faults().exec_error = 8; }, "", 0, 19},
+      {"load error", [](RunnerFixture&, machine::Machine& mm) { mm.faults().exec_error = 11; }, "", 0, 11},
+      {"create error", [](RunnerFixture&, machine::Machine& mm) { mm.faults().create_error = 5; }, "", 0, 5},
+  };
+  for (const auto& c : kCases) {
+    boot();
+    c.arrange(*this, m());
+    const Snapshot before(m());
+    EXPECT_EQ(call(c.swap_list, c.kilobytes, "copy a b"), c.code) << c.name;
+    EXPECT_EQ(changed_below_free(before).size(), 0u) << c.name;
+    for (int n = 0; n < 256; ++n)
+      EXPECT_EQ(m().vector(static_cast<std::uint8_t>(n)).linear(),
+                machine::FarPtr(m().memory().far_ptr(n * 4u)).linear());
+    EXPECT_EQ(swap_files(), std::vector<std::string>{}) << c.name;
+    fs::remove(dir / "OLD.SWP");
+  }
+}
+
+TEST_F(CallTest, NamedSwapFileIsUsedAndDeleted) {
+  boot();
+  bool present = false;
+  m().faults().during_child = [&](machine::Machine&) { present = fs::exists(dir / "MY.SWP"); };
+  EXPECT_EQ(call("C:\\MY.SWP", 0, "x"), 0);
+  EXPECT_TRUE(present);
+  EXPECT_FALSE(fs::exists(dir / "MY.SWP"));
+}
+
+TEST_F(CallTest, GeneratedNameThatExistsIsDrawnAgain) {
+  boot();
+  int tick = 0;
+  m().faults().clock = [&] {
+    ++tick;
+    return tick == 1 ? machine::ClockTime{10, 20, 30, 40} : machine::ClockTime{10, 20, 31, 0};
+  };
+  dir.write("1E280A14", "not a swap file");
+  std::vector<std::string> during;
+  m().faults().during_child = [&](machine::Machine&) { during = swap_files(); };
+  EXPECT_EQ(call("", 0, "x"), 0);
+  EXPECT_EQ(during, (std::vector<std::string>{"1E280A14", "1F000A14"}));
+  EXPECT_EQ(dir.read("1E280A14"), "not a swap file");
+  EXPECT_EQ(swap_files(), std::vector<std::string>{"1E280A14"});
+}
+
+TEST_F(CallTest, SwapMediaFallBackFromXmsToExpandedMemoryToTheFile) {
+  struct Case {
+    const char* name;
+    int xms_writes, ems_maps;
+    std::size_t xms_handles, ems_handles, files;
+  } const kCases[] = {
+      {"xms", -1, -1, 1, 0, 0},
+      {"xms fails", 0, -1, 0, 1, 0},
+      {"xms fails late", 1, -1, 0, 1, 0},
+      {"both fail", 0, 0, 0, 0, 1},
+  };
+  config.xms_kb = 1024;
+  config.ems_kb = 1024;
+  for (const auto& c : kCases) {
+    boot();
+    const Snapshot before(m());
+    m().faults().xms_writes_before_failure = c.xms_writes;
+    m().faults().ems_maps_before_failure = c.ems_maps;
+    std::size_t xms = 9, ems = 9, files = 9;
+    m().faults().during_child = [&](machine::Machine& mm) {
+      xms = mm.xms()->handles_in_use();
+      ems = mm.ems()->handles_in_use();
+      files = swap_files().size();
+      mm.faults().ems_maps_before_failure = -1;
+    };
+    EXPECT_EQ(call("", 0, "x"), 0) << c.name;
+    EXPECT_EQ(xms, c.xms_handles) << c.name;
+    EXPECT_EQ(ems, c.ems_handles) << c.name;
+    EXPECT_EQ(files, c.files) << c.name;
+    EXPECT_EQ(m().xms()->handles_in_use(), 0u) << c.name;
+    EXPECT_EQ(m().ems()->handles_in_use(), 0u) << c.name;
+    EXPECT_EQ(changed_below_free(before), std::vector<std::uint32_t>{}) << c.name;
+    EXPECT_EQ(swap_files(), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST_F(CallTest, WithoutMultiplexVectorNoXmsIsTried) {
+  config.xms_kb = 1024;
+  boot();
+  m().set_vector(0x2F, {0, 0});
+  std::size_t xms = 9, files = 0;
+  m().faults().during_child = [&](machine::Machine& mm) {
+    xms = mm.xms()->handles_in_use();
+    files = swap_files().size();
+  };
+  EXPECT_EQ(call("", 0, "x"), 0);
+  EXPECT_EQ(xms, 0u);
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(CallTest, TimerOrKeyboardHookedInGivenUpMemoryRefusesTheCall) {
+  struct Case {
+    std::uint8_t vector;
+    int code;
+  } const kCases[] = {{0x08, 2061}, {0x09, 2317}};
+  for (const auto& c : kCases) {
+    boot();
+    const auto handler = application_handler();
+    m().set_vector(c.vector, handler);
+    const Snapshot before(m());
+    EXPECT_EQ(call("", 0, "x"), c.code);
+    EXPECT_TRUE(m().children().empty());
+    EXPECT_EQ(m().vector(c.vector), handler);
+    EXPECT_EQ(changed_below_free(before), std::vector<std::uint32_t>{});
+  }
+}
+
+TEST_F(CallTest, VectorsIntoGivenUpMemoryAreMadeSafeWhileTheChildRuns) {
+  boot();
+  const auto handler = application_handler();
+  m().set_vector(0x1C, handler);  // attribute 11h: redirected to the null handler
+  m().set_vector(0x0B, handler);  // serial port: masked instead
+  machine::FarPtr during_1c;
+  std::uint8_t mask_during = 0, target_byte = 0;
+  m().faults().during_child = [&](machine::Machine& mm) {
+    during_1c = mm.vector(0x1C);
+    target_byte = mm.memory().byte(during_1c.linear());
+    mask_during = mm.in(0x21);
+  };
+  EXPECT_EQ(call("", 0, "x"), 0);
+  EXPECT_NE(during_1c, handler);
+  EXPECT_EQ(target_byte, 0xCF);
+  EXPECT_EQ(mask_during & 0x08, 0x08);
+  EXPECT_EQ(m().in(0x21), 0x00);
+  EXPECT_EQ(m().vector(0x1C), handler);
+  EXPECT_EQ(m().vector(0x0B), handler);
+  EXPECT_TRUE(m().wild_interrupts().empty());
+}
+
+TEST_F(CallTest, OnlyTheAlwaysRedirectedVectorsChangeWhenNothingPointsIntoGivenUpMemory) {
+  boot();
+  std::vector<int> changed;
+  std::vector<machine::FarPtr> at_start;
+  for (int n = 0; n < 256; ++n) at_start.push_back(m().vector(static_cast<std::uint8_t>(n)));
+  m().faults().during_child = [&](machine::Machine& mm) {
+    for (int n = 0; n < 256; ++n)
+      if (!(mm.vector(static_cast<std::uint8_t>(n)) == at_start[static_cast<std::size_t>(n)]))
+        changed.push_back(n);
+  };
+  EXPECT_EQ(call("", 256, "x"), 0);
+  // 21h and 09h carry the child hooks.
+  EXPECT_EQ(changed, (std::vector<int>{0x09, 0x1B, 0x21, 0x23, 0x24}));
+}
+
+TEST_F(CallTest, AChildsResidentVectorIsSetBack) {
+  boot();
+  const auto before = m().vector(0x1C);
+  m().faults().during_child = [](machine::Machine& mm) { mm.set_vector(0x1C, {0x1234, 0x5000}); };
+  EXPECT_EQ(call("", 256, "x"), 0);
+  EXPECT_EQ(m().vector(0x1C), before);
+}
+
+TEST_F(CallTest, CompanionServesVectorsAndHearsBothNotices) {
+  boot();
+  machine::Companion companion(m());
+  companion.serve(0x08);
+  const auto handler = application_handler();
+  m().set_vector(0x08, handler);
+  machine::FarPtr during;
+  m().faults().during_child = [&](machine::Machine& mm) { during = mm.vector(0x08); };
+  EXPECT_EQ(call("", 0, "x"), 0);
+  EXPECT_EQ(during, companion.handler_for(0x08));
+  EXPECT_EQ(m().vector(0x08), handler);
+  EXPECT_EQ(companion.notices(), (std::vector<int>{2, 3}));
+  ASSERT_EQ(companion.identification().size(), 16u);
+  EXPECT_EQ(std::string(companion.identification().begin(), companion.identification().begin() + 6),
+            "Kavimo");
+  EXPECT_EQ(companion.identification()[6], 1);   // companion handlers
+  EXPECT_EQ(companion.identification()[14], 1);  // expanded memory allowed
+  EXPECT_EQ(companion.identification()[15], 1);  // XMS allowed
+  EXPECT_TRUE(m().wild_interrupts().empty());
+}
+
+TEST_F(CallTest, VideoModeChangedByTheChildIsSetBack) {
+  boot();
+  m().faults().during_child = [](machine::Machine& mm) {
+    machine::Regs r;
+    r.ax = 0x0001;
+    mm.interrupt(0x10, r);
+  };
+  EXPECT_EQ(call("", 0, "x"), 0);
+  EXPECT_EQ(m().video_mode(), 3);
+  EXPECT_EQ(m().mode_sets(), 2);
+  EXPECT_EQ(m().cursor_shape(), 0x0607);
+}
+
+TEST_F(CallTest, AbortKeyEndsTheChildOnlyWhenDosIsNotBusy) {
+  struct Case {
+    std::uint8_t in_dos;
+    std::uint16_t inner;
+    int eois;
+  } const kCases[] = {{0, 0x0000, 1}, {1, 0xFFFF, 1}};
+  for (const auto& c : kCases) {
+    boot();
+    m().faults().during_child = [&](machine::Machine& mm) {
+      mm.set_in_dos(c.in_dos);
+      mm.set_shift_flags(0x0C);
+      mm.set_keyboard_data(0x52);
+      machine::Regs r;
+      mm.interrupt(0x09, r);
+      mm.set_in_dos(0);
+      mm.set_shift_flags(0);
+    };
+    EXPECT_EQ(call("", 0, "x"), 0);
+    EXPECT_EQ(last_inner_exit_code(*ctx), c.inner);
+    // The key never reached the BIOS; the simulated key press adds one more.
+    EXPECT_GE(m().end_of_interrupts(), c.eois);
+  }
+}
+
+class FatalTest : public CallTest {};
+
+TEST_F(FatalTest, MissingSwapFileAsksForTheDiskAndEscEndsTheProgram) {
+  boot();
+  m().faults().during_child = [&](machine::Machine&) {
+    for (const auto& name : swap_files()) fs::remove(dir / name);
+  };
+  terminal().type("x");          // retry
+  terminal().press({27, 0x01});  // Esc: give up
+  terminal().type("f");          // flush
+  const auto handler = application_handler();
+  m().set_vector(0x1C, handler);
+  try {
+    call("", 0, "x");
+    FAIL() << "the program should end";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code(), 2);
+  }
+  const auto& out = m().dos_output();
+  const std::string prompt =
+      "\r\nPlease insert the disk with the memory file in drive C:\r\n"
+      "Press ESCape to abort, or any other key to retry\r\n";
+  EXPECT_EQ(out.find(prompt + prompt), 0u) << out;
+  EXPECT_NE(out.find("\r\nFATAL ERROR: The memory file is missing!"), std::string::npos) << out;
+  EXPECT_NE(out.find("Do you want to R)eboot, or F)lush the application (risking lockup)? "),
+            std::string::npos);
+  EXPECT_EQ(m().vector(0x1C), handler);  // flushed: vectors back
+}
+
+TEST_F(FatalTest, RebootAnswerEndsWithoutPuttingTheVectorsBack) {
+  boot();
+  m().faults().file_reads_before_failure = 0;
+  terminal().type("qr");
+  try {
+    call("", 0, "x");
+    FAIL();
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code(), 2);
+  }
+  // Ctrl-C still points at the runner's null handler at the relocation place.
+  EXPECT_EQ(m().vector(0x23),
+            (machine::FarPtr{resident::kNullHandler, static_cast<std::uint16_t>(m().layout().psp + 0x10)}));
+  EXPECT_EQ(swap_files(), std::vector<std::string>{});
+}
+
+TEST_F(FatalTest, ExpandedMemoryThatCannotBeMappedBackIsFatal) {
+  config.ems_kb = 1024;
+  boot();
+  m().faults().during_child = [](machine::Machine& mm) { mm.faults().ems_maps_before_failure = 0; };
+  terminal().type("f");
+  try {
+    call("", 0, "x");
+    FAIL();
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code(), 9);
+  }
+  EXPECT_NE(m().dos_output().find("FATAL ERROR: Unable to read EMS!"), std::string::npos);
+  EXPECT_EQ(m().ems()->handles_in_use(), 0u);
+}
+
+TEST_F(FatalTest, CompanionServingTheFirstMarkedVectorMeansNoQuestion) {
+  boot();
+  machine::Companion companion(m());
+  companion.serve(0x1B);
+  companion.serve(0x23);
+  m().faults().file_reads_before_failure = 0;
+  try {
+    call("", 0, "x");
+    FAIL();
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code(), 2);
+  }
+  EXPECT_EQ(m().dos_output().find("R)eboot"), std::string::npos);
+  EXPECT_EQ(m().vector(0x1B), companion.handler_for(0x1B));
+}
+
+}  // namespace
+}  // namespace tarsel::runner
