@@ -1,12 +1,69 @@
-// tarsel: the catalogue browser's entry point.
+// tarsel: the catalogue browser's entry point. Builds the run's context on
+// the real terminal, runs DBUTILTY, and on every way out closes the tables
+// and the alternate file and gives the terminal back.
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/dbutilty.h"
+#include "app/program_path.h"
+#include "platform/program_exit.h"
+#include "platform/terminal_linux.h"
+#include "services/context.h"
+#include "services/screen/screen_failure_reporter.h"
+
+namespace {
+
+using namespace tarsel;
+
+int run(Context& ctx, const std::vector<std::string>& arguments) {
+  try {
+    app::DBUTILTY(ctx, arguments);
+  } catch (const ProgramExit& e) {
+    return e.code();
+  }
+}
+
+void close_everything(Context& ctx) {
+  ctx.db.close_all();
+  (void)ctx.console.alternate().close();
+  ctx.terminal.reset();  // the terminal as it was before the program started
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "--version") == 0)) {
-    std::puts("tarsel 0.1.0");
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (const auto text = app::informational_output(words)) {
+    std::fwrite(text->data(), 1, text->size(), stdout);
     return 0;
   }
-  std::fputs("tarsel: the main menu is not built yet\n", stderr);
-  return 1;
+  Context ctx;
+  ctx.env = platform::process_environment();
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  ctx.drives = platform::Drives::from_environment(ctx.env, cwd);
+  ctx.printer = platform::Printer::from_environment(ctx.env);
+  ctx.terminal = platform::LinuxTerminal::open(ctx.env);
+  if (!ctx.terminal) {
+    std::fputs("tarsel: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  ctx.console.attach(ctx.terminal.get());
+  ctx.console.attach_printer(&ctx.printer);
+  screen::ScreenFailureReporter reporter(ctx.console);
+  ctx.db.set_reporter(&reporter);
+  const auto program = app::started_program(argc > 0 ? argv[0] : "", ctx.env("PATH"), cwd);
+  int code = 1;
+  try {
+    code = run(ctx, app::program_arguments(ctx.drives, program, words));
+    close_everything(ctx);
+  } catch (const std::exception& e) {
+    close_everything(ctx);
+    std::fprintf(stderr, "tarsel: %s\n", e.what());
+  }
+  return code;
 }
