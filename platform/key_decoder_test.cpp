@@ -148,3 +148,35 @@ TEST(KeyDecoder, BrokenSequenceIsDroppedAndWhatFollowsStillDecodes) {
 
 }  // namespace
 }  // namespace tarsel::platform
+
+namespace tarsel::platform {
+namespace {
+
+// However the bytes of one burst are cut into reads, the keys are the same.
+TEST(KeyDecoder, KeysDoNotDependOnHowTheBytesArrive) {
+  const std::string_view kPieces[] = {"\x1b", "[",    "O",    "1",    ";",    "5",  "~",    "A", "P",    "x",
+                                      "\xc3", "\xa9", "\xe2", "\x95", "\x90", "\r", "\x7f", "[", "\xff", "2"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int n = 1 + static_cast<int>(next() % 12);
+    for (int i = 0; i < n; ++i) bytes += kPieces[next() % std::size(kPieces)];
+    const std::vector<KeyStroke> whole = decode_all(bytes);
+    KeyDecoder d;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t len = 1 + next() % 4;
+      d.feed(std::string_view(bytes).substr(at, len));
+      at += len;
+    }
+    d.flush();
+    std::vector<KeyStroke> pieces;
+    while (auto k = d.next()) pieces.push_back(*k);
+    ASSERT_EQ(pieces.size(), whole.size()) << "round " << round;
+    for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(pieces[i], whole[i]) << "round " << round;
+    EXPECT_FALSE(d.waiting());
+  }
+}
+
+}  // namespace
+}  // namespace tarsel::platform

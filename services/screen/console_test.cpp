@@ -150,6 +150,27 @@ TEST(AlternateFileAtProgramEnd, IsClosedWithItsEofByte) {
   EXPECT_EQ(dir.read("TYPELIST.TXT"), "\r\nlast line\x1A");
 }
 
+TEST_F(ConsoleTest, PrinterSwitchSendsLineOutputToThePrinter) {
+  const std::string prn = (dir / "prn.out").string();
+  ctx->printer =
+      platform::Printer::from_environment([prn](const std::string& name) -> std::optional<std::string> {
+        if (name == "TARSEL_PRN_FILE") return prn;
+        return std::nullopt;
+      });
+  console.printer_on = true;
+  ASSERT_TRUE(console.line_out({Value::text("to paper")}).ok());
+  console.printer_on = false;
+  console.line_out({Value::text("screen only")});
+  ASSERT_TRUE(ctx->printer.end_job().ok());
+  EXPECT_EQ(dir.read("prn.out"), "\r\nto paper");
+}
+
+TEST_F(ConsoleTest, PrinterThatIsNotReadyIsReported) {
+  console.printer_on = true;  // the test context has no printer configured
+  EXPECT_EQ(console.line_out({Value::text("x")}).kind(), Status::Kind::kNotReady);
+  EXPECT_TRUE(ScreenView(*ctx).row_reads(1, "x")) << "the screen still gets the line";
+}
+
 TEST(AlternateFileName, ExtensionIsAddedOnlyWhenMissing) {
   EXPECT_EQ(AlternateFile::with_default_extension("TYPELIST"), "TYPELIST.TXT");
   EXPECT_EQ(AlternateFile::with_default_extension("A.B\\LIST"), "A.B\\LIST.TXT");
