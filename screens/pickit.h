@@ -1,8 +1,12 @@
 #pragma once
 // PICKIT(pickedtype, startrec): the file-type pick list. Opens at DBTYPES
-// record `startrec`; on return `pickedtype` holds the TYPE of the
-// highlighted file type and `startrec` its record number, work area 2 is
-// current, and the last key is Esc when the user left without choosing.
+// record `startrec`, shown on the top row and highlighted, and lets the
+// user move with the arrow and paging keys or jump by typing a letter or
+// digit. On return, whether the user ended with Enter or Esc, `pickedtype`
+// holds the TYPE of the highlighted file type (as stored, with its trailing
+// blanks) and `startrec` its record number; the last key tells Enter (13)
+// from Esc (27). DBTYPES is then the current work area, soft seek is off,
+// the colour is NORM and the screen is the list's empty frame.
 #include <string>
 
 #include "services/context.h"
