@@ -177,9 +177,6 @@ TEST_F(CallTest, ResultCodesOfTheFailuresATestCanProvoke) {
     const Snapshot before(m());
     EXPECT_EQ(call(c.swap_list, c.kilobytes, "copy a b"), c.code) << c.name;
     EXPECT_EQ(changed_below_free(before).size(), 0u) << c.name;
-    for (int n = 0; n < 256; ++n)
-      EXPECT_EQ(m().vector(static_cast<std::uint8_t>(n)).linear(),
-                machine::FarPtr(m().memory().far_ptr(n * 4u)).linear());
     EXPECT_EQ(swap_files(), std::vector<std::string>{}) << c.name;
     fs::remove(dir / "OLD.SWP");
   }

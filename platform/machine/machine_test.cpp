@@ -238,5 +238,26 @@ TEST_F(MachineTest, CompanionAnswersOnlyItsExactSignatures) {
   EXPECT_EQ(xms.al(), 0x80);  // other calls go on to the driver
 }
 
+TEST(MachineConfigFromHost, NamesTheStandInAndSizesTheMemoryFromTheEnvironment) {
+  const std::string binary_dir = TARSEL_BINARY_DIR;
+  const auto env = [&](const std::string& name) -> std::optional<std::string> {
+    if (name == "TARSEL_BINARY_DIR") return binary_dir;
+    if (name == "TARSEL_XMS_KB") return std::string("2048");
+    if (name == "TARSEL_EMS_KB") return std::string("many");
+    return std::nullopt;
+  };
+  const auto drives = platform::Drives::from_environment(env, "/");
+  const auto config = machine_config_from_host(env, drives);
+  EXPECT_EQ(config.xms_kb, 2048u);
+  EXPECT_EQ(config.ems_kb, 0u);
+  if (std::getenv("COMSPEC") == nullptr &&
+      std::filesystem::exists(binary_dir + "/tools/command/tarsel-command")) {
+    const auto stand_in =
+        drives.to_dos(std::filesystem::canonical(binary_dir + "/tools/command/tarsel-command"));
+    ASSERT_TRUE(stand_in);
+    EXPECT_EQ(config.layout.environment.back(), "COMSPEC=" + *stand_in);
+  }
+}
+
 }  // namespace
 }  // namespace tarsel::machine
