@@ -3,7 +3,15 @@
 # tarsel_library(name DEPS ...): a static library from every .cpp in the
 # calling folder except *_test.cpp, *_bench.cpp, *_fuzz.cpp and main.cpp.
 # Tests (*_test.cpp) form one GoogleTest executable per folder, benchmarks
-# (*_bench.cpp) one Google Benchmark executable per folder.
+# (*_bench.cpp) one Google Benchmark executable per folder, and with
+# TARSEL_FUZZ each *_fuzz.cpp one libFuzzer executable (<file>, linked with
+# the folder's library and the shared test helpers).
+
+option(TARSEL_FUZZ "Build the libFuzzer targets (clang only); all code gets the fuzzer's coverage and the sanitizers" OFF)
+if(TARSEL_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(WARNING "TARSEL_FUZZ needs clang (CXX=clang++); the fuzz targets are not built")
+  set(TARSEL_FUZZ OFF)
+endif()
 
 set(TARSEL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
     -Wcast-align -Wimplicit-fallthrough)
@@ -15,6 +23,13 @@ function(tarsel_options target)
     # std::variant under the sanitizers; the normal build keeps the warning.
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                            -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(TARSEL_FUZZ)
+    # Coverage for the fuzzer in every object; the fuzzer's main is linked
+    # only into the fuzz targets.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                           -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
@@ -35,6 +50,7 @@ function(tarsel_library name)
   tarsel_options(${name})
   tarsel_tests(${name})
   tarsel_benchmarks(${name})
+  tarsel_fuzzers(${name})
 endfunction()
 
 function(tarsel_tests lib)
@@ -63,4 +79,19 @@ function(tarsel_benchmarks lib)
   add_executable(${lib}_bench ${benches})
   target_link_libraries(${lib}_bench PRIVATE ${lib} tarsel_testing benchmark::benchmark_main)
   tarsel_options(${lib}_bench)
+endfunction()
+
+function(tarsel_fuzzers lib)
+  if(NOT TARSEL_FUZZ)
+    return()
+  endif()
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  foreach(source ${fuzzers})
+    get_filename_component(target ${source} NAME_WE)
+    add_executable(${target} ${source})
+    target_link_libraries(${target} PRIVATE ${lib} tarsel_testing)
+    tarsel_options(${target})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TARSEL_FUZZ_TARGETS ${target})
+  endforeach()
 endfunction()
