@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "services/tables/dbf_field_bytes.h"
+
 namespace tarsel::tables {
 
 Date today_local() {
@@ -117,31 +119,14 @@ std::string Table::blank_record() const { return std::string(header_.record_leng
 
 Status Table::encode_field(int field, const Value& value, std::string& record) {
   const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
-  std::string bytes;
-  switch (f.type) {
-    case 'N':
-      bytes = value.is_number() ? format_number(value.as_double(), f.length, f.decimals) : "";
-      break;
-    case 'D':
-      bytes = value.is_date() ? value.as_date().to_dbf() : "";
-      break;
-    case 'L':
-      bytes = value.is_logical() ? (value.as_logical() ? "T" : "F") : "";
-      break;
-    case 'M': {
-      if (!value.is_text() || value.as_text().empty()) break;
-      if (!memo_.is_open()) return Status::IoError("no memo file", 2);
-      std::uint32_t block = 0;
-      if (Status s = memo_.append(value.as_text(), block); !s.ok()) return s;
-      bytes = format_number(block, f.length, 0);
-      break;
-    }
-    default:
-      bytes = value.is_text() ? value.as_text() : "";
-      break;
+  std::string bytes = field_bytes_of(f, value);
+  if (f.type == 'M' && value.is_text() && !value.as_text().empty()) {
+    if (!memo_.is_open()) return Status::IoError("no memo file", 2);
+    std::uint32_t block = 0;
+    if (Status s = memo_.append(value.as_text(), block); !s.ok()) return s;
+    bytes = memo_pointer_bytes(f, block);
   }
-  record.replace(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length),
-                 fit(bytes, f.length));
+  record.replace(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length), bytes);
   return Status::Ok();
 }
 

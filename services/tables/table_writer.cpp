@@ -1,5 +1,6 @@
 #include "services/tables/table_writer.h"
 
+#include "services/tables/dbf_field_bytes.h"
 #include "services/tables/dbf_memo.h"
 #include "services/tables/table.h"
 
@@ -41,30 +42,13 @@ void TableWriter::set(std::string_view field, const Value& value) {
 
 void TableWriter::set(int field, const Value& value) {
   const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
-  std::string bytes;
-  switch (f.type) {
-    case 'N':
-      bytes = value.is_number() ? format_number(value.as_double(), f.length, f.decimals) : "";
-      break;
-    case 'D':
-      bytes = value.is_date() ? value.as_date().to_dbf() : "";
-      break;
-    case 'L':
-      bytes = value.is_logical() && value.as_logical() ? "T" : "F";
-      break;
-    case 'M':
-      if (value.is_text() && !value.as_text().empty()) {
-        const std::string memo = MemoFile::encode(value.as_text());
-        memo_.write(memo.data(), static_cast<std::streamsize>(memo.size()));
-        bytes = format_number(next_block_, f.length, 0);
-        next_block_ += static_cast<std::uint32_t>(memo.size() / MemoFile::kBlockSize);
-      }
-      break;
-    default:
-      bytes = value.is_text() ? value.as_text() : "";
-      break;
+  std::string bytes = field_bytes_of(f, value);
+  if (f.type == 'M' && value.is_text() && !value.as_text().empty()) {
+    const std::string memo = MemoFile::encode(value.as_text());
+    memo_.write(memo.data(), static_cast<std::streamsize>(memo.size()));
+    bytes = memo_pointer_bytes(f, next_block_);
+    next_block_ += static_cast<std::uint32_t>(memo.size() / MemoFile::kBlockSize);
   }
-  bytes.resize(static_cast<std::size_t>(f.length), ' ');
   record_.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
 }
 
