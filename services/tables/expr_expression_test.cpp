@@ -177,6 +177,32 @@ TEST_F(ExpressionTest, CasesEvaluateAsListed) {
   }
 }
 
+// SPACE and REPLICATE once built whatever length they were asked for:
+// REPLICATE("-", 1E18) ran for minutes, REPLICATE("ab", 1E9) took gigabytes.
+TEST_F(ExpressionTest, TextLongerThanTheRuntimeHoldsIsAnErrorNotAGiantAllocation) {
+  constexpr std::size_t kError = SIZE_MAX;
+  const struct {
+    const char* text;
+    std::size_t length;
+  } kLengthCases[] = {
+      {"space(65535)", 65535},
+      {"space(65536)", kError},
+      {"space(999999999999999999)", kError},
+      {"replicate('ab', 32767)", 65534},
+      {"replicate('ab', 32768)", kError},
+      {"replicate('-', 2444444444444444446)", kError},
+      {"replicate('', 999999999999999999)", 0},
+  };
+  for (const auto& c : kLengthCases) {
+    SCOPED_TRACE(c.text);
+    const Expression e = Expression::compile(c.text);
+    if (c.length == kError)
+      EXPECT_THROW(e.evaluate(scope), ExpressionError);
+    else
+      EXPECT_EQ(e.evaluate(scope).as_text().size(), c.length);
+  }
+}
+
 TEST_F(ExpressionTest, UndefinedIdentifierNamesTheName) {
   const Expression e = Expression::compile("name+missing");
   try {

@@ -40,6 +40,15 @@ long long count_arg(const Value& v, std::string_view function) {
   return static_cast<long long>(d);
 }
 
+// The longest text SPACE and REPLICATE build: the most a text value holds
+// in this runtime (and in a variable file). Without the bound an expression
+// such as REPLICATE("ab", 1E9) would ask for gigabytes.
+constexpr long long kMaxTextLength = 65'535;
+
+[[noreturn]] void too_long(std::string_view function) {
+  throw ExpressionError("text too long in " + std::string(function));
+}
+
 Date date_arg(const Value& v, std::string_view function) {
   if (!v.is_date()) type_error(function);
   return v.as_date();
@@ -95,6 +104,7 @@ Value replicate(std::span<Value> args) {
   const long long n = count_arg(args[1], "REPLICATE");
   std::string out;
   if (n <= 0 || s.empty()) return Value::text(out);
+  if (n > kMaxTextLength / static_cast<long long>(s.size())) too_long("REPLICATE");
   out.reserve(s.size() * static_cast<std::size_t>(n));
   for (long long i = 0; i < n; ++i) out += s;
   return Value::text(std::move(out));
@@ -151,6 +161,7 @@ Value call_function(Function function, std::span<Value> args, Scope& scope) {
       return Value::number(static_cast<double>(text_arg(args[0], "LEN").size()), 10, 0);
     case Function::kSpace: {
       const long long n = count_arg(args[0], "SPACE");
+      if (n > kMaxTextLength) too_long("SPACE");
       return Value::text(std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' '));
     }
     case Function::kReplicate:

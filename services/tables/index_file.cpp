@@ -99,7 +99,9 @@ Status IndexFile::read(const std::filesystem::path& path, IndexFile& out) {
   if (!in) return Status::Corruption("index file corrupted");
   for (std::size_t i = 0; i < count; ++i) {
     ix.recnos_[i] = static_cast<std::uint32_t>(get(recnos, i * 4, 4));
-    if (ix.recnos_[i] == 0) return Status::Corruption("index file corrupted");
+    // A build indexes records 1..N, so a number outside that range marks a
+    // damaged file (and would size the position table by its value).
+    if (ix.recnos_[i] == 0 || ix.recnos_[i] > count) return Status::Corruption("index file corrupted");
   }
   out = std::move(ix);
   return Status::Ok();

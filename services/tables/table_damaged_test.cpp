@@ -169,5 +169,19 @@ TEST_F(DamagedFileTest, DamagedOrForeignIndexIsTheFailureIndexFileCorrupted) {
   }
 }
 
+// A record number far past the entries once made the first position look-up
+// allocate a table sized by that number (gigabytes for FFFFFFFFh).
+TEST_F(DamagedFileTest, IndexRecordNumberPastItsEntriesIsCorruptedNotAGiantAllocation) {
+  env.db.use("GOOD");
+  env.db.build_index("name", "GOOD");
+  std::string index = env.dir.read("GOOD.NTX");
+  for (const char* recno : {"\x04\0\0\0", "\xff\xff\xff\xc0"}) {
+    index.replace(index.size() - 4, 4, recno, 4);
+    env.dir.write("BAD.NTX", index);
+    IndexFile read;
+    EXPECT_EQ(IndexFile::read(env.dir / "BAD.NTX", read).kind(), Status::Kind::kCorruption);
+  }
+}
+
 }  // namespace
 }  // namespace tarsel::tables
