@@ -10,4 +10,9 @@ CommandRunner real_command_runner() {
   };
 }
 
+void run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::string_view command) {
+  ctx.console.refresh();
+  runner(ctx, "", kilobytes, command);
+}
+
 }  // namespace tarsel::archive

@@ -15,4 +15,8 @@ using CommandRunner = std::function<int(Context&, std::string_view, int, std::st
 
 CommandRunner real_command_runner();
 
+// Shows the screen as it stands (the wait message, the answers), then runs
+// the command; the runner's result is not examined.
+void run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::string_view command);
+
 }  // namespace tarsel::archive

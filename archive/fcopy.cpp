@@ -1,6 +1,9 @@
 // FCOPY(): asks where the product's archive is and where it is to be
 // copied, saves both answers in DEFAULT.MEM after each, and has the command
 // processor copy the file through the child command runner.
+#include <optional>
+#include <string>
+
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
 #include "archive/archive_actions.h"
@@ -70,7 +73,7 @@ void FCOPY(Context& ctx, const ArchiveServices& services) {
   save_defaults(ctx, "FCOPY", 11);
   const std::string zipfiled = *target + "\\" + zipfile;
 
-  services.run_command(ctx, "", kChildKilobytes, copy_command(zipfiles, zipfiled));
+  run_command(ctx, services.run_command, kChildKilobytes, copy_command(zipfiles, zipfiled));
   con.clear();
 }
 

@@ -2,6 +2,9 @@
 // into the work directory "$.TMP" below the program directory through the
 // child command runner, lists the unpacked files for READFILE to show or
 // print, and empties the work directory again.
+#include <optional>
+#include <string>
+
 #include "app/catalogue/files.h"
 #include "app/catalogue/main_values.h"
 #include "app/catalogue/settings.h"
@@ -118,10 +121,10 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
     leave_work_directory(ctx, exedir);
     return;
   }
-  services.run_command(ctx, "", kChildKilobytes, unzip_command(exedir, zipfile));
+  run_command(ctx, services.run_command, kChildKilobytes, unzip_command(exedir, zipfile));
   pick_files(ctx);
   leave_work_directory(ctx, exedir);
-  services.run_command(ctx, "", 0, kEmptyWorkCommand);
+  run_command(ctx, services.run_command, 0, kEmptyWorkCommand);
   use_colour(ctx, setting::kNorm);
   con.clear();
 }

@@ -63,7 +63,14 @@ std::optional<fs::path> find_program(const ShellState& state, std::string_view w
 
 std::string host_argument(const platform::Drives& drives, const std::string& arg) {
   if (arg.empty() || arg[0] == '-' || !names_directory_part(arg)) return arg;
-  if (arg[0] == '/') return arg;  // a switch, or already a host path
+  if (arg[0] == '/') {
+    // A switch, or a host path. One typed in another case than the host's
+    // ("/HOME/ME/ARCHIVES\GAMES1.ZIP") is found through the drives; a
+    // switch holds no second separator and stays as written.
+    if (arg.find_first_of("\\/", 1) != std::string::npos)
+      if (auto host = drives.resolve_existing(arg)) return host->string();
+    return arg;
+  }
   if (auto host = drives.resolve_existing(arg)) return host->string();
   if (auto host = drives.resolve_for_create(arg)) return host->string();
   return arg;
