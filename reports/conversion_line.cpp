@@ -38,6 +38,29 @@ void append_delimited(char field_type, std::string_view text_form, std::string& 
   }
 }
 
+bool is_standard_number(std::string_view s, int decimals) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  const bool negative = i < s.size() && s[i] == '-';
+  if (negative) ++i;
+  const std::size_t int_start = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  const std::size_t int_digits = i - int_start;
+  if (int_digits == 0 || (int_digits > 1 && s[int_start] == '0')) return false;
+  std::size_t digits = int_digits;
+  bool nonzero = s.substr(int_start, int_digits).find_first_not_of('0') != std::string_view::npos;
+  if (decimals > 0) {
+    if (i >= s.size() || s[i] != '.') return false;
+    const std::size_t frac_start = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i - frac_start != static_cast<std::size_t>(decimals)) return false;
+    digits += i - frac_start;
+    nonzero =
+        nonzero || s.substr(frac_start, i - frac_start).find_first_not_of('0') != std::string_view::npos;
+  }
+  return i == s.size() && digits <= 15 && (!negative || nonzero);
+}
+
 ConversionLine::ConversionLine(const tables::Table& table, ConversionForm form)
     : table_(table), form_(form), stored_form_(!table.header().has_memo_fields()) {
   const auto& fields = table.fields();
@@ -48,8 +71,16 @@ ConversionLine::ConversionLine(const tables::Table& table, ConversionForm form)
 void ConversionLine::append_field(int field, std::string_view record, std::string& text_form) const {
   const tables::DbfField& f = table_.fields()[static_cast<std::size_t>(field)];
   const std::string_view stored = table_.raw_field(record, field);
-  if (stored_form_ || f.type == 'C') {
+  if (stored_form_ || f.type == 'C' || (f.type == 'N' && is_standard_number(stored, f.decimals))) {
     append_padded(stored, f.length, text_form);
+  } else if (f.type == 'D') {
+    // A readable date is stored in its text form already; anything else is empty.
+    const bool digits =
+        stored.size() == 8 && stored.find_first_not_of("0123456789") == std::string_view::npos;
+    if (digits && !tables::Date::from_dbf(stored).blank())
+      text_form += stored;
+    else
+      text_form.append(8, ' ');
   } else {
     append_text_form(f, table_.field_value(record, field), text_form);
   }

@@ -34,6 +34,12 @@ void append_text_form(const tables::DbfField& field, const tables::Value& value,
 // other types without leading blanks and without quotes.
 void append_delimited(char field_type, std::string_view text_form, std::string& out);
 
+// True when `stored` is already the text form of its own number: the form
+// the number would be written in (right-aligned, no leading zeros, exactly
+// `decimals` digits after the point, no negative zero, few enough digits to
+// read back unchanged), so it can be copied instead of computed.
+bool is_standard_number(std::string_view stored, int decimals);
+
 // The line of one record of `table` in either form.
 class ConversionLine {
  public:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace tarsel::reports {
 namespace {
 
@@ -64,6 +66,32 @@ TEST(ConversionLine, DelimitedFieldFromTextForm) {
     std::string out;
     append_delimited(c.type, c.text_form, out);
     EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
+TEST(ConversionLine, StoredNumbersCopiedOnlyWhenTheyAreTheirOwnTextForm) {
+  struct Case {
+    std::string_view stored;
+    int decimals;
+    bool standard;
+  };
+  const Case kCases[] = {
+      {"    3.50", 2, true},  {"  1200.0", 1, true},  {"    0.00", 2, true},           {"   -2.5", 1, true},
+      {"1000", 0, true},      {"   0", 0, true},      {"        ", 2, false},          {"    3.5 ", 2, false},
+      {"3.50    ", 2, false}, {"   0012", 0, false},  {"   -0.0", 1, false},           {"    .50", 2, false},
+      {"   3.500", 2, false}, {"     3.5", 0, false}, {" 1234567890123456", 0, false}, {"  +3", 0, false},
+      {"  3e2", 0, false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(is_standard_number(c.stored, c.decimals), c.standard) << c.stored;
+    if (!c.standard) continue;
+    // Copying must give what computing the text form gives.
+    DbfField f = field('N', static_cast<int>(c.stored.size()), c.decimals);
+    std::string computed;
+    double value = 0;
+    std::sscanf(std::string(c.stored).c_str(), "%lf", &value);
+    append_text_form(f, Value::number(value), computed);
+    EXPECT_EQ(computed, c.stored);
   }
 }
 
