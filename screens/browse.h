@@ -1,7 +1,9 @@
 #pragma once
-// BROWSE(): the catalogue browsed by type, TYPE.NTX active on entry. On
-// return the record pointer stands on the product the user picked; the last
-// key is Esc when the user left without picking.
+// BROWSE(): the whole catalogue, one row per product, in the order of the
+// active index (TYPE.NTX, set by the caller), opened on the current record:
+// type, name, release date and size under their headings, between the
+// title line and two inverse help lines. Enter or Esc ends it; the table is
+// then on the highlighted product and the last key tells which ended it.
 #include "services/context.h"
 
 namespace tarsel::screens {
