@@ -123,6 +123,18 @@ TEST_F(ViewTest, EnterShowsTheFileAndTheListGoesOnAtTheSameLine) {
   EXPECT_TRUE(work_directory_entries().empty());
 }
 
+TEST_F(ViewTest, NameLongerThanTheListColumnStillOpensOnEnter) {
+  // Host archives carry long names; the list shows 12 columns of them, but
+  // Enter and P must act on the whole name, not on a cut one.
+  make_archive(dir / "ARCHIVES" / "GAMES1.ZIP", {{"installation-notes.txt", "Install notes\r\n"}});
+  type("C:\\ARCHIVES\r\r\x1bP\x1b");
+  view();
+  EXPECT_TRUE(terminal->ever_showed("installation       15 "));
+  EXPECT_FALSE(terminal->ever_showed("installation-"));
+  EXPECT_TRUE(terminal->ever_showed("Install notes"));
+  EXPECT_EQ(testing::read_file(dir / "printer.out"), "Install notes\r\n");
+}
+
 TEST_F(ViewTest, ViewerWindowColoursAndHelpLine) {
   type("C:\\ARCHIVES\r\r");
   terminal->on_wait = [&] {
