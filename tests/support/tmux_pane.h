@@ -1,0 +1,46 @@
+#pragma once
+// A program run on a real terminal for end-to-end tests: a detached tmux
+// pane on a server of its own, keys sent by their tmux names, the pane read
+// back as text. When the program ends the pane prints "PANE-DONE" and stays.
+//
+//   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+//   testing::TmuxPane pane(dir.path(), "./tarsel");
+//   ASSERT_TRUE(pane.shows("Enter selection:"));
+//   pane.keys("3");
+//   pane.keys("Down Enter");
+#include <filesystem>
+#include <string>
+
+namespace tarsel::testing {
+
+bool tmux_available();
+// `text` in single quotes for the shell.
+std::string shell_quoted(const std::string& text);
+
+class TmuxPane {
+ public:
+  // Runs the shell command line `command` in `dir` in a pane of cols x rows.
+  TmuxPane(const std::filesystem::path& dir, const std::string& command, int cols = 80, int rows = 25);
+  ~TmuxPane();
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // The pane's rows as UTF-8, joined by '\n'.
+  std::string pane() const;
+  // One row of the pane (empty past the last).
+  std::string row(int row) const;
+  // tmux key names separated by blanks: "3", "Down Enter", "Escape", "F1".
+  void keys(const std::string& names) const;
+  // Waits up to `timeout_ms` for the pane to show, or no longer show, `text`.
+  bool shows(const std::string& text, int timeout_ms = 5000) const;
+  bool lacks(const std::string& text, int timeout_ms = 5000) const;
+  // True once the program has ended.
+  bool ended(int timeout_ms = 5000) const { return shows("PANE-DONE", timeout_ms); }
+
+ private:
+  std::string tmux(const std::string& args) const;
+
+  std::string socket_;
+};
+
+}  // namespace tarsel::testing
