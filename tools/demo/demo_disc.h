@@ -13,8 +13,8 @@
 namespace tarsel::demo {
 
 struct DiscOptions {
-  std::filesystem::path out;
-  std::filesystem::path program;  // the tarsel binary; no link when empty
+  std::filesystem::path out{};
+  std::filesystem::path program{};  // the tarsel binary; no link when empty
   std::size_t products = 300;
   // When set: this many generated products and no archives (benchmarks).
   std::uint32_t large = 0;
