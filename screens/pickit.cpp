@@ -142,6 +142,7 @@ void handle_key(Context& ctx, PickList& list, int code) {
 
 void select_types(Context& ctx) {
   if (!ctx.db.select(catalogue::kTypesAlias)) ctx.db.select(catalogue::kTypesArea);
+  ctx.db.set_caller("PICKIT", 3);
   ctx.db.set_index(catalogue::types_index(setting_text(ctx, catalogue::setting::kDatabase)).file);
 }
 
