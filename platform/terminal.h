@@ -23,6 +23,10 @@ class Terminal {
   // Waits up to timeout_ms (negative: without limit) for one key.
   virtual std::optional<KeyStroke> read_key(int timeout_ms) = 0;
   virtual void bell() = 0;
+  // Drops the keys that have reached the terminal but were not read yet
+  // (typed ahead). A scripted terminal keeps its script: its keys count as
+  // typed after the moment of the call.
+  virtual void discard_pending_input() {}
   // True when the display can show colour (stands for the colour adapter).
   virtual bool color_display() const = 0;
   // Hands the terminal to a child process and takes it back with a full repaint.

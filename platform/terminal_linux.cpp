@@ -227,6 +227,11 @@ void LinuxTerminal::present(const Cells& cells, CursorState cursor) {
 
 void LinuxTerminal::bell() { write_all("\a"); }
 
+void LinuxTerminal::discard_pending_input() {
+  while (read_key(0)) {
+  }
+}
+
 std::optional<KeyStroke> LinuxTerminal::read_key(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);

@@ -32,6 +32,7 @@ class LinuxTerminal : public Terminal {
   void present(const Cells& cells, CursorState cursor) override;
   std::optional<KeyStroke> read_key(int timeout_ms) override;
   void bell() override;
+  void discard_pending_input() override;
   bool color_display() const override { return color_; }
   // Leaves raw mode and the alternate screen for a child process...
   void suspend() override;

@@ -34,8 +34,13 @@ bool Keyboard::key_waiting() {
   return false;
 }
 
-void Keyboard::put(std::string_view codes) {
+void Keyboard::discard_typeahead() {
   buffer_.clear();
+  if (terminal_) terminal_->discard_pending_input();
+}
+
+void Keyboard::put(std::string_view codes) {
+  discard_typeahead();
   for (unsigned char c : codes)
     if (c != 0) buffer_.push_back(platform::KeyStroke{c, 0});
 }

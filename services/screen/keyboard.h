@@ -34,8 +34,9 @@ class Keyboard {
   int last_key() const { return last_key_; }
   void set_last_key(int code) { last_key_ = code; }
 
-  // Drops the keys typed ahead.
-  void discard_typeahead() { buffer_.clear(); }
+  // Drops the keys typed ahead: the buffer's and those waiting unread at
+  // the terminal.
+  void discard_typeahead();
   // Empties the buffer and puts each byte of `codes` into it as a key
   // (an empty text only empties it).
   void put(std::string_view codes);
