@@ -203,6 +203,25 @@ TEST_F(ExpressionTest, TextLongerThanTheRuntimeHoldsIsAnErrorNotAGiantAllocation
   }
 }
 
+// Brackets nested a few thousand deep overflowed the parser's stack.
+TEST_F(ExpressionTest, DeepNestingIsASyntaxErrorNotAStackOverflow) {
+  const auto nested = [](int depth, const char* open, const char* close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (int i = 0; close && i < depth; ++i) text += close;
+    return text;
+  };
+  std::string chain = "1";
+  for (int i = 0; i < 5000; ++i) chain += "+1";
+  for (const std::string& deep : {nested(5000, "(", ")"), nested(5000, "len(str(", "))"),
+                                  nested(5000, "-", nullptr), nested(5000, ".not. ", nullptr), chain})
+    EXPECT_THROW(Expression::compile(deep), ExpressionError) << deep.substr(0, 20);
+  for (const std::string& fine :
+       {nested(50, "(", ")"), nested(20, "len(str(", "))"), nested(50, "-", nullptr)})
+    EXPECT_NO_THROW(Expression::compile(fine).evaluate(scope)) << fine.substr(0, 20);
+}
+
 TEST_F(ExpressionTest, UndefinedIdentifierNamesTheName) {
   const Expression e = Expression::compile("name+missing");
   try {

@@ -1,5 +1,6 @@
 #include "services/tables/expr_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -22,6 +23,14 @@ constexpr BinaryOperator kComparisons[] = {
 };
 constexpr BinaryOperator kAdditive[] = {{"+", NodeKind::kAdd}, {"-", NodeKind::kSubtract}};
 constexpr BinaryOperator kMultiplicative[] = {{"*", NodeKind::kMultiply}, {"/", NodeKind::kDivide}};
+
+// How deep an expression may nest (brackets, unary operators, call
+// arguments) and how deep its tree may grow (a chain a+b+c+... counts each
+// operator): parsing and evaluating recurse that deep, so without a bound a
+// long enough text would overflow the stack. Expressions in use nest a few
+// levels.
+constexpr int kMaxNesting = 100;
+constexpr int kMaxTreeDepth = 1000;
 
 Value number_literal(const std::string& digits) {
   const std::size_t point = digits.find('.');
@@ -53,7 +62,27 @@ class Parser {
     ++pos_;
   }
 
+  // Counts one level of nesting while it lives.
+  class Nesting {
+   public:
+    explicit Nesting(Parser& parser) : parser_(parser) {
+      if (++parser_.nesting_ > kMaxNesting) parser_.fail("expression nested too deeply");
+    }
+    ~Nesting() { --parser_.nesting_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
+  int depth_of(int node) const { return node < 0 ? 0 : depths_[static_cast<std::size_t>(node)]; }
+
   int add(Node node) {
+    int depth = std::max(depth_of(node.left), depth_of(node.right));
+    for (int arg : node.args) depth = std::max(depth, depth_of(arg));
+    if (depth + 1 > kMaxTreeDepth) fail("expression nested too deeply");
+    depths_.push_back(depth + 1);
     program_.nodes.push_back(std::move(node));
     return static_cast<int>(program_.nodes.size() - 1);
   }
@@ -66,6 +95,7 @@ class Parser {
   }
 
   int parse_or() {
+    const Nesting nesting(*this);
     int left = parse_and();
     while (at_operator(".or.")) {
       ++pos_;
@@ -85,6 +115,7 @@ class Parser {
 
   int parse_not() {
     if (at_operator(".not.") || at_operator("!")) {
+      const Nesting nesting(*this);
       ++pos_;
       return binary(NodeKind::kNot, parse_not(), -1);
     }
@@ -109,10 +140,12 @@ class Parser {
 
   int parse_unary() {
     if (at_operator("-")) {
+      const Nesting nesting(*this);
       ++pos_;
       return binary(NodeKind::kNegate, parse_unary(), -1);
     }
     if (at_operator("+")) {
+      const Nesting nesting(*this);
       ++pos_;
       return parse_unary();
     }
@@ -187,6 +220,8 @@ class Parser {
   std::size_t pos_ = 0;
   ExpressionProgram& program_;
   std::map<std::string, int, std::less<>> name_indices_;
+  std::vector<int> depths_;  // tree depth of each node, by node index
+  int nesting_ = 0;
 };
 
 // Collects the leaves of a join a+b+c; false when a leaf is neither a name
