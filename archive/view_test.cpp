@@ -107,10 +107,14 @@ TEST_F(ViewTest, ListScreenShowsHeadingHelpAndThirtyColumnLines) {
 
 TEST_F(ViewTest, EnterShowsTheFileAndTheListGoesOnAtTheSameLine) {
   // Lines in name order: GUIDE.DOC, ORDER.FRM, README.TXT. Down to the
-  // second, view it, leave the viewer, then print from the same line.
+  // second, view it, leave the viewer, then (Home and End doing nothing
+  // in this list) print from the same line.
   type("C:\\ARCHIVES\r");
   press_down();
-  type("\r\x1bP\x1b");
+  type("\r\x1b");
+  terminal->press_scan(71);  // Home
+  terminal->press_scan(79);  // End
+  type("P\x1b");
   view();
   EXPECT_TRUE(terminal->ever_showed("Order form"));
   bool help_under_viewer = false;
