@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_faults.h"
+
 namespace tarsel::platform {
 
 enum class Device { kNone, kNul, kPrn };
@@ -72,6 +74,10 @@ class Drives {
   std::string to_environment_value() const;
   static std::optional<Drives> from_environment_value(std::string_view value);
 
+  // The write failures a test has injected (none unless one did); every
+  // write path of the system asks them before it writes.
+  FileFaults& faults() const { return faults_; }
+
  private:
   // A DOS path split into its drive and components, with "." and ".."
   // applied (".." at the root stays at the root, as DOS does).
@@ -92,6 +98,7 @@ class Drives {
   };
   Drive drives_[26];
   int current_ = 2;
+  mutable FileFaults faults_;
 };
 
 }  // namespace tarsel::platform

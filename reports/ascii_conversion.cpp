@@ -6,10 +6,10 @@ namespace tarsel::reports {
 namespace {
 
 void create_with_retry(ReportFile& file, std::string_view shown_name, const CreatePath& path,
-                       const FailureSite& site) {
+                       const FailureSite& site, platform::FileFaults* faults) {
   for (;;) {
     const std::optional<std::filesystem::path> host = path();
-    const Status status = host ? file.create(*host) : Status::NotFound("path not found", 3);
+    const Status status = host ? file.create(*host, faults) : Status::NotFound("path not found", 3);
     if (status.ok() || !retry_create(site, shown_name, status)) return;
   }
 }
@@ -17,9 +17,10 @@ void create_with_retry(ReportFile& file, std::string_view shown_name, const Crea
 }  // namespace
 
 std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::string_view shown_name,
-                               const CreatePath& path, const FailureSite& site) {
+                               const CreatePath& path, const FailureSite& site,
+                               platform::FileFaults* faults) {
   ReportFile file(site);
-  create_with_retry(file, shown_name, path, site);
+  create_with_retry(file, shown_name, path, site, faults);
   const ConversionLine line(db.area().table(), form);
   std::uint64_t written = 0;
   for (db.go_top(); !db.eof(); db.skip(1)) {

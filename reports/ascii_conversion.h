@@ -21,7 +21,9 @@ using CreatePath = std::function<std::optional<std::filesystem::path>()>;
 
 // Writes the file and returns the number of records written. A file that
 // cannot be created is reported under `shown_name` with the retry question.
+// Writes ask `faults` (when given) whether they are to fail.
 std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::string_view shown_name,
-                               const CreatePath& path, const FailureSite& site);
+                               const CreatePath& path, const FailureSite& site,
+                               platform::FileFaults* faults = nullptr);
 
 }  // namespace tarsel::reports

@@ -114,7 +114,8 @@ void read_readme(Context& ctx) {
 void convert(Context& ctx, ConversionForm form, std::string_view name, int statement) {
   const CreatePath path = [&ctx, name] { return ctx.drives.resolve_for_create(name); };
   ctx.db.set_caller(kOperation, statement);
-  write_conversion(ctx.db, form, name, path, FailureSite{ctx.db.reporter(), kOperation, statement});
+  write_conversion(ctx.db, form, name, path, FailureSite{ctx.db.reporter(), kOperation, statement},
+                   &ctx.drives.faults());
 }
 
 // The actions that ask the library question first: 4, 2 and 3.

@@ -1,39 +1,76 @@
 #include "reports/report_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace tarsel::reports {
 
+namespace {
+
+int create_code(int err) {
+  return err == ENOENT || err == ENOTDIR ? 3 : err == EACCES || err == EISDIR ? 5 : 4;
+}
+
+}  // namespace
+
 ReportFile::~ReportFile() {
   if (fd_ >= 0) ::close(fd_);
+  drop_temporary();
 }
 
-Status ReportFile::create(const std::filesystem::path& host) {
+void ReportFile::drop_temporary() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+Status ReportFile::create(const std::filesystem::path& host, platform::FileFaults* faults) {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  drop_temporary();
   buffer_.clear();
   buffer_.reserve(kBufferSize + (kBufferSize >> 2));
-  fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ >= 0) return Status::Ok();
-  const int code = errno == ENOENT ? 3 : errno == EACCES || errno == EISDIR ? 5 : 4;
-  return Status::IoError("cannot create " + host.string(), code);
+  target_ = host;
+  faults_ = faults;
+  failed_ = false;
+  struct stat st {};
+  const bool exists = ::stat(host.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device (or the like) is written in place.
+    fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ >= 0) return Status::Ok();
+    return Status::IoError("cannot create " + host.string(), create_code(errno));
+  }
+  if (exists && ::access(host.c_str(), W_OK) != 0)
+    return Status::IoError("cannot create " + host.string(), 5);
+  std::string temp = (host.parent_path() / ("." + host.filename().string() + ".XXXXXX")).string();
+  fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd_ < 0) return Status::IoError("cannot create " + host.string(), create_code(errno));
+  ::fchmod(fd_, 0644);
+  temp_ = temp;
+  return Status::Ok();
 }
 
-void ReportFile::flush() {
-  std::string_view rest = buffer_;
+void ReportFile::write_out(std::string_view rest) {
   while (fd_ >= 0 && !rest.empty()) {
-    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+    const int injected = faults_ ? faults_->before_write(target_) : 0;
+    const ssize_t n = injected ? -1 : ::write(fd_, rest.data(), rest.size());
     if (n > 0) {
       rest.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && !injected && errno == EINTR) {
       continue;
     } else {
+      failed_ = true;
       continue_after_full_disk(site_);
       break;
     }
   }
+}
+
+void ReportFile::flush() {
+  write_out(buffer_);
   buffer_.clear();
 }
 
@@ -42,7 +79,19 @@ void ReportFile::close() {
   flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) continue_after_full_disk(site_);
+  const bool synced = temp_.empty() || failed_ || ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !synced) {
+    failed_ = true;
+    drop_temporary();
+    continue_after_full_disk(site_);
+    return;
+  }
+  // A file that lost bytes is not put in the old one's place.
+  if (temp_.empty()) return;
+  if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) == 0)
+    temp_.clear();
+  else
+    drop_temporary();
 }
 
 }  // namespace tarsel::reports

@@ -2,11 +2,15 @@
 // An output file of the conversions, written through a large buffer (one
 // system call per megabyte). A write that fails (the disk is full) is
 // reported with the disk-full question; going on drops the bytes that did
-// not fit and carries on with the next ones.
+// not fit and carries on with the next ones. The bytes go to a temporary
+// file beside the named one, which replaces the named file at the close
+// only when every write succeeded, so an existing file is replaced by a
+// complete new one or kept as it was.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/file_faults.h"
 #include "platform/status.h"
 #include "reports/report_failures.h"
 
@@ -21,8 +25,9 @@ class ReportFile {
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  // Creates (or empties) the file.
-  Status create(const std::filesystem::path& host);
+  // Creates the file (an existing one is replaced at the close). Writes
+  // ask `faults` (when given) whether they are to fail.
+  Status create(const std::filesystem::path& host, platform::FileFaults* faults = nullptr);
   bool is_open() const { return fd_ >= 0; }
   // The buffer to append to; flushed to the file when it has grown large.
   std::string& buffer() { return buffer_; }
@@ -38,9 +43,16 @@ class ReportFile {
   void close();
 
  private:
+  void write_out(std::string_view bytes);
+  void drop_temporary();
+
   FailureSite site_;
   int fd_ = -1;
   std::string buffer_;
+  std::filesystem::path target_;
+  std::filesystem::path temp_;  // empty when writing straight to a device
+  platform::FileFaults* faults_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace tarsel::reports

@@ -1,6 +1,7 @@
 #include "platform/machine/dos_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -71,7 +72,7 @@ DosFiles::~DosFiles() {
   for (auto& [h, fd] : fds_) ::close(fd);
 }
 
-int DosFiles::add(int fd) {
+int DosFiles::add(int fd, const std::filesystem::path& host) {
   int handle = 5;
   while (fds_.count(handle)) ++handle;
   if (handle > 254) {
@@ -79,6 +80,7 @@ int DosFiles::add(int fd) {
     return -4;
   }
   fds_[handle] = fd;
+  hosts_[handle] = host;
   return handle;
 }
 
@@ -89,7 +91,7 @@ int DosFiles::create(std::string_view dos_path) {
   if (fs::is_directory(*host, ec)) return -5;
   const int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return -dos_error_of(errno);
-  return add(fd);
+  return add(fd, *host);
 }
 
 int DosFiles::open(std::string_view dos_path, std::uint8_t mode) {
@@ -100,7 +102,7 @@ int DosFiles::open(std::string_view dos_path, std::uint8_t mode) {
   const int flags = (mode & 3) == 0 ? O_RDONLY : (mode & 3) == 1 ? O_WRONLY : O_RDWR;
   const int fd = ::open(host->c_str(), flags | O_CLOEXEC);
   if (fd < 0) return -dos_error_of(errno);
-  return add(fd);
+  return add(fd, *host);
 }
 
 std::uint16_t DosFiles::close(int handle) {
@@ -108,6 +110,7 @@ std::uint16_t DosFiles::close(int handle) {
   if (it == fds_.end()) return 6;
   const int rc = ::close(it->second);
   fds_.erase(it);
+  hosts_.erase(handle);
   return rc == 0 ? 0 : 5;
 }
 
@@ -128,6 +131,14 @@ long DosFiles::read(int handle, std::uint8_t* out, std::size_t count) {
 long DosFiles::write(int handle, const std::uint8_t* in, std::size_t count) {
   auto it = fds_.find(handle);
   if (it == fds_.end()) return -6;
+  if (count > 0) {
+    const off_t at = ::lseek(it->second, 0, SEEK_CUR);
+    struct stat st {};
+    const bool grows = ::fstat(it->second, &st) != 0 || at + static_cast<off_t>(count) > st.st_size;
+    // A full disk takes no byte (DOS reports the short count); other
+    // failures are access denied.
+    if (const int err = drives_.faults().before_write(hosts_[handle], grows)) return err == ENOSPC ? 0 : -5;
+  }
   std::size_t done = 0;
   while (done < count) {
     const auto n = ::write(it->second, in + done, count - done);

@@ -4,6 +4,7 @@
 // Errors are DOS error codes (2 file not found, 3 path not found, 4 too
 // many open files, 5 access denied, 6 invalid handle, 12h no more files).
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,8 +49,9 @@ class DosFiles {
 
  private:
   platform::Drives& drives_;
-  std::map<int, int> fds_;  // DOS handle -> host descriptor
-  int add(int fd);
+  std::map<int, int> fds_;                      // DOS handle -> host descriptor
+  std::map<int, std::filesystem::path> hosts_;  // DOS handle -> host file, for injected write failures
+  int add(int fd, const std::filesystem::path& host);
 };
 
 // DOS name matching of one component: '?' any one character, '*' the rest

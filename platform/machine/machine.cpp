@@ -495,12 +495,16 @@ void Machine::dos_exec(Regs& r) {
   const std::string report_path = report_fd >= 0 ? report_name : "";
   for (auto& s : environment_strings(env_seg)) {
     if (s.rfind(std::string(kReportVariable) + "=", 0) == 0 ||
-        s.rfind(std::string(kDrivesVariable) + "=", 0) == 0)
+        s.rfind(std::string(kDrivesVariable) + "=", 0) == 0 ||
+        (drives_.faults().any() && s.rfind(std::string(platform::kFailWritesVariable) + "=", 0) == 0))
       continue;
     request.environment.push_back(std::move(s));
   }
   request.environment.push_back(std::string(kReportVariable) + "=" + report_path);
   request.environment.push_back(std::string(kDrivesVariable) + "=" + drives_.to_environment_value());
+  if (drives_.faults().any())
+    request.environment.push_back(std::string(platform::kFailWritesVariable) + "=" +
+                                  drives_.faults().to_environment_value());
   if (auto cwd =
           drives_.resolve_existing(std::string(1, static_cast<char>('A' + drives_.current_drive())) + ":.")) {
     request.directory = cwd->string();
@@ -533,7 +537,10 @@ void Machine::dos_exec(Regs& r) {
   interrupt(0x21, end);
   in_exec_ = false;
   if (report.drives) {
-    if (auto d = platform::Drives::from_environment_value(*report.drives)) drives_ = *d;
+    if (auto d = platform::Drives::from_environment_value(*report.drives)) {
+      d->faults() = drives_.faults();  // the places come back from the child, the faults stay
+      drives_ = *d;
+    }
   }
   r.ax = 0;
 }

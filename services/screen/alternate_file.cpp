@@ -1,8 +1,23 @@
 #include "services/screen/alternate_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace tarsel::screen {
+
+namespace {
+
+int dos_code(int err) { return err == ENOENT || err == ENOTDIR ? 3 : 5; }
+
+Status write_failure(int err) {
+  return err == ENOSPC || err == EDQUOT ? Status::DiskFull("alternate file")
+                                        : Status::IoError("alternate file");
+}
+
+}  // namespace
 
 std::string AlternateFile::with_default_extension(std::string_view dos_name) {
   const std::size_t sep = dos_name.find_last_of("\\/:");
@@ -18,29 +33,84 @@ Status AlternateFile::open(const platform::Drives& drives, std::string_view dos_
   const std::string name = with_default_extension(dos_name);
   std::optional<std::filesystem::path> host = drives.resolve_for_create(name);
   if (!host) return Status::NotFound("path not found " + name, 3);
-  return open_host(*host);
+  return open_host(*host, &drives.faults());
 }
 
-Status AlternateFile::open_host(const std::filesystem::path& host) {
+Status AlternateFile::open_host(const std::filesystem::path& host, platform::FileFaults* faults) {
   Status closed = close();
-  file_ = std::fopen(host.c_str(), "wb");
-  if (!file_) return Status::IoError("cannot create " + host.string(), errno == ENOENT ? 3 : 5);
+  target_ = host;
+  faults_ = faults;
+  failed_ = false;
+  struct stat st {};
+  const bool exists = ::stat(host.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device (or the like) is written in place.
+    file_ = std::fopen(host.c_str(), "wb");
+    if (!file_) return Status::IoError("cannot create " + host.string(), dos_code(errno));
+    return closed;
+  }
+  // An existing file that may not be written is refused, as a direct
+  // create would refuse it.
+  if (exists && ::access(host.c_str(), W_OK) != 0)
+    return Status::IoError("cannot create " + host.string(), 5);
+  std::string temp = (host.parent_path() / ("." + host.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return Status::IoError("cannot create " + host.string(), dos_code(errno));
+  ::fchmod(fd, 0644);
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Status::IoError("cannot create " + host.string(), 5);
+  }
+  temp_ = temp;
   return closed;
+}
+
+Status AlternateFile::put(std::string_view bytes) {
+  if (const int err = faults_ ? faults_->before_write(target_) : 0) {
+    failed_ = true;
+    return write_failure(err);
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    failed_ = true;
+    return write_failure(errno);
+  }
+  return Status::Ok();
 }
 
 Status AlternateFile::write(std::string_view bytes) {
   if (!file_ || bytes.empty()) return Status::Ok();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-    return errno == ENOSPC ? Status::DiskFull("alternate file") : Status::IoError("alternate file");
-  return Status::Ok();
+  return put(bytes);
+}
+
+void AlternateFile::drop_temporary() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
 }
 
 Status AlternateFile::close() {
   if (!file_) return Status::Ok();
-  const bool wrote = std::fputc(0x1A, file_) != EOF;
-  const bool closed = std::fclose(file_) == 0;
+  // After a failed write, already reported to the writer, the new file is
+  // incomplete: it is dropped and the old one stays.
+  const bool complete = !failed_;
+  Status result = complete ? put("\x1A") : Status::Ok();
+  if (std::fflush(file_) != 0 && result.ok() && complete) result = write_failure(errno);
+  if (!temp_.empty() && result.ok() && !failed_ && ::fsync(::fileno(file_)) != 0)
+    result = write_failure(errno);
+  if (std::fclose(file_) != 0 && result.ok() && complete) result = write_failure(errno);
   file_ = nullptr;
-  return wrote && closed ? Status::Ok() : Status::IoError("closing the alternate file");
+  const bool keep = result.ok() && !failed_;
+  if (!temp_.empty()) {
+    if (keep && ::rename(temp_.c_str(), target_.c_str()) != 0)
+      result = Status::IoError("closing the alternate file");
+    if (keep && result.ok())
+      temp_.clear();
+    else
+      drop_temporary();
+  }
+  failed_ = false;
+  return result;
 }
 
 }  // namespace tarsel::screen

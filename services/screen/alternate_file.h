@@ -1,6 +1,9 @@
 #pragma once
 // The alternate output file: line output copied into a file while the
 // alternate switch is on. Closing it writes one end-of-file byte 1Ah.
+// The bytes go to a temporary file beside the named one, which takes the
+// named file's place at the close only when every write succeeded: an
+// existing report is replaced by a complete new one or not at all.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,8 +24,9 @@ class AlternateFile {
   // Closes the open file, then creates (or replaces) the named one; ".TXT"
   // is added when the name has no extension. An empty name only closes.
   Status open(const platform::Drives& drives, std::string_view dos_name);
-  Status open_host(const std::filesystem::path& host);
-  // Writes 1Ah and closes; nothing when no file is open.
+  Status open_host(const std::filesystem::path& host, platform::FileFaults* faults = nullptr);
+  // Writes 1Ah and closes; nothing when no file is open. After a failed
+  // write the new file is dropped and the close fails.
   Status close();
   bool is_open() const { return file_ != nullptr; }
   Status write(std::string_view bytes);
@@ -31,7 +35,14 @@ class AlternateFile {
   static std::string with_default_extension(std::string_view dos_name);
 
  private:
+  Status put(std::string_view bytes);
+  void drop_temporary();
+
   std::FILE* file_ = nullptr;
+  std::filesystem::path target_;
+  std::filesystem::path temp_;  // empty when writing straight to a device
+  platform::FileFaults* faults_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace tarsel::screen

@@ -93,6 +93,7 @@ Status Database::try_open(const std::string& file, Table& table) const {
     if (!s.ok()) return Status(Status::NotFound(memo_name, s.code() ? s.code() : kInvalidDataCode));
   }
   if (!s.ok()) return s.kind() == Status::Kind::kCorruption ? Status::Corruption(file) : s;
+  t.set_faults(&drives_.faults());
   table = std::move(t);
   return Status::Ok();
 }
@@ -181,7 +182,7 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
 void Database::write_index(const IndexFile& index, const std::string& file) {
   for (;;) {
     const auto path = drives_.resolve_for_create(file);
-    const Status s = path ? index.write(*path) : Status::NotFound(file, 3);
+    const Status s = path ? index.write(*path, &drives_.faults()) : Status::NotFound(file, 3);
     if (s.ok()) return;
     if (s.kind() == Status::Kind::kDiskFull) {
       // Going on keeps the new index in memory only.

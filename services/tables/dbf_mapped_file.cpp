@@ -26,6 +26,8 @@ MappedFile::~MappedFile() { close(); }
 MappedFile::MappedFile(MappedFile&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
       writable_(o.writable_),
+      path_(std::move(o.path_)),
+      faults_(o.faults_),
       data_(std::exchange(o.data_, nullptr)),
       size_(std::exchange(o.size_, 0)) {}
 
@@ -34,6 +36,8 @@ MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
     close();
     fd_ = std::exchange(o.fd_, -1);
     writable_ = o.writable_;
+    path_ = std::move(o.path_);
+    faults_ = o.faults_;
     data_ = std::exchange(o.data_, nullptr);
     size_ = std::exchange(o.size_, 0);
   }
@@ -42,6 +46,7 @@ MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
 
 Status MappedFile::open(const std::filesystem::path& path) {
   close();
+  path_ = path;
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   writable_ = fd_ >= 0;
   if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
@@ -80,6 +85,11 @@ Status MappedFile::remap() {
 
 Status MappedFile::write_at(std::uint64_t offset, std::string_view bytes) {
   if (!writable_) return Status::IoError("file is read-only", 5);
+  if (faults_ && !bytes.empty()) {
+    struct stat st {};
+    const bool grows = fstat(fd_, &st) != 0 || offset + bytes.size() > static_cast<std::uint64_t>(st.st_size);
+    if (const int err = faults_->before_write(path_, grows)) return io_failure("write", err);
+  }
   while (!bytes.empty()) {
     const ssize_t n = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;

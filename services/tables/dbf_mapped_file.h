@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/file_faults.h"
 #include "platform/status.h"
 
 namespace tarsel::tables {
@@ -28,6 +29,8 @@ class MappedFile {
   std::string_view bytes() const { return {data_, size_}; }
   std::uint64_t size() const { return size_; }
 
+  // Writes ask `faults` (when given) whether they are to fail.
+  void set_faults(platform::FileFaults* faults) { faults_ = faults; }
   Status write_at(std::uint64_t offset, std::string_view bytes);
   Status remap();
   Status flush();  // to the disk
@@ -35,6 +38,8 @@ class MappedFile {
  private:
   int fd_ = -1;
   bool writable_ = false;
+  std::filesystem::path path_;
+  platform::FileFaults* faults_ = nullptr;
   const char* data_ = nullptr;
   std::uint64_t size_ = 0;
 };

@@ -29,6 +29,7 @@ class MemoFile {
   // Appends a memo; returns its first block number through `block`.
   Status append(std::string_view text, std::uint32_t& block);
   Status flush() { return file_.flush(); }
+  void set_faults(platform::FileFaults* faults) { file_.set_faults(faults); }
 
   // A new, empty memo file (header block only).
   static Status create(const std::filesystem::path& path);

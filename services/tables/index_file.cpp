@@ -107,7 +107,7 @@ Status IndexFile::read(const std::filesystem::path& path, IndexFile& out) {
   return Status::Ok();
 }
 
-Status IndexFile::write(const std::filesystem::path& path) const {
+Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
   std::string head(kHeaderSize, '\0');
   std::memcpy(head.data(), kSignature, 8);
   put(head, 8, kVersion, 2);
@@ -122,10 +122,14 @@ Status IndexFile::write(const std::filesystem::path& path) const {
   temp += ".tmp" + std::to_string(getpid());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(head.data(), static_cast<std::streamsize>(head.size()));
-    out.write(expression_.data(), static_cast<std::streamsize>(expression_.size()));
-    out.write(keys_.data(), static_cast<std::streamsize>(keys_.size()));
-    out.write(recnos.data(), static_cast<std::streamsize>(recnos.size()));
+    auto put_part = [&](const std::string& part) {
+      if (faults && faults->before_write(path) != 0) out.setstate(std::ios::badbit);
+      if (out) out.write(part.data(), static_cast<std::streamsize>(part.size()));
+    };
+    put_part(head);
+    put_part(expression_);
+    put_part(keys_);
+    put_part(recnos);
     out.flush();
     if (!out) {
       std::error_code ec;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_faults.h"
 #include "platform/status.h"
 #include "services/tables/index_key.h"
 
@@ -29,7 +30,8 @@ class IndexFile {
   static Status read(const std::filesystem::path& path, IndexFile& out);
   // Writes to a temporary file beside `path` and renames it over `path`
   // only when it is complete.
-  Status write(const std::filesystem::path& path) const;
+  // Each write asks `faults` (when given) whether it is to fail.
+  Status write(const std::filesystem::path& path, platform::FileFaults* faults = nullptr) const;
 
   const std::string& expression() const { return expression_; }
   KeyType key_type() const { return type_; }

@@ -93,8 +93,10 @@ Status io_status(int err, std::string_view file) {
   return Status::IoError(std::string(file), platform::dos_error_code(err));
 }
 
-int write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes, platform::FileFaults& faults,
+              const std::filesystem::path& target) {
   while (!bytes.empty()) {
+    if (const int err = faults.before_write(target)) return err;
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
@@ -183,7 +185,7 @@ Status save_variables(const platform::Drives& drives, const Memory& memory, std:
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return io_status(errno, name);
   ::fchmod(fd, 0644);
-  int err = write_all(fd, encode_variables(memory, pattern));
+  int err = write_all(fd, encode_variables(memory, pattern), drives.faults(), *target);
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(temp.c_str(), target->c_str()) != 0) err = errno;

@@ -46,6 +46,11 @@ class Table {
   // Appends whole records; the header's record count and date are updated
   // and everything is flushed to the disk before this returns.
   Status append_records(const std::vector<std::string>& records, Date today);
+  // Writes ask `faults` whether they are to fail.
+  void set_faults(platform::FileFaults* faults) {
+    dbf_.set_faults(faults);
+    memo_.set_faults(faults);
+  }
   // Rewrites one record in place.
   Status rewrite_record(std::uint32_t recno, std::string_view record);
 

@@ -1,6 +1,7 @@
 #include "tools/command/builtins.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -64,14 +65,46 @@ std::vector<fs::path> sources_of(const platform::Drives& drives, std::string_vie
   return matching_files(*host_dir, pattern);
 }
 
-bool copy_bytes(const fs::path& from, const fs::path& to) {
+enum class CopyResult { kCopied, kCannotCreate, kDiskFull, kWriteFailed };
+
+// Copies through a temporary file beside the target that takes the
+// target's place only when complete, so a failed copy leaves no partial
+// file and an existing target as it was. Writes ask `faults` first.
+CopyResult copy_bytes(const fs::path& from, const fs::path& to, platform::FileFaults& faults) {
   std::ifstream in(from, std::ios::binary);
-  if (!in) return false;
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << in.rdbuf();
+  if (!in) return CopyResult::kCannotCreate;
+  std::error_code ec;
+  if (fs::exists(to, ec) && !fs::is_regular_file(to, ec)) {
+    // A device is written in place.
+    std::ofstream dev(to, std::ios::binary);
+    dev << in.rdbuf();
+    dev.flush();
+    return dev ? CopyResult::kCopied : CopyResult::kWriteFailed;
+  }
+  const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".copy");
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  if (!out) return CopyResult::kCannotCreate;
+  CopyResult result = CopyResult::kCopied;
+  char block[65536];
+  while (result == CopyResult::kCopied && in) {
+    in.read(block, sizeof block);
+    const std::streamsize n = in.gcount();
+    if (n <= 0) break;
+    if (const int err = faults.before_write(to)) {
+      result = err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
+    } else if (!out.write(block, n)) {
+      result = CopyResult::kWriteFailed;
+    }
+  }
   out.flush();
-  return static_cast<bool>(out);
+  if (result == CopyResult::kCopied && !out) result = CopyResult::kWriteFailed;
+  out.close();
+  if (result == CopyResult::kCopied) fs::rename(temp, to, ec);
+  if (result != CopyResult::kCopied || ec) {
+    fs::remove(temp, ec);
+    if (result == CopyResult::kCopied) result = CopyResult::kCannotCreate;
+  }
+  return result;
 }
 
 int copy_command(ShellState& state, const std::vector<std::string>& args, std::FILE* out) {
@@ -107,7 +140,16 @@ int copy_command(ShellState& state, const std::vector<std::string>& args, std::F
       continue;
     }
     if (sources.size() > 1) say(out, upper(src.filename().string()));
-    if (!copy_bytes(src, *dst)) {
+    const CopyResult result = copy_bytes(src, *dst, state.drives.faults());
+    if (result == CopyResult::kDiskFull) {
+      say(out, "Insufficient disk space");
+      break;
+    }
+    if (result == CopyResult::kWriteFailed) {
+      say(out, "Write failure - " + upper(target));
+      break;
+    }
+    if (result != CopyResult::kCopied) {
       say(out, "File creation error - " + upper(target));
       break;
     }

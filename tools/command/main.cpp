@@ -23,6 +23,10 @@ tarsel::command::ShellState state_from_environment() {
   if (auto value = env(tarsel::machine::kDrivesVariable))
     drives = tarsel::platform::Drives::from_environment_value(*value);
   if (!drives) drives = tarsel::platform::Drives::from_environment(env, cwd);
+  // Write failures a test asks for (see platform/file_faults.h).
+  if (auto value = env(tarsel::platform::kFailWritesVariable))
+    if (auto faults = tarsel::platform::FileFaults::from_environment_value(*value))
+      drives->faults() = *faults;
   tarsel::command::ShellState state{
       *drives, tarsel::platform::Printer::from_environment(env), {}, {}, {}, false, 0};
   const std::string report_prefix = std::string(tarsel::machine::kReportVariable) + "=";
