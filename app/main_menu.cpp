@@ -5,6 +5,7 @@
 
 #include "app/catalogue/index_files.h"
 #include "app/catalogue/main_values.h"
+#include "app/catalogue/maker.h"
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
 #include "app/drive_functions.h"
@@ -52,6 +53,11 @@ std::string memory_text(Context& ctx, std::string_view name) {
   return v && v->is_text() ? v->as_text() : std::string();
 }
 
+std::string maker_line() {
+  return "Orders: telephone " + std::string(catalogue::kMakerTelephone) + "   fax " +
+         std::string(catalogue::kMakerFax);
+}
+
 void draw_main_menu(Context& ctx) {
   screen::Console& console = ctx.console;
   console.clear();
@@ -60,7 +66,7 @@ void draw_main_menu(Context& ctx) {
   screens::use_colour(ctx, setting::kHi);
   title::CENTER(ctx, 1, memory_text(ctx, setting::kTitle) + memory_text(ctx, setting::kCopyrightNotice));
   screens::use_colour(ctx, setting::kNorm);
-  console.say(2, 16, kMakerLine);
+  console.say(2, 16, maker_line());
   for (const MenuLine& line : kMenuLines) console.say(line.row, kMenuColumn, line.text);
 }
 

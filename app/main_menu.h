@@ -3,14 +3,14 @@
 // telephone line and the choices, the one-character selection field, the
 // dispatch to the look-ups and operations, and the exit that restores the
 // starting drive and directory.
-#include <string_view>
+#include <string>
 
 #include "services/context.h"
 
 namespace tarsel::app {
 
 // The text of the maker's telephone and fax line on row 2.
-inline constexpr std::string_view kMakerLine = "Orders: telephone (555) 010-4477   fax (555) 010-4478";
+std::string maker_line();
 
 // Draws the menu and reads the selection into CHOICE.
 void show_main_menu(Context& ctx);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/catalogue/maker.h"
 #include "app/catalogue/settings.h"
 #include "app/title/center.h"
 #include "screens/colour_setting.h"
@@ -17,7 +18,7 @@ constexpr std::string_view kBanner = "*** The Norvane Software Libraries ***";
 // Centred below the banner, rows 2 to 5.
 constexpr std::array<std::string_view, 4> kMakerLines = {
     "Norvane Software Libraries, 40 Larkspur Quay, Fennick Harbour ZZ 00000",
-    "Voice (555) 010-4270     Fax (555) 010-4271",
+    "",  // the telephone line, made from the maker's numbers
     "E-mail: info@norvane.example     Web: www.norvane.example",
     "Distributors: UK 020 7946 0815  Canada 613 555 0148  Australia 02 5550 3360",
 };
@@ -66,7 +67,9 @@ void CUSTHELP(Context& ctx) {
 
   use_colour(ctx, catalogue::setting::kNorm);
   title::CENTER(ctx, 2, kMakerLines[0]);
-  title::CENTER(ctx, 3, kMakerLines[1]);
+  title::CENTER(
+      ctx, 3,
+      "Voice " + std::string(catalogue::kMakerTelephone) + "     Fax " + std::string(catalogue::kMakerFax));
   title::CENTER(ctx, 4, kMakerLines[2]);
   title::CENTER(ctx, ctx.console.row() + 1, kMakerLines[3]);
   title::CENTER(ctx, 6, "");
