@@ -115,6 +115,23 @@ Table Database::open_table(std::string_view name) {
   }
 }
 
+// A merge source is deleted once its records are appended, so it must be
+// whole: a batch cut short, or with memos past the end of its memo file, is
+// reported like a table that cannot be opened and stays as it is.
+Table Database::open_whole_table(std::string_view name) {
+  const std::string file = with_default_extension(name, ".DBF");
+  for (;;) {
+    Table table = open_table(file);
+    if (table.header().record_count != table.record_count()) {
+      may_retry(file, Status::Corruption(file));
+    } else if (!table.whole()) {
+      may_retry(file, Status::NotFound(replace_extension(file, ".DBT"), kInvalidDataCode));
+    } else {
+      return table;
+    }
+  }
+}
+
 void Database::use(std::string_view file, std::string_view alias) {
   area().close();
   ++generation_;
@@ -224,15 +241,17 @@ void Database::set_filter(std::string_view expression) {
 void Database::append_from(std::string_view name) {
   WorkArea& wa = area();
   if (!wa.in_use()) fatal("database required");
-  const Table source = open_table(name);
+  const Table source = open_whole_table(name);
   Table& target = wa.table();
   std::vector<int> source_field(target.fields().size(), -1);
   for (std::size_t f = 0; f < target.fields().size(); ++f)
     source_field[f] = source.field_index(target.fields()[f].name);
   std::vector<std::string> batch;
+  // The records go to the disk in batches, but the table counts them only
+  // once all of them are there: a merge cut short by a crash adds none.
   auto flush = [&] {
     if (batch.empty()) return;
-    if (Status s = target.append_records(batch, today_local()); !s.ok()) fatal("disk full");
+    if (Status s = target.write_records(batch); !s.ok()) fatal("disk full");
     batch.clear();
   };
   for (std::uint32_t r = 1; r <= source.record_count(); ++r) {
@@ -249,6 +268,7 @@ void Database::append_from(std::string_view name) {
     if (batch.size() == kAppendBatch) flush();
   }
   flush();
+  if (Status s = target.commit_records(today_local()); !s.ok()) fatal("disk full");
   wa.refresh();
   if (wa.eof()) wa.go_end();
 }

@@ -101,6 +101,7 @@ class Database : public Scope {
   [[noreturn]] void fatal(std::string_view text);
   Status try_open(const std::string& file, Table& table) const;
   Table open_table(std::string_view file);
+  Table open_whole_table(std::string_view file);
   bool may_retry(const std::string& file, const Status& status);
   void write_index(const IndexFile& index, const std::string& file);
 

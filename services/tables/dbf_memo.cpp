@@ -62,6 +62,10 @@ std::string_view MemoFile::text(std::uint32_t block) const {
   return {start, end ? static_cast<std::size_t>(static_cast<const char*>(end) - start) : left};
 }
 
+bool MemoFile::holds(std::uint32_t block) const {
+  return block == 0 || static_cast<std::uint64_t>(block) * block_size_ < file_.bytes().size();
+}
+
 std::string_view MemoFile::prefixed_text(std::uint64_t at) const {
   const auto b = file_.bytes();
   const std::uint32_t length = get32(b.data() + at + 4);

@@ -25,6 +25,8 @@ class MemoFile {
   // The text of the memo that starts at `block`; empty for block 0 or a
   // block past the file's end. Valid until the next append.
   std::string_view text(std::uint32_t block) const;
+  // False when a memo field names a block past the end of the file.
+  bool holds(std::uint32_t block) const;
 
   // Appends a memo; returns its first block number through `block`.
   Status append(std::string_view text, std::uint32_t& block);

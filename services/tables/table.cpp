@@ -62,6 +62,7 @@ void Table::close() {
   memo_.close();
   header_ = DbfHeader();
   count_ = 0;
+  written_ = 0;
 }
 
 std::string_view Table::record(std::uint32_t recno) const {
@@ -79,6 +80,17 @@ std::string_view Table::raw_field(std::string_view record, int field) const {
 std::string_view Table::memo_text(std::string_view raw) const {
   if (!memo_.is_open()) return {};
   return memo_.text(memo_block_number(raw));
+}
+
+bool Table::whole() const {
+  if (header_.record_count != count_) return false;
+  if (!memo_.is_open()) return true;
+  for (std::uint32_t r = 1; r <= count_; ++r)
+    for (std::size_t f = 0; f < header_.fields.size(); ++f)
+      if (header_.fields[f].type == 'M' &&
+          !memo_.holds(memo_block_number(raw_field(record(r), static_cast<int>(f)))))
+        return false;
+  return true;
 }
 
 Value Table::field_value(std::string_view record, int field) const {
@@ -131,17 +143,33 @@ Status Table::encode_field(int field, const Value& value, std::string& record) {
 }
 
 Status Table::append_records(const std::vector<std::string>& records, Date today) {
+  if (Status s = write_records(records); !s.ok()) return s;
+  return commit_records(today);
+}
+
+Status Table::write_records(const std::vector<std::string>& records) {
   std::string bytes;
   bytes.reserve(records.size() * header_.record_length + 1);
   for (const auto& r : records) bytes += fit(r, header_.record_length);
   bytes += kDbfEndOfFile;
-  const std::uint64_t at = header_.header_length + static_cast<std::uint64_t>(count_) * header_.record_length;
+  const std::uint64_t at =
+      header_.header_length + static_cast<std::uint64_t>(count_ + written_) * header_.record_length;
   if (Status s = dbf_.write_at(at, bytes); !s.ok()) return s;
-  header_.record_count = count_ + static_cast<std::uint32_t>(records.size());
-  header_.last_update = today;
-  if (Status s = dbf_.write_at(1, serialize_count_and_date(header_)); !s.ok()) return s;
+  written_ += static_cast<std::uint32_t>(records.size());
+  return Status::Ok();
+}
+
+Status Table::commit_records(Date today) {
+  // Records and memos reach the disk before the count that makes them part
+  // of the table.
   if (memo_.is_open())
     if (Status s = memo_.flush(); !s.ok()) return s;
+  if (Status s = dbf_.flush(); !s.ok()) return s;
+  header_.record_count = count_ + written_;
+  header_.last_update = today;
+  written_ = 0;
+  if (Status s = dbf_.write_at(1, serialize_count_and_date(header_)); !s.ok()) return s;
+  count_ = header_.record_count;  // as the file says from here on
   if (Status s = dbf_.flush(); !s.ok()) return s;
   if (Status s = dbf_.remap(); !s.ok()) return s;
   return read_header();

@@ -36,6 +36,9 @@ class Table {
   // The text of a memo field's memo (empty when none or past the memo file).
   std::string_view memo_text(std::string_view raw_field) const;
   Value field_value(std::string_view record, int field) const;
+  // True when the header's record count matches the records in the file
+  // and every memo field names a memo inside the memo file.
+  bool whole() const;
   Value blank_value(int field) const;
   // A record of blanks, not deleted.
   std::string blank_record() const;
@@ -46,6 +49,13 @@ class Table {
   // Appends whole records; the header's record count and date are updated
   // and everything is flushed to the disk before this returns.
   Status append_records(const std::vector<std::string>& records, Date today);
+  // The two halves of an append, for batches written in parts: records are
+  // written after the last counted one (and after those written before),
+  // but the header counts them only once commit_records() has flushed them
+  // and their memos. A crash in between leaves bytes past the counted
+  // records, which are not read, and memos that no record names.
+  Status write_records(const std::vector<std::string>& records);
+  Status commit_records(Date today);
   // Writes ask `faults` whether they are to fail.
   void set_faults(platform::FileFaults* faults) {
     dbf_.set_faults(faults);
@@ -60,6 +70,7 @@ class Table {
   MemoFile memo_;
   DbfHeader header_;
   std::uint32_t count_ = 0;
+  std::uint32_t written_ = 0;  // records written past count_, not yet counted
 };
 
 // Today's date on the host clock.

@@ -1,0 +1,326 @@
+// Damaged files: every file the program reads, damaged in the ways a disc,
+// a cut download or another program damage files. For each the whole
+// program starts on the fixture catalogue and runs the operation that reads
+// the file; it must report the damage in the failure form of the services
+// (row 0) or go on as it would with the file's readable part, never crash
+// or hang, and leave every file of the user as it was. The seven index
+// files are the exception: an unusable one makes the start-up build all
+// seven anew.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+#include "services/tables/index_file.h"
+#include "services/tables/mem_file.h"
+#include "tests/reliability/reliability_world.h"
+#include "tests/support/screen_assert.h"
+
+namespace tarsel::reliability {
+namespace {
+
+using tables::Value;
+
+constexpr const char* kIndexFiles[] = {"TYPE.NTX",    "NAME.NTX",    "VENDOR.NTX", "LIBNAME.NTX",
+                                       "RELDATE.NTX", "ADDDATE.NTX", "DBTYPES.NTX"};
+constexpr std::size_t kCatalogueHeader = 609, kCatalogueRecord = 323;
+constexpr std::size_t kDescriptionAt = 303;  // in a record, after the deleted mark
+const std::string kReadme = "How to use this disc\r\nSecond line\r\n";
+
+// ---- byte surgery --------------------------------------------------------
+
+// Out of line: inlined into the damage lambdas GCC sees writes into the
+// small-string buffer that cannot happen.
+[[gnu::noinline]] void put16(std::string& s, std::size_t at, unsigned v) {
+  if (at + 2 > s.size()) return;
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, std::size_t at, std::uint32_t v) {
+  put16(s, at, v & 0xFFFF);
+  put16(s, at + 2, v >> 16);
+}
+std::string cut(std::string s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
+// Field descriptor `n` (from 0) of a table header.
+std::size_t descriptor(int n) { return 32 + 32 * static_cast<std::size_t>(n); }
+
+std::string defaults_with(std::function<void(tables::Memory&)> fill) {
+  tables::Memory m;
+  m.set("DEFWORK", Value::text("A:\\"));
+  m.set("DEFZIP", Value::text("C:\\ZIPS"));
+  m.set("DEFZIPDIR", Value::logical(false));
+  m.set("DEFZIPDRIV", Value::logical(false));
+  if (fill) fill(m);
+  return tables::encode_variables(m, "DEF*");
+}
+// The saved answers the world starts with: the archives in C:\ZIPS.
+const std::string& good_defaults() {
+  static const std::string bytes = defaults_with(nullptr);
+  return bytes;
+}
+// The offset of the entry named `name` in a variable file.
+std::size_t entry_of(const std::string& mem, std::string_view name) {
+  return mem.find(std::string(name) + '\0');
+}
+
+// A well-formed NAME.NTX of a catalogue of 200 products: record numbers up
+// to 200 on the fixture's 60.
+std::string index_of_larger_catalogue() {
+  std::string keys;
+  for (int i = 0; i < 200; ++i) {
+    std::string key = "K" + std::to_string(1000 + i);
+    key.resize(31, ' ');
+    keys += key;
+  }
+  const auto ix = tables::IndexFile::from_keys("uppe(name)", tables::KeyType::kText, 31, keys);
+  testing::TempDir t;
+  EXPECT_TRUE(ix.write(t / "X.NTX").ok());
+  return t.read("X.NTX");
+}
+
+std::string zip_cut_in_half(std::string s) { return cut(s, s.size() / 2); }
+std::string garbage(std::string) {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) s += static_cast<char>((i * 7919) & 0xFF);
+  return s;
+}
+
+// ---- the cases -----------------------------------------------------------
+
+enum class Expect {
+  kOpenError,  // row 0: "... open error FILE (code)" and "Retry? (Y/N)"; "y" then "N" ends the program
+  kFatal,      // row 0 holds the failure text; the program ends
+  kRuns,       // no failure line; the screen shows `shows`
+  kRebuilt,    // the start-up builds the seven indexes anew; then as kRuns
+};
+
+// Keys that run the operation reading each file; the script then runs out
+// on the screen the operation left.
+const std::string kOpenAnswers = "yN";
+const std::string kNameLookup = "1\r";
+const std::string kWalkRecords =
+    std::string("1\r") + "\x03\x03\x03\x03\x12\x06\x01" + "M";  // PgDn, PgUp, End, Home, memo window
+const std::string kBrowse = "7\x18\x18\x18\x03";
+const std::string kPickList = "3\x18\x18\x18\x18";
+const std::string kColumnar = "03A";
+const std::string kArchiveView = "4PRINTER\rV\r";
+const std::string kDefaultsShown = "4PRINTER\rV";
+const std::string kReadReadme = "06";
+const std::string kPrintReadme = "05";
+
+struct Case {
+  const char* what;
+  const char* file;                                // in C:\CAT, or "ZIPS/..."
+  std::function<std::string(std::string)> damage;  // nullptr: the file is removed
+  std::string keys;
+  Expect expect;
+  const char* shows;  // open error: the file named; fatal: the text; else a text on the screen
+  bool with_morerecs = false;
+};
+
+std::string named(const char* what, const Case& c) { return std::string(c.file) + ": " + what; }
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> kCases = {
+      // The catalogue table.
+      {"empty", "TARSEL.DBF", [](std::string) { return std::string(); }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"cut in the prologue", "TARSEL.DBF", [](std::string s) { return cut(s, 20); }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"cut in the field list", "TARSEL.DBF", [](std::string s) { return cut(s, 300); }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"cut after the header", "TARSEL.DBF", [](std::string s) { return cut(s, kCatalogueHeader); }, kNameLookup, Expect::kRuns, "Not found"},
+      {"cut inside record 31", "TARSEL.DBF", [](std::string s) { return cut(s, kCatalogueHeader + 30 * kCatalogueRecord + 100); }, kWalkRecords, Expect::kRuns, ""},
+      {"count lies: a million records", "TARSEL.DBF", [](std::string s) { return put32(s, 4, 1000000), s; }, kWalkRecords, Expect::kRuns, ""},
+      {"count lies: 4 billion", "TARSEL.DBF", [](std::string s) { return put32(s, 4, 0xFFFFFFFFu), s; }, kBrowse, Expect::kRuns, ""},
+      {"count lies: 3 records", "TARSEL.DBF", [](std::string s) { return put32(s, 4, 3), s; }, kBrowse, Expect::kRuns, ""},
+      {"header length past the file", "TARSEL.DBF", [](std::string s) { return put16(s, 8, 65000), s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"header length inside the field list", "TARSEL.DBF", [](std::string s) { return put16(s, 8, 100), s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"record length shorter than the fields", "TARSEL.DBF", [](std::string s) { return put16(s, 10, 40), s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"record length longer than the fields", "TARSEL.DBF", [](std::string s) { return put16(s, 10, 4000), s; }, kWalkRecords, Expect::kRuns, ""},
+      {"record length zero", "TARSEL.DBF", [](std::string s) { return put16(s, 10, 0), s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"unknown version byte", "TARSEL.DBF", [](std::string s) { return s[0] = 0x42, s; }, kWalkRecords, Expect::kRuns, ""},
+      {"unknown field type for NAME", "TARSEL.DBF", [](std::string s) { return s[descriptor(0) + 11] = 'Q', s; }, kWalkRecords, Expect::kRuns, ""},
+      {"NAME declared numeric", "TARSEL.DBF", [](std::string s) { return s[descriptor(0) + 11] = 'N', s; }, kNameLookup, Expect::kRuns, ""},
+      {"DESCRIPTIO declared a date", "TARSEL.DBF", [](std::string s) { return s[descriptor(16) + 11] = 'D', s; }, kWalkRecords, Expect::kRuns, ""},
+      {"field of width zero", "TARSEL.DBF", [](std::string s) { return s[descriptor(3) + 16] = 0, s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"field list not ended", "TARSEL.DBF", [](std::string s) { return s[kCatalogueHeader - 1] = 'X', s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      {"memo pointers past the memo file", "TARSEL.DBF",
+       [](std::string s) {
+         for (std::size_t r = 0; r < 60; ++r) s.replace(kCatalogueHeader + r * kCatalogueRecord + kDescriptionAt, 10, "    999999");
+         return s;
+       },
+       kWalkRecords, Expect::kRuns, ""},
+      {"memo pointers of 4 billion blocks", "TARSEL.DBF",
+       [](std::string s) {
+         for (std::size_t r = 0; r < 60; ++r) s.replace(kCatalogueHeader + r * kCatalogueRecord + kDescriptionAt, 10, "4294967295");
+         return s;
+       },
+       kWalkRecords, Expect::kRuns, ""},
+      {"replaced by a memo file", "TARSEL.DBF", [](std::string) { return testing::read_file(testing::fixtures_dir() / "catalogue" / "TARSEL.DBT"); }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
+      // Its memo file.
+      {"missing", "TARSEL.DBT", nullptr, kOpenAnswers, Expect::kOpenError, "TARSEL.DBT (2)"},
+      {"empty", "TARSEL.DBT", [](std::string) { return std::string(); }, kWalkRecords, Expect::kRuns, ""},
+      {"cut in the header block", "TARSEL.DBT", [](std::string s) { return cut(s, 100); }, kWalkRecords, Expect::kRuns, ""},
+      {"cut inside a memo", "TARSEL.DBT", [](std::string s) { return cut(s, 512 * 3 + 40); }, kWalkRecords, Expect::kRuns, ""},
+      {"memos without end marks", "TARSEL.DBT",
+       [](std::string s) {
+         for (std::size_t i = 512; i < s.size(); ++i)
+           if (s[i] == 0x1A) s[i] = 'x';
+         return s;
+       },
+       kWalkRecords, Expect::kRuns, ""},
+      // The file-type table and its memo file.
+      {"cut in the prologue", "DBTYPES.DBF", [](std::string s) { return cut(s, 31); }, kOpenAnswers, Expect::kOpenError, "DBTYPES.DBF (13)"},
+      {"cut inside a record", "DBTYPES.DBF", [](std::string s) { return cut(s, s.size() - 20); }, kPickList, Expect::kRuns, ""},
+      {"count lies", "DBTYPES.DBF", [](std::string s) { return put32(s, 4, 70000), s; }, kPickList, Expect::kRuns, ""},
+      {"unknown version byte", "DBTYPES.DBF", [](std::string s) { return s[0] = 0x07, s; }, kPickList, Expect::kRuns, ""},
+      {"unknown field type", "DBTYPES.DBF", [](std::string s) { return s[descriptor(0) + 11] = '?', s; }, kPickList, Expect::kRuns, ""},
+      {"missing memo file", "DBTYPES.DBT", nullptr, kOpenAnswers, Expect::kOpenError, "DBTYPES.DBT (2)"},
+      {"memo file cut", "DBTYPES.DBT", [](std::string s) { return cut(s, 700); }, kPickList, Expect::kRuns, ""},
+      // The seven index files: an unusable one is built anew at the start.
+      {"wrong signature", "NAME.NTX", [](std::string s) { return s[0] = 'X', s; }, kNameLookup, Expect::kRebuilt, ""},
+      {"cut short", "NAME.NTX", [](std::string s) { return cut(s, s.size() - 7); }, kNameLookup, Expect::kRebuilt, ""},
+      {"empty", "NAME.NTX", [](std::string) { return std::string(); }, kNameLookup, Expect::kRebuilt, ""},
+      {"entry count lies", "VENDOR.NTX", [](std::string s) { return put32(s, 16, 1000000), s; }, "2\r", Expect::kRebuilt, ""},
+      {"cut in the header", "TYPE.NTX", [](std::string s) { return cut(s, 12); }, "3\r", Expect::kRebuilt, ""},
+      {"wrong version", "LIBNAME.NTX", [](std::string s) { return s[8] = 9, s; }, "4G\r", Expect::kRebuilt, ""},
+      {"record number zero", "RELDATE.NTX", [](std::string s) { return put32(s, s.size() - 4, 0), s; }, "5\r", Expect::kRebuilt, ""},
+      {"key width zero", "ADDDATE.NTX", [](std::string s) { return put16(s, 12, 0), s; }, "6\r", Expect::kRebuilt, ""},
+      {"a table file", "DBTYPES.NTX", [](std::string) { return testing::read_file(testing::fixtures_dir() / "catalogue" / "DBTYPES.DBF"); }, kPickList, Expect::kRebuilt, ""},
+      {"index of a larger catalogue", "NAME.NTX", [](std::string) { return index_of_larger_catalogue(); }, kWalkRecords, Expect::kRuns, ""},
+      {"key expression naming no field", "NAME.NTX", [](std::string s) { return s.replace(32, 10, "uppe(nxme)"), s; }, kWalkRecords, Expect::kRuns, ""},
+      {"missing beside NAME.NTX", "ADDDATE.NTX", nullptr, "6yN", Expect::kOpenError, "ADDDATE.NTX (2)"},
+      // The saved answers: the unreadable rest is ignored, the archive
+      // viewer proposes what was read (here "A:" when DEFZIP was lost).
+      {"empty", "DEFAULT.MEM", [](std::string) { return std::string(); }, kDefaultsShown, Expect::kRuns, "located? A:"},
+      {"cut inside the first header", "DEFAULT.MEM", [](std::string s) { return cut(s, 20); }, kDefaultsShown, Expect::kRuns, "located? A:"},
+      {"cut inside the DEFZIP value", "DEFAULT.MEM", [](std::string s) { return cut(s, entry_of(s, "DEFZIP") + 32 + 3); }, kDefaultsShown, Expect::kRuns, "located? A:"},
+      {"DEFZIP length past the end", "DEFAULT.MEM", [](std::string s) { return put16(s, entry_of(s, "DEFZIP") + 16, 0xFFFF), s; }, kDefaultsShown, Expect::kRuns, "located? A:"},
+      {"unknown type byte", "DEFAULT.MEM", [](std::string s) { return s[entry_of(s, "DEFZIP") + 11] = static_cast<char>(0xD8), s; }, kDefaultsShown, Expect::kRuns, "located? A:"},
+      {"end byte missing", "DEFAULT.MEM", [](std::string s) { return cut(s, s.size() - 1); }, kDefaultsShown, Expect::kRuns, "located? C:\\ZIPS"},
+      {"DEFZIP a number", "DEFAULT.MEM", [](std::string) { return defaults_with([](tables::Memory& m) { m.set("DEFZIP", Value::number(42, 10, 0)); }); }, kDefaultsShown, Expect::kRuns, "located?"},
+      {"DEFZIP a date", "DEFAULT.MEM", [](std::string) { return defaults_with([](tables::Memory& m) { m.set("DEFZIP", Value::date(tables::Date::from_ymd(2026, 12, 22).value())); }); }, kDefaultsShown, Expect::kRuns, "located?"},
+      {"DEFZIP logical true", "DEFAULT.MEM", [](std::string) { return defaults_with([](tables::Memory& m) { m.set("DEFZIP", Value::logical(true)); }); }, kDefaultsShown, Expect::kRuns, "located? A:"},
+      {"DEFZIP of 60,000 characters", "DEFAULT.MEM", [](std::string) { return defaults_with([](tables::Memory& m) { m.set("DEFZIP", Value::text(std::string(60000, 'Z'))); }); }, kDefaultsShown, Expect::kRuns, "located? ZZZZ"},
+      {"a name without its NUL", "DEFAULT.MEM", [](std::string s) { return s.replace(entry_of(s, "DEFZIP"), 11, "DEFZIPXXXXX"), s; }, kDefaultsShown, Expect::kRuns, "located? A:"},
+      {"a table file", "DEFAULT.MEM", [](std::string) { return testing::read_file(testing::fixtures_dir() / "catalogue" / "DBTYPES.DBF"); }, kDefaultsShown, Expect::kRuns, "located? A:"},
+      // The merge batch: a damaged one is reported and kept, the catalogue
+      // untouched; only a whole batch is merged and deleted.
+      {"cut in the header", "MORERECS.DBF", [](std::string s) { return cut(s, 40); }, kOpenAnswers, Expect::kOpenError, "MORERECS.DBF (13)", true},
+      {"cut inside a record", "MORERECS.DBF", [](std::string s) { return cut(s, s.size() - 30); }, kOpenAnswers, Expect::kOpenError, "MORERECS.DBF (13)", true},
+      {"count lies", "MORERECS.DBF", [](std::string s) { return put32(s, 4, 500), s; }, kOpenAnswers, Expect::kOpenError, "MORERECS.DBF (13)", true},
+      {"missing memo file", "MORERECS.DBT", nullptr, kOpenAnswers, Expect::kOpenError, "MORERECS.DBT (2)", true},
+      {"memo file cut", "MORERECS.DBT", [](std::string s) { return cut(s, 600); }, kOpenAnswers, Expect::kOpenError, "MORERECS.DBT (13)", true},
+      // The README: any bytes are text to show or print.
+      {"empty", "README", [](std::string) { return std::string(); }, kReadReadme, Expect::kRuns, "Reports and Conversion Menu"},
+      {"binary bytes", "README", garbage, kReadReadme, Expect::kRuns, "Reports and Conversion Menu"},
+      {"one line of 300,000 bytes", "README", [](std::string) { return std::string(300000, 'w'); }, kReadReadme + "\x06\x04\x04", Expect::kRuns, "Reports and Conversion Menu"},
+      {"carriage returns only", "README", [](std::string) { return std::string(5000, '\r'); }, kReadReadme + "\x03\x03", Expect::kRuns, "Reports and Conversion Menu"},
+      {"binary bytes printed", "README", garbage, kPrintReadme, Expect::kRuns, "Reports and Conversion Menu"},
+      // The archives: unzip reports what it cannot unpack; the list shows what
+      // arrived, and the archive stays as it was.
+      {"cut in half", "ZIPS/PRINTER.ZIP", zip_cut_in_half, kArchiveView, Expect::kRuns, ""},
+      {"garbage", "ZIPS/PRINTER.ZIP", garbage, kArchiveView, Expect::kRuns, ""},
+      {"empty", "ZIPS/PRINTER.ZIP", [](std::string) { return std::string(); }, kArchiveView, Expect::kRuns, ""},
+      {"central directory cut off", "ZIPS/PRINTER.ZIP", [](std::string s) { return cut(s, s.size() - 30); }, kArchiveView, Expect::kRuns, ""},
+      {"member sizes lie", "ZIPS/PRINTER.ZIP",
+       [](std::string s) {
+         put32(s, 18, 0x7FFFFFFF);  // the first local header's compressed and plain sizes
+         put32(s, 22, 0x7FFFFFFF);
+         return s;
+       },
+       kArchiveView, Expect::kRuns, ""},
+  };
+  return kCases;
+}
+
+class DamagedFilesTest : public ::testing::Test {
+ protected:
+  // The fixture catalogue with its indexes built by a first start, saved
+  // answers, a README and an archive for the product PRINTER.
+  void prepare(World& w, bool with_morerecs) {
+    testing::copy_fixture_catalogue(w.cat(), false);
+    testing::write_file(w.cat() / "README", kReadme);
+    w.make_archive(w.zips() / "PRINTER.ZIP",
+                   {{"READ.ME", "Printer driver\r\n"}, {"DRIVER.TXT", std::string(3000, 'd')}});
+    ProgramRun first = w.run_program("");
+    ASSERT_EQ(first.end, ProgramRun::End::kKeysRanOut);
+    testing::write_file(w.cat() / "DEFAULT.MEM", good_defaults());
+    if (with_morerecs)
+      for (const char* name : {"MORERECS.DBF", "MORERECS.DBT"})
+        fs::copy_file(testing::fixtures_dir() / "catalogue" / name, w.cat() / name);
+  }
+  static fs::path file_of(const World& w, const Case& c) {
+    const std::string f = c.file;
+    return f.starts_with("ZIPS/") ? w.zips() / f.substr(5) : w.cat() / f;
+  }
+  static void damage(const World& w, const Case& c) {
+    const fs::path p = file_of(w, c);
+    if (!c.damage) {
+      fs::remove(p);
+      return;
+    }
+    testing::write_file(p, c.damage(testing::read_file(p)));
+  }
+  // Files that the program writes by design in this case.
+  static bool may_change(const Case& c, const std::string& file) {
+    if (file.starts_with("CAT/$.TMP/")) return true;  // the archive viewer's work directory
+    if (file == "printer.out" || file == "CAT/DATABASE.COL") return true;
+    if (c.expect == Expect::kRebuilt && file.ends_with(".NTX")) return true;
+    return false;
+  }
+};
+
+TEST_F(DamagedFilesTest, EveryDamageIsReportedOrReadAndNoFileOfTheUserChanges) {
+  int tried = 0;
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(named(c.what, c));
+    World w;
+    prepare(w, c.with_morerecs);
+    damage(w, c);
+    const auto before = hash_tree(w.root());
+    alarm(60);  // a run that hangs ends the test run here
+    ProgramRun run = w.run_program(c.keys);
+    alarm(0);
+    ++tried;
+    testing::ScreenView screen(*run.ctx);
+    const std::string row0 = screen.row_trimmed(0);
+    switch (c.expect) {
+      case Expect::kOpenError:
+        EXPECT_TRUE(row0.starts_with("Proc ")) << row0;
+        EXPECT_NE(row0.find(std::string(", open error ") + c.shows), std::string::npos) << row0;
+        EXPECT_TRUE(screen.text_at(0, 65, "Retry? (Y/N)")) << row0;
+        EXPECT_EQ(run.end, ProgramRun::End::kProgramExit);
+        break;
+      case Expect::kFatal:
+        EXPECT_NE(row0.find(c.shows), std::string::npos) << row0;
+        EXPECT_EQ(run.end, ProgramRun::End::kProgramExit);
+        break;
+      case Expect::kRuns:
+      case Expect::kRebuilt:
+        EXPECT_FALSE(row0.find("Proc ") != std::string::npos || row0.find("proc ") != std::string::npos)
+            << row0;
+        EXPECT_EQ(run.end, ProgramRun::End::kKeysRanOut) << run.exit_message;
+        EXPECT_NE(screen.screen_trimmed().find(c.shows), std::string::npos) << screen.screen_trimmed();
+        break;
+    }
+    if (c.expect == Expect::kRebuilt)
+      for (const char* f : kIndexFiles) {
+        tables::IndexFile index;
+        EXPECT_TRUE(tables::IndexFile::read(w.cat() / f, index).ok()) << f << " not rebuilt";
+      }
+    const auto after = hash_tree(w.root());
+    for (const auto& [file, hash] : before) {
+      if (may_change(c, file)) continue;
+      const auto it = after.find(file);
+      EXPECT_TRUE(it != after.end() && it->second == hash)
+          << file << (it == after.end() ? " removed" : " changed");
+    }
+    for (const auto& [file, hash] : after)
+      EXPECT_TRUE(before.count(file) || may_change(c, file)) << file << " created";
+  }
+  RecordProperty("corruptions_tried", tried);
+  std::printf("[ figures  ] %d damaged files tried\n", tried);
+}
+
+}  // namespace
+}  // namespace tarsel::reliability
