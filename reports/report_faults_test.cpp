@@ -1,0 +1,115 @@
+// The reports and conversions on a disk that fails: the failure is asked
+// about in the disk-full form, and a report or conversion file that was
+// there before is replaced only by a complete new one.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/program_exit.h"
+#include "reports/creport.h"
+#include "reports/report_goldens.h"
+#include "reports/reports_test_support.h"
+#include "services/screen/read_fields.h"
+
+namespace tarsel::reports {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FaultsFixture : test::ReportsFixture {
+  FaultsFixture() {
+    for (const char* name : {"DATABASE.COL", "DATABASE.DEL", "TYPELIST.TXT", "DISKLIST.TXT"})
+      dir.write(name, std::string("old ") + name + "\r\n\x1A");
+  }
+  bool run(std::string_view typed) {
+    testing::headless(*ctx).type(typed);
+    try {
+      CREPORT(*ctx);
+      return true;
+    } catch (const screen::InputExhausted&) {
+      return false;
+    }
+  }
+  bool is_old(const char* name) const { return read(name) == std::string("old ") + name + "\r\n\x1A"; }
+  // Files other than the catalogue's, the reports' and their indexes.
+  std::vector<std::string> stray_files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().front() == '.') out.push_back(e.path().filename());
+    return out;
+  }
+  bool asked_disk_full(std::string_view operation) const {
+    for (const auto& r : reporter.reports())
+      if (r.kind == testing::RecordingReporter::Kind::kDiskFull && r.operation == operation) return true;
+    return false;
+  }
+};
+
+struct ReportCase {
+  const char* keys;  // menu keys up to the end of the action
+  const char* file;
+  const char* operation;  // named in the failure line
+  bool line_by_line;      // written a line at a time (else in one buffer)
+};
+constexpr ReportCase kReports[] = {
+    {"3A", "DATABASE.COL", "CREPORT", false},
+    {"4L", "DATABASE.DEL", "CREPORT", false},
+    {"2A", "DISKLIST.TXT", "CREPORT", true},
+    {"1A2A", "TYPELIST.TXT", "DISKLIST", true},  // closed by the disk list
+};
+
+TEST(ReportFaults, FailedWriteAsksToContinueAndTheOldFileStays) {
+  for (int error : {ENOSPC, EIO}) {
+    for (const auto& c : kReports) {
+      SCOPED_TRACE(std::string(c.file) + (error == ENOSPC ? " full" : " I/O error"));
+      FaultsFixture f;
+      f.ctx->drives.faults().fail_writes(error, c.file);
+      for (int i = 0; i < 200; ++i) f.reporter.answer(true);
+      ASSERT_TRUE(f.run(std::string(c.keys) + "R"));
+      EXPECT_TRUE(f.asked_disk_full(c.operation));
+      EXPECT_EQ(f.reporter.lines().front().rfind("proc " + std::string(c.operation) + " line ", 0), 0u);
+      EXPECT_TRUE(f.is_old(c.file)) << "an incomplete file does not take the old one's place";
+      EXPECT_TRUE(f.stray_files().empty());
+    }
+  }
+}
+
+TEST(ReportFaults, FailureAfterSomeWritesStillKeepsTheOldFile) {
+  for (const auto& c : kReports) {
+    if (!c.line_by_line) continue;
+    SCOPED_TRACE(c.file);
+    FaultsFixture f;
+    f.ctx->drives.faults().fail_writes(ENOSPC, c.file, 2);
+    for (int i = 0; i < 200; ++i) f.reporter.answer(true);
+    ASSERT_TRUE(f.run(std::string(c.keys) + "R"));
+    EXPECT_TRUE(f.is_old(c.file));
+    EXPECT_TRUE(f.stray_files().empty());
+  }
+}
+
+TEST(ReportFaults, NoToTheQuestionEndsTheProgramAndTheOldFileStays) {
+  for (const auto& c : kReports) {
+    SCOPED_TRACE(c.file);
+    FaultsFixture f;
+    f.ctx->drives.faults().fail_writes(ENOSPC, c.file);
+    testing::headless(*f.ctx).type(std::string(c.keys) + "R");
+    EXPECT_THROW(CREPORT(*f.ctx), ProgramExit);
+    f.ctx.reset();  // program end closes the open files
+    EXPECT_TRUE(f.is_old(c.file));
+    EXPECT_TRUE(f.stray_files().empty());
+  }
+}
+
+TEST(ReportFaults, OtherFilesAreWrittenAsUsual) {
+  FaultsFixture f;
+  f.ctx->drives.faults().fail_writes(ENOSPC, "DATABASE.DEL");
+  ASSERT_TRUE(f.run("3A1A2AR"));
+  EXPECT_TRUE(f.reporter.reports().empty());
+  EXPECT_FALSE(f.is_old("DATABASE.COL"));
+  EXPECT_FALSE(f.is_old("TYPELIST.TXT"));
+  EXPECT_EQ(f.read("DISKLIST.TXT"), test::disk_list_golden());
+}
+
+}  // namespace
+}  // namespace tarsel::reports
