@@ -8,7 +8,7 @@
 #include "app/catalogue/maker.h"
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
-#include "app/drive_functions.h"
+#include "app/drives/drive_functions.h"
 #include "app/lookups.h"
 #include "app/title/center.h"
 #include "app/title/titlebox.h"

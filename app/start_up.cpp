@@ -5,7 +5,7 @@
 #include "app/catalogue/main_values.h"
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
-#include "app/drive_functions.h"
+#include "app/drives/drive_functions.h"
 #include "app/program_path.h"
 #include "indexing/cindex.h"
 #include "screens/colour_setting.h"

@@ -9,7 +9,7 @@
 #include "app/catalogue/main_values.h"
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
-#include "app/drive_functions.h"
+#include "app/drives/drive_functions.h"
 #include "archive/archive_actions.h"
 #include "archive/archive_commands.h"
 #include "archive/archive_listing.h"

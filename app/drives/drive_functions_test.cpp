@@ -1,4 +1,4 @@
-#include "app/drive_functions.h"
+#include "app/drives/drive_functions.h"
 
 #include <gtest/gtest.h>
 

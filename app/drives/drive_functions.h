@@ -8,8 +8,8 @@
 // change the current drive: a path on another drive changes that drive's
 // current directory.
 //
-// They are inline and need only the drive layer, so that the archive
-// viewer, which links below the application, uses these same functions.
+// They need only the drive layer and form a library of their own, so that
+// the start-up, the exit and the archive viewer use the same functions.
 #include <cmath>
 #include <optional>
 #include <string>
