@@ -1,23 +1,13 @@
 #include "services/screen/input_field.h"
 
+#include "services/screen/console.h"
+
 namespace tarsel::screen {
 
 std::string field_text(const tables::Value& value) {
-  switch (value.type()) {
-    case tables::Value::Type::kText:
-      return value.as_text().empty() ? std::string(" ") : value.as_text();
-    case tables::Value::Type::kNumber: {
-      const tables::Number& n = value.as_number();
-      return tables::format_number(n.value, n.width, n.decimals);
-    }
-    case tables::Value::Type::kDate:
-      return value.as_date().to_mmddyy();
-    case tables::Value::Type::kLogical:
-      return value.as_logical() ? "T" : "F";
-    case tables::Value::Type::kArray:
-      break;
-  }
-  return std::string();
+  // An empty text still shows as a field one column wide.
+  if (value.is_text() && value.as_text().empty()) return " ";
+  return say_text(value);
 }
 
 InputField display_field(tables::Value value) {
