@@ -56,6 +56,8 @@ void Database::guarded(F&& move) {
     fatal(e.what());
   } catch (const ExpressionError& e) {
     fatal(e.what());
+  } catch (const IndexCorrupted& e) {
+    fatal(e.what());
   }
 }
 
@@ -218,7 +220,9 @@ void Database::go_top() {
 void Database::go_bottom() {
   guarded([&] { area().go_bottom(*this); });
 }
-void Database::go_to(std::uint32_t recno) { area().go_to(recno); }
+void Database::go_to(std::uint32_t recno) {
+  guarded([&] { area().go_to(recno); });
+}
 void Database::skip(long n) {
   guarded([&] { area().skip(n, *this); });
 }

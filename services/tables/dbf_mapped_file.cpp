@@ -83,6 +83,13 @@ Status MappedFile::remap() {
   return Status::Ok();
 }
 
+void MappedFile::note_read(std::size_t bytes) const {
+  read_since_release_ += bytes;
+  if (read_since_release_ < kResidentBudget || !data_) return;
+  read_since_release_ = 0;
+  madvise(const_cast<char*>(data_), size_, MADV_DONTNEED);
+}
+
 Status MappedFile::write_at(std::uint64_t offset, std::string_view bytes) {
   if (!writable_) return Status::IoError("file is read-only", 5);
   if (faults_ && !bytes.empty()) {

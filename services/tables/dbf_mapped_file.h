@@ -28,6 +28,12 @@ class MappedFile {
 
   std::string_view bytes() const { return {data_, size_}; }
   std::uint64_t size() const { return size_; }
+  // Counts bytes read through bytes(). Each time another kResidentBudget
+  // bytes have been read, the map's pages are let go of: they stay in the
+  // page cache and come back on the next touch, so a pass over a file of
+  // gigabytes keeps no more than about that much of it resident.
+  void note_read(std::size_t bytes) const;
+  static constexpr std::uint64_t kResidentBudget = std::uint64_t{32} << 20;
 
   // Writes ask `faults` (when given) whether they are to fail.
   void set_faults(platform::FileFaults* faults) { faults_ = faults; }
@@ -42,6 +48,7 @@ class MappedFile {
   platform::FileFaults* faults_ = nullptr;
   const char* data_ = nullptr;
   std::uint64_t size_ = 0;
+  mutable std::uint64_t read_since_release_ = 0;
 };
 
 }  // namespace tarsel::tables

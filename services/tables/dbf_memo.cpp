@@ -50,6 +50,12 @@ Status MemoFile::open(const std::filesystem::path& path, bool length_prefixed) {
 }
 
 std::string_view MemoFile::text(std::uint32_t block) const {
+  const std::string_view t = text_at(block);
+  file_.note_read(t.size());
+  return t;
+}
+
+std::string_view MemoFile::text_at(std::uint32_t block) const {
   if (block == 0) return {};
   const auto b = file_.bytes();
   const std::uint64_t at = static_cast<std::uint64_t>(block) * block_size_;

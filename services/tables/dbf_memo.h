@@ -41,6 +41,7 @@ class MemoFile {
   static std::string encode(std::string_view text);
 
  private:
+  std::string_view text_at(std::uint32_t block) const;
   std::string_view prefixed_text(std::uint64_t at) const;
   MappedFile file_;
   bool length_prefixed_ = false;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "services/tables/read_only_map.h"
+
 namespace tarsel::tables {
 namespace {
 
@@ -38,13 +40,34 @@ std::uint64_t get(std::string_view s, std::size_t at, int bytes) {
 
 bool valid_type(char t) { return t == 'C' || t == 'N' || t == 'D'; }
 
+// The header of an index of `count` entries.
+std::string header_of(KeyType type, std::size_t width, std::size_t expression_size, std::size_t count) {
+  std::string head(IndexFile::kHeaderSize, '\0');
+  std::memcpy(head.data(), IndexFile::kSignature, 8);
+  put(head, 8, IndexFile::kVersion, 2);
+  head[10] = static_cast<char>(type);
+  put(head, 12, width, 2);
+  put(head, 14, expression_size, 2);
+  put(head, 16, count, 4);
+  return head;
+}
+
 }  // namespace
 
+void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view image) {
+  holder_ = std::move(holder);
+  image_ = image;
+  const std::size_t expr_len = get(image, 14, 2);
+  type_ = static_cast<KeyType>(image[10]);
+  width_ = get(image, 12, 2);
+  count_ = get(image, 16, 4);
+  expression_ = std::string(image.substr(kHeaderSize, expr_len));
+  keys_ = image.data() + kHeaderSize + expr_len;
+  recnos_ = keys_ + count_ * width_;
+  positions_.clear();
+}
+
 IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t width, std::string keys) {
-  IndexFile ix;
-  ix.expression_ = std::move(expression);
-  ix.type_ = type;
-  ix.width_ = width;
   const std::size_t n = width ? keys.size() / width : 0;
   std::vector<SortEntry> entries(n);
   for (std::size_t i = 0; i < n; ++i)
@@ -62,74 +85,62 @@ IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t
     }
     return a.recno < b.recno;
   });
-  ix.keys_.resize(n * width);
-  ix.recnos_.resize(n);
+  auto image = std::make_shared<std::string>(header_of(type, width, expression.size(), n));
+  image->reserve(kHeaderSize + expression.size() + n * (width + 4));
+  *image += expression;
+  const std::size_t keys_at = image->size();
+  image->resize(keys_at + n * (width + 4));
+  char* out_keys = image->data() + keys_at;
+  const std::size_t recnos_at = keys_at + n * width;
   for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(&ix.keys_[i * width], base + (entries[i].recno - 1) * width, width);
-    ix.recnos_[i] = entries[i].recno;
+    std::memcpy(out_keys + i * width, base + (entries[i].recno - 1) * width, width);
+    put(*image, recnos_at + i * 4, entries[i].recno, 4);
   }
+  IndexFile ix;
+  const std::string_view view = *image;
+  ix.take_image(std::move(image), view);
   return ix;
 }
 
 Status IndexFile::read(const std::filesystem::path& path, IndexFile& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return Status::NotFound("cannot open " + path.string());
-  const auto file_size = static_cast<std::uint64_t>(in.tellg());
-  if (file_size < kHeaderSize) return Status::Corruption("index file corrupted");
-  std::string head(kHeaderSize, '\0');
-  in.seekg(0);
-  in.read(head.data(), kHeaderSize);
-  if (!in || std::memcmp(head.data(), kSignature, 8) != 0 || get(head, 8, 2) != kVersion ||
-      !valid_type(head[10]))
+  std::shared_ptr<const ReadOnlyMap> map;
+  if (Status s = ReadOnlyMap::open(path, map); !s.ok()) return s;
+  const std::string_view head = map->bytes();
+  if (head.size() < kHeaderSize || std::memcmp(head.data(), kSignature, 8) != 0 ||
+      get(head, 8, 2) != kVersion || !valid_type(head[10]))
     return Status::Corruption("index file corrupted");
-  IndexFile ix;
-  ix.type_ = static_cast<KeyType>(head[10]);
-  ix.width_ = get(head, 12, 2);
+  const std::uint64_t width = get(head, 12, 2);
   const std::uint64_t expr_len = get(head, 14, 2);
   const std::uint64_t count = get(head, 16, 4);
-  if (ix.width_ == 0 || file_size != kHeaderSize + expr_len + count * (ix.width_ + 4))
+  if (width == 0 || head.size() != kHeaderSize + expr_len + count * (width + 4))
     return Status::Corruption("index file corrupted");
-  ix.expression_.resize(expr_len);
-  ix.keys_.resize(count * ix.width_);
-  ix.recnos_.resize(count);
-  in.read(ix.expression_.data(), static_cast<std::streamsize>(expr_len));
-  in.read(ix.keys_.data(), static_cast<std::streamsize>(ix.keys_.size()));
-  std::string recnos(count * 4, '\0');
-  in.read(recnos.data(), static_cast<std::streamsize>(recnos.size()));
-  if (!in) return Status::Corruption("index file corrupted");
-  for (std::size_t i = 0; i < count; ++i) {
-    ix.recnos_[i] = static_cast<std::uint32_t>(get(recnos, i * 4, 4));
-    // A build indexes records 1..N, so a number outside that range marks a
-    // damaged file (and would size the position table by its value).
-    if (ix.recnos_[i] == 0 || ix.recnos_[i] > count) return Status::Corruption("index file corrupted");
+  IndexFile ix;
+  const std::string_view image = map->bytes();
+  ix.take_image(std::move(map), image);
+  // A build indexes records 1..N, so a number outside that range marks a
+  // damaged file; the first entries are checked here, the rest where used.
+  for (std::size_t i = 0; i < std::min<std::size_t>(ix.count_, kCheckedAtOpen); ++i) {
+    const std::uint32_t r = ix.stored_recno(i);
+    if (r == 0 || r > ix.count_) return Status::Corruption("index file corrupted");
   }
   out = std::move(ix);
   return Status::Ok();
 }
 
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
-  std::string head(kHeaderSize, '\0');
-  std::memcpy(head.data(), kSignature, 8);
-  put(head, 8, kVersion, 2);
-  head[10] = static_cast<char>(type_);
-  put(head, 12, width_, 2);
-  put(head, 14, expression_.size(), 2);
-  put(head, 16, recnos_.size(), 4);
-  std::string recnos(recnos_.size() * 4, '\0');
-  for (std::size_t i = 0; i < recnos_.size(); ++i) put(recnos, i * 4, recnos_[i], 4);
-
   std::filesystem::path temp = path;
   temp += ".tmp" + std::to_string(getpid());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    auto put_part = [&](const std::string& part) {
+    auto put_part = [&](const char* from, const char* to) {
       if (faults && faults->before_write(path) != 0) out.setstate(std::ios::badbit);
-      if (out) out.write(part.data(), static_cast<std::streamsize>(part.size()));
+      if (out) out.write(from, static_cast<std::streamsize>(to - from));
     };
-    put_part(head);
-    put_part(expression_);
-    put_part(keys_);
-    put_part(recnos);
+    // Header, key expression, keys, record numbers.
+    put_part(image_.data(), image_.data() + kHeaderSize);
+    put_part(image_.data() + kHeaderSize, keys_);
+    put_part(keys_, recnos_);
+    put_part(recnos_, image_.data() + image_.size());
     out.flush();
     if (!out) {
       std::error_code ec;
@@ -151,7 +162,7 @@ std::size_t IndexFile::lower_bound(std::string_view prefix) const {
   std::size_t lo = 0, hi = size();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(keys_.data() + mid * width_, prefix.data(), len) < 0)
+    if (std::memcmp(keys_ + mid * width_, prefix.data(), len) < 0)
       lo = mid + 1;
     else
       hi = mid;
@@ -161,15 +172,14 @@ std::size_t IndexFile::lower_bound(std::string_view prefix) const {
 
 bool IndexFile::key_starts_with(std::size_t i, std::string_view prefix) const {
   const std::size_t len = std::min(prefix.size(), width_);
-  return i < size() && std::memcmp(keys_.data() + i * width_, prefix.data(), len) == 0;
+  return i < size() && std::memcmp(keys_ + i * width_, prefix.data(), len) == 0;
 }
 
 std::size_t IndexFile::position_of(std::uint32_t recno) const {
-  if (positions_.empty() && !recnos_.empty()) {
-    const std::uint32_t top = *std::max_element(recnos_.begin(), recnos_.end());
-    positions_.assign(static_cast<std::size_t>(top) + 1, 0);
-    for (std::size_t i = 0; i < recnos_.size(); ++i)
-      positions_[recnos_[i]] = static_cast<std::uint32_t>(i + 1);
+  if (positions_.empty() && count_ > 0) {
+    std::vector<std::uint32_t> positions(count_ + 1, 0);
+    for (std::size_t i = 0; i < count_; ++i) positions[this->recno(i)] = static_cast<std::uint32_t>(i + 1);
+    positions_ = std::move(positions);
   }
   if (recno >= positions_.size() || positions_[recno] == 0) return size();
   return positions_[recno] - 1;

@@ -2,11 +2,18 @@
 // An index of one table in this system's own file format (written down in
 // docs/index_format.md): the key expression text, the key type and width,
 // and every record's key in ascending key order, equal keys in record
-// order. The keys lie in one contiguous block, so opening an index is one
-// read and a seek is a binary search over that block.
+// order. The keys lie in one contiguous block. A file is opened by mapping
+// it, so opening reads only its header and a seek reads the few pages of
+// its binary search; the cost does not grow with the table.
+//
+// Record numbers are checked where they are read: the first entries when
+// the file is opened, every other one when it is used; one that is 0 or
+// past the entry count throws IndexCorrupted.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,16 +24,24 @@
 
 namespace tarsel::tables {
 
+class IndexCorrupted : public std::runtime_error {
+ public:
+  IndexCorrupted() : std::runtime_error("index file corrupted") {}
+};
+
 class IndexFile {
  public:
   static constexpr char kSignature[9] = "TARSELNX";
   static constexpr std::uint16_t kVersion = 1;
   static constexpr std::size_t kHeaderSize = 32;
+  // Entries whose record numbers are checked when the file is opened (all
+  // of them in an index of up to this many).
+  static constexpr std::size_t kCheckedAtOpen = 4096;
 
   // Sorts `keys`, the keys of records 1..n in record order, each `width`
   // bytes long.
   static IndexFile from_keys(std::string expression, KeyType type, std::size_t width, std::string keys);
-  // Reads an index file; a damaged or foreign file is a Corruption.
+  // Opens an index file; a damaged or foreign file is a Corruption.
   static Status read(const std::filesystem::path& path, IndexFile& out);
   // Writes to a temporary file beside `path` and renames it over `path`
   // only when it is complete.
@@ -36,24 +51,41 @@ class IndexFile {
   const std::string& expression() const { return expression_; }
   KeyType key_type() const { return type_; }
   std::size_t key_width() const { return width_; }
-  std::size_t size() const { return recnos_.size(); }
-  std::string_view key(std::size_t i) const { return std::string_view(keys_).substr(i * width_, width_); }
-  std::uint32_t recno(std::size_t i) const { return recnos_[i]; }
+  std::size_t size() const { return count_; }
+  std::string_view key(std::size_t i) const { return {keys_ + i * width_, width_}; }
+  // Throws IndexCorrupted for a record number that is 0 or past size().
+  std::uint32_t recno(std::size_t i) const {
+    const std::uint32_t r = stored_recno(i);
+    if (r == 0 || r > count_) throw IndexCorrupted();
+    return r;
+  }
 
   // The first position whose key, over the length of `prefix`, is not
   // less than `prefix`; size() when there is none.
   std::size_t lower_bound(std::string_view prefix) const;
   bool key_starts_with(std::size_t i, std::string_view prefix) const;
   // The position of a record in key order, or size() when it is not in
-  // the index (appended after the index was built).
+  // the index (appended after the index was built). The first call reads
+  // every entry.
   std::size_t position_of(std::uint32_t recno) const;
 
  private:
+  // The file's bytes, from a build or a map of the file; `image_` views them.
+  void take_image(std::shared_ptr<const void> holder, std::string_view image);
+  std::uint32_t stored_recno(std::size_t i) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(recnos_) + i * 4;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  }
+
+  std::shared_ptr<const void> holder_;
+  std::string_view image_;
   std::string expression_;
   KeyType type_ = KeyType::kText;
   std::size_t width_ = 0;
-  std::string keys_;
-  std::vector<std::uint32_t> recnos_;
+  std::size_t count_ = 0;
+  const char* keys_ = nullptr;
+  const char* recnos_ = nullptr;
   mutable std::vector<std::uint32_t> positions_;  // recno -> position + 1, built on first need
 };
 

@@ -69,6 +69,10 @@ std::string_view Table::record(std::uint32_t recno) const {
   if (recno < 1 || recno > count_) return {};
   const std::uint64_t at =
       header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
+  if (recno != last_read_) {
+    last_read_ = recno;
+    dbf_.note_read(header_.record_length);
+  }
   return dbf_.bytes().substr(static_cast<std::size_t>(at), header_.record_length);
 }
 

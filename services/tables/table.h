@@ -70,7 +70,8 @@ class Table {
   MemoFile memo_;
   DbfHeader header_;
   std::uint32_t count_ = 0;
-  std::uint32_t written_ = 0;  // records written past count_, not yet counted
+  std::uint32_t written_ = 0;            // records written past count_, not yet counted
+  mutable std::uint32_t last_read_ = 0;  // the record last counted as read
 };
 
 // Today's date on the host clock.

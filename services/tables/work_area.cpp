@@ -46,7 +46,11 @@ std::uint32_t WorkArea::recno_at(std::size_t pos) const {
 
 std::size_t WorkArea::current_position() const {
   if (eof_) return order_size();
-  return index_ ? index_->position_of(recno_) : recno_ - 1;
+  if (!index_) return recno_ - 1;
+  // The position the last move stood at, unless the record was changed
+  // under it; only then is the record looked for in the whole index.
+  if (position_ < index_->size() && index_->recno(position_) == recno_) return position_;
+  return index_->position_of(recno_);
 }
 
 void WorkArea::stand_at(std::size_t pos) {
@@ -107,7 +111,8 @@ void WorkArea::go_to(std::uint32_t recno) {
   }
   recno_ = recno;
   eof_ = false;
-  position_ = index_ ? index_->position_of(recno) : recno - 1;
+  // In index order the position is looked for only when a move needs it.
+  position_ = index_ ? kUnknownPosition : recno - 1;
 }
 
 void WorkArea::skip(long n, Scope& scope) {

@@ -71,6 +71,8 @@ class WorkArea {
   // The last admitted position before `pos`, or nullopt.
   std::optional<std::size_t> previous_admitted(std::size_t pos, Scope& scope);
 
+  static constexpr std::size_t kUnknownPosition = static_cast<std::size_t>(-1);
+
   bool in_use_ = false;
   std::string alias_;
   Table table_;

@@ -1,0 +1,96 @@
+#include "services/tables/index_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/program_exit.h"
+#include "services/tables/table_test_env.h"
+
+namespace tarsel::tables {
+namespace {
+
+// A table of `count` records whose names run from N00000 upwards, indexed
+// on the name into NAME.NTX.
+class LargeIndexTest : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kRecords = IndexFile::kCheckedAtOpen + 1000;
+
+  void SetUp() override {
+    std::vector<std::vector<Value>> rows;
+    char name[16];
+    for (std::uint32_t r = 0; r < kRecords; ++r) {
+      std::snprintf(name, sizeof name, "N%05u", static_cast<unsigned>(r));
+      rows.push_back({Value::text(name)});
+    }
+    env.write_table("BIG", {{"NAME", 'C', 6, 0, 0}}, rows);
+    env.db.use("BIG");
+    env.db.build_index("name", "NAME");
+    env.db.close_indexes();
+  }
+  // Puts `recno` into the record number of entry `entry` of NAME.NTX.
+  void damage_entry(std::size_t entry, std::uint32_t recno) {
+    std::string ix = env.dir.read("NAME.NTX");
+    const std::size_t at = ix.size() - (kRecords - entry) * 4;
+    for (int i = 0; i < 4; ++i)
+      ix[at + static_cast<std::size_t>(i)] = static_cast<char>((recno >> (8 * i)) & 0xFF);
+    env.dir.write("NAME.NTX", ix);
+  }
+
+  TableTestEnv env;
+};
+
+TEST_F(LargeIndexTest, ReadBackFromItsFileItHoldsTheBuiltOrder) {
+  IndexFile ix;
+  ASSERT_TRUE(IndexFile::read(env.dir / "NAME.NTX", ix).ok());
+  ASSERT_EQ(ix.size(), kRecords);
+  EXPECT_EQ(ix.expression(), "name");
+  for (std::size_t i : {std::size_t{0}, std::size_t{4095}, std::size_t{4096}, std::size_t{kRecords - 1}}) {
+    EXPECT_EQ(ix.recno(i), i + 1);
+    EXPECT_EQ(ix.position_of(static_cast<std::uint32_t>(i + 1)), i);
+  }
+  EXPECT_EQ(ix.lower_bound("N04500"), 4500u);
+}
+
+// Opening checks only the first entries, so that it costs the same for any
+// size; a damaged record number further on is reported where it is reached.
+TEST_F(LargeIndexTest, DamagedRecordNumberPastTheCheckedEntriesIsReportedWhereReached) {
+  for (std::uint32_t bad : {0u, kRecords + 1}) {
+    damage_entry(kRecords - 1, bad);
+    IndexFile ix;
+    ASSERT_TRUE(IndexFile::read(env.dir / "NAME.NTX", ix).ok());
+    EXPECT_EQ(ix.recno(0), 1u);
+    EXPECT_THROW(ix.recno(kRecords - 1), IndexCorrupted);
+    EXPECT_THROW(ix.position_of(1), IndexCorrupted);  // it reads every entry
+
+    env.db.set_index("NAME");  // stands on the first entry
+    EXPECT_EQ(env.db.recno(), 1u);
+    EXPECT_THROW(env.db.go_bottom(), ProgramExit);
+    ASSERT_FALSE(env.reporter.reports().empty());
+    EXPECT_EQ(env.reporter.reports().back().text, "index file corrupted");
+  }
+}
+
+TEST_F(LargeIndexTest, DamagedRecordNumberAmongTheCheckedEntriesIsRefusedAtOpen) {
+  damage_entry(IndexFile::kCheckedAtOpen - 1, 0);
+  IndexFile ix;
+  EXPECT_EQ(IndexFile::read(env.dir / "NAME.NTX", ix).kind(), Status::Kind::kCorruption);
+}
+
+// Stepping from a seek and going to a record by number need no table of
+// every record's position: the work area keeps the position it stands at.
+TEST_F(LargeIndexTest, SteppingAfterSeekAndGoToFollowsTheIndexOrder) {
+  env.db.set_index("NAME");
+  ASSERT_TRUE(env.db.seek(Value::text("N04999")));
+  env.db.skip();
+  EXPECT_EQ(env.db.recno(), 5001u);
+  env.db.go_to(3);
+  env.db.skip(-1);
+  EXPECT_EQ(env.db.recno(), 2u);
+  env.db.go_to(kRecords);
+  env.db.skip();
+  EXPECT_TRUE(env.db.eof());
+}
+
+}  // namespace
+}  // namespace tarsel::tables
