@@ -71,6 +71,12 @@ std::string TmuxPane::row(int wanted) const {
   return {};
 }
 
+std::string TmuxPane::format(const std::string& fmt) const {
+  std::string out = tmux("display-message -p -t e2e " + shell_quoted(fmt));
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
 void TmuxPane::keys(const std::string& names) const { tmux("send-keys -t e2e " + names); }
 
 bool TmuxPane::shows(const std::string& text, int timeout_ms) const {

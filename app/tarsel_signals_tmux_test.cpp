@@ -1,0 +1,101 @@
+// The real program ended by a signal in a real terminal: after SIGINT,
+// SIGTERM, SIGHUP and the crash signals SIGSEGV and SIGABRT the terminal is
+// back in the mode it had before (stty -a the same), the alternate screen
+// is left and the cursor shown. Skipped when tmux is not installed.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_pane.h"
+
+namespace tarsel::app {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path binary_dir() {
+  const char* dir = std::getenv("TARSEL_BINARY_DIR");
+  return fs::path(dir ? dir : TARSEL_BINARY_DIR);
+}
+
+bool wait_for_file(const fs::path& path, int timeout_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!fs::exists(path) || fs::file_size(path) == 0) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return true;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  const char* keys;     // keys typed before the signal: where it finds the program
+  const char* showing;  // what the screen shows then
+};
+constexpr SignalCase kCases[] = {
+    {"SIGINT at the main menu", SIGINT, "", "Enter selection:"},
+    {"SIGTERM in the reports menu", SIGTERM, "0", "Reports and Conversion Menu"},
+    {"SIGHUP at the main menu", SIGHUP, "", "Enter selection:"},
+    {"SIGSEGV at the main menu", SIGSEGV, "", "Enter selection:"},
+    {"SIGABRT in the about screen", SIGABRT, "H", "Norvane"},
+};
+
+class TarselSignalsTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TarselSignalsTest, TerminalIsGivenBackInItsNormalModeAndScreen) {
+  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  const SignalCase& c = GetParam();
+  testing::TempDir dir;
+  const std::string demo = (binary_dir() / "tools" / "demo" / "tarsel-demo").string();
+  const std::string program = (binary_dir() / "app" / "tarsel").string();
+  ASSERT_EQ(
+      std::system((testing::shell_quoted(demo) + " --out " + testing::shell_quoted(dir.path().string()) +
+                   " --program " + testing::shell_quoted(program) + " >/dev/null")
+                      .c_str()),
+      0);
+  const fs::path cat = dir / "CAT";
+  // The pane's shell notes the settings, runs the program (the inner shell
+  // gives its process number and becomes the program), and notes them again.
+  testing::TmuxPane pane(cat,
+                         "stty -a > before.txt; sh -c 'echo $$ > pid.txt; exec ./tarsel'; "
+                         "echo EXIT=$? > exit.txt; stty -a > after.txt");
+  ASSERT_TRUE(pane.shows("Enter selection:", 20000)) << pane.pane();
+  if (*c.keys) pane.keys(c.keys);
+  ASSERT_TRUE(pane.shows(c.showing)) << pane.pane();
+  EXPECT_EQ(pane.format("#{alternate_on}"), "1") << "the program runs on the alternate screen";
+  ASSERT_TRUE(wait_for_file(cat / "pid.txt", 2000));
+  const pid_t pid = std::stoi(testing::read_file(cat / "pid.txt"));
+  ASSERT_EQ(::kill(pid, c.signal), 0);
+
+  ASSERT_TRUE(wait_for_file(cat / "after.txt", 10000)) << pane.pane();
+  ASSERT_TRUE(pane.ended()) << pane.pane();
+  EXPECT_EQ(testing::read_file(cat / "exit.txt"), "EXIT=" + std::to_string(128 + c.signal) + "\n")
+      << "the program ends by the signal";
+  const std::string before = testing::read_file(cat / "before.txt");
+  EXPECT_NE(before.find(" icanon"), std::string::npos) << before;
+  EXPECT_NE(before.find(" echo"), std::string::npos) << before;
+  EXPECT_EQ(testing::read_file(cat / "after.txt"), before);
+  EXPECT_EQ(pane.format("#{alternate_on}"), "0") << "the alternate screen is left";
+  EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << "the cursor is shown";
+  EXPECT_TRUE(pane.shows("PANE-DONE")) << pane.pane();
+  EXPECT_FALSE(pane.pane().find(c.showing) != std::string::npos)
+      << "the program's screen is gone: " << pane.pane();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TarselSignalsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& param_info) {
+                           std::string name = param_info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace tarsel::app
