@@ -40,8 +40,13 @@ std::filesystem::path demo_path() {
 
 class TmuxPane {
  public:
+  // Each pane has a tmux server and a folder of its own, so that a pane made
+  // right after another never meets the server or the files of the one
+  // before it while those are still going away.
   TmuxPane(const testing::TempDir& dir, int cols, int rows)
-      : socket_("tarsel-screen-test-" + std::to_string(getpid())), dir_(dir.path()) {
+      : socket_("tarsel-screen-test-" + std::to_string(getpid()) + "-" + std::to_string(next_number())),
+        dir_(dir.path() / socket_) {
+    std::filesystem::create_directories(dir_);
     const std::string inner = "echo $$ > " + (dir_ / "pid").string() +
                               "; TARSEL_DEMO_CHILD_STTY=" + (dir_ / "child_stty").string() + " exec " +
                               demo_path().string();
@@ -51,6 +56,10 @@ class TmuxPane {
          quoted(script));
   }
   ~TmuxPane() { tmux("kill-server"); }
+  static int next_number() {
+    static int number = 0;
+    return ++number;
+  }
 
   std::string tmux(const std::string& args) const {
     return run("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
