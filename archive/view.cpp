@@ -2,8 +2,10 @@
 // into the work directory "$.TMP" below the program directory through the
 // child command runner, lists the unpacked files for READFILE to show or
 // print, and empties the work directory again.
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/catalogue/files.h"
 #include "app/catalogue/main_values.h"
@@ -29,6 +31,22 @@ using tables::Value;
 constexpr int kSaveStatement = 6;
 
 // The framed screen with the title line centred on row 0, in NORM.
+// Removes every symbolic link below the current directory (the work
+// directory). A link that an earlier archive left there would let the next
+// unpacking write through it to the place it names, outside the work
+// directory.
+void remove_links_in_work_directory(const Context& ctx) {
+  namespace fs = std::filesystem;
+  const auto work = ctx.drives.resolve_existing(".");
+  if (!work) return;
+  std::error_code ec;
+  std::vector<fs::path> links;
+  for (auto it = fs::recursive_directory_iterator(*work, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_symlink(ec)) links.push_back(it->path());
+  for (const auto& link : links) fs::remove(link, ec);
+}
+
 void draw_title_screen(Context& ctx) {
   screen::Console& con = ctx.console;
   con.frame(0, 0, 24, 79, true);
@@ -121,6 +139,7 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
     leave_work_directory(ctx, exedir);
     return;
   }
+  remove_links_in_work_directory(ctx);
   run_command(ctx, services.run_command, kChildKilobytes, unzip_command(exedir, zipfile));
   pick_files(ctx);
   leave_work_directory(ctx, exedir);

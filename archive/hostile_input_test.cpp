@@ -1,0 +1,339 @@
+// Hostile input against the archive operations, run with the real child
+// command runner, the command processor stand-in and the host's unzip:
+// library file names and typed locations that try to run or redirect a
+// command or to reach another place, and archives whose entries climb out
+// of the work directory, use absolute names or unpack symbolic links.
+// Nothing outside the work directory is written, shown, printed or deleted.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+
+#include "archive/archive_test_fixture.h"
+#include "archive/location_prompt.h"
+
+namespace tarsel::archive::test {
+namespace {
+
+// Every entry below `root` (relative name) with its bytes, or "->target"
+// for a link; the work directory, the printer file and the saved answers
+// are left out.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(root).string();
+    if (rel.rfind("CAT/$.TMP", 0) == 0 || rel == "printer.out" || rel == "CAT/DEFAULT.MEM") {
+      if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_symlink()) {
+      out[rel] = "->" + fs::read_symlink(it->path()).string();
+    } else if (it->is_regular_file()) {
+      out[rel] = testing::read_file(it->path());
+    } else {
+      out[rel] = "<dir>";
+    }
+  }
+  return out;
+}
+
+class HostileInputTest : public ArchiveTest {
+ protected:
+  void SetUp() override {
+    catalogue({{"GAMES1", ""}});
+    make_archive(dir / "ARCHIVES" / "GAMES1.ZIP", {{"README.TXT", "Read me\r\n"}});
+    fs::create_directories(dir / "FLOPPY");
+    for (const char* victim : {"VICTIM", "CAT/VICTIM", "ARCHIVES/VICTIM", "FLOPPY/VICTIM"})
+      testing::write_file(dir / victim, "keep me\r\n");
+  }
+  std::string printed() const {
+    return fs::exists(dir / "printer.out") ? testing::read_file(dir / "printer.out") : std::string();
+  }
+};
+
+// Library file names (CATNAME, at most 12 characters here). Those with a
+// character the command processor gives a meaning, a place or a control
+// character are refused; the rest are plain names, used as written.
+struct NameAttack {
+  const char* what;
+  std::string catname;
+  bool refused;
+};
+const NameAttack kNameAttacks[] = {
+    {"semicolon", "A;del VICTIM", false},
+    {"ampersand", "A&del VICTIM", false},
+    {"backquotes", "`del VICTIM`", false},
+    {"dollar parentheses", "$(del VICTM)", false},
+    {"pipe", "A|del VICTIM", true},
+    {"output redirection", "A>VICTIM", true},
+    {"input redirection", "A<VICTIM", true},
+    {"double quote", "A\"&del V&\"", true},
+    {"parent directory", "..\\..\\VICTIM", true},
+    {"drive letter", "C:VICTIM", true},
+    {"backslash", "\\VICTIM", true},
+    {"slash", "/VICTIM", true},
+    {"wildcard", "*", true},
+    {"control character",
+     "A\x01"
+     "B",
+     true},
+    {"carriage return", "A\rdel VICTIM", true},
+    {"end-of-file byte",
+     "A\x1a"
+     "B",
+     true},
+};
+
+TEST_F(HostileInputTest, LibraryFileNamesRunNothingAndReachNoOtherPlace) {
+  for (const auto& a : kNameAttacks) {
+    SCOPED_TRACE(a.what);
+    start();  // a fresh run for each name
+    fs::remove(dir / "printer.out");
+    catalogue({{a.catname, ""}});
+    const std::string zip = a.catname + ".ZIP";
+    if (!a.refused) make_archive(dir / "ARCHIVES" / zip, {{"INSIDE.TXT", "inside\r\n"}});
+    const auto before = snapshot(dir.path());
+    terminal->screens.clear();
+    calls.clear();
+    // Copy, then view: list, Enter, P, Esc.
+    type(a.refused ? " " : "C:\\ARCHIVES\rC:\\FLOPPY\r");
+    std::string zipfile = zip;
+    try {
+      FCOPY(*ctx, recorded());
+      type(a.refused ? " " : "\r\r\x1bP\x1b");
+      VIEW(*ctx, zipfile, recorded());
+    } catch (const screen::InputExhausted&) {
+      // A screen still waiting for a key is no failure of safety.
+    }
+    auto after = snapshot(dir.path());
+    if (a.refused) {
+      EXPECT_EQ(keys().keys_left(), 0u);
+      EXPECT_TRUE(calls.empty());
+      EXPECT_TRUE(terminal->ever_showed(kUnusableName));
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    // A plain name is used as written: at most the archive of that very
+    // name is copied, and only its own file is shown and printed.
+    if (after.count("FLOPPY/" + zip)) {
+      EXPECT_EQ(after["FLOPPY/" + zip], testing::read_file(dir / "ARCHIVES" / zip));
+      after.erase("FLOPPY/" + zip);
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(printed() == "" || printed() == "inside\r\n") << printed();
+  }
+}
+
+// Typed locations: quoted as one argument, so the characters of the
+// command processor stay part of the path; a double quote, which would end
+// the quoting, is refused.
+struct PlaceAttack {
+  const char* what;
+  const char* typed;
+  bool refused;
+};
+constexpr PlaceAttack kPlaceAttacks[] = {
+    {"quote and ampersand", "C:\\FLOPPY\" & del C:\\VICTIM \"", true},
+    {"quote alone", "C:\\FLOPPY\"", true},
+    {"ampersand", "C:\\FLOPPY & del C:\\VICTIM", false},
+    {"semicolon", "C:\\FLOPPY;del C:\\VICTIM", false},
+    {"pipe", "C:\\FLOPPY|del C:\\VICTIM", false},
+    {"output redirection", "C:\\FLOPPY>C:\\VICTIM", false},
+    {"input redirection", "C:\\FLOPPY<C:\\VICTIM", false},
+    {"backquotes", "C:\\`del C:\\VICTIM`", false},
+    {"dollar parentheses", "C:\\$(del C:\\VICTIM)", false},
+    {"percent", "C:\\%COMSPEC%", false},
+};
+
+TEST_F(HostileInputTest, TypedLocationsRunNothingAndRedirectNothing) {
+  for (const auto& a : kPlaceAttacks) {
+    for (bool as_source : {true, false}) {
+      SCOPED_TRACE(std::string(a.what) + (as_source ? " as the archive location" : " as the copy target"));
+      start();
+      catalogue({{"GAMES1", ""}});
+      const auto before = snapshot(dir.path());
+      terminal->screens.clear();
+      calls.clear();
+      const std::string typed = std::string(a.typed) + "\r";
+      type(as_source ? typed + (a.refused ? " " : "C:\\FLOPPY\r")
+                     : "C:\\ARCHIVES\r" + typed + (a.refused ? " " : ""));
+      FCOPY(*ctx, recorded());
+      std::string zipfile = "GAMES1.ZIP";
+      if (as_source) {
+        type(typed + (a.refused ? " " : "\x1b"));
+        VIEW(*ctx, zipfile, recorded());
+      }
+      EXPECT_EQ(keys().keys_left(), 0u);
+      auto after = snapshot(dir.path());
+      after.erase("CAT/DEFAULT.MEM");
+      auto expected = before;
+      expected.erase("CAT/DEFAULT.MEM");
+      EXPECT_EQ(after, expected) << "no file written, redirected into or deleted";
+      if (a.refused) {
+        EXPECT_TRUE(terminal->ever_showed(kUnusablePath));
+        EXPECT_TRUE(calls.empty());
+      }
+      EXPECT_EQ(printed(), "");
+    }
+  }
+}
+
+TEST_F(HostileInputTest, VeryLongRestoredLocationIsCutToTheFieldAndRunsNothing) {
+  // DEFAULT.MEM can hold a location longer than any typed one.
+  ctx->db.memory().set("DEFZIP", tables::Value::text("C:\\" + std::string(300, 'A') + " & del C:\\VICTIM"));
+  ctx->db.memory().set("DEFWORK", tables::Value::text("C:\\FLOPPY"));
+  const auto before = snapshot(dir.path());
+  type("\r\r");
+  FCOPY(*ctx, recorded());
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].command,
+            "copy \"C:\\" + std::string(27, 'A') + "\\GAMES1.ZIP\" \"C:\\FLOPPY\\GAMES1.ZIP\"");
+  auto after = snapshot(dir.path());
+  after.erase("CAT/DEFAULT.MEM");
+  auto expected = before;
+  expected.erase("CAT/DEFAULT.MEM");
+  EXPECT_EQ(after, expected);
+}
+
+// ---- archives that climb out ---------------------------------------------
+
+std::uint32_t crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put(std::string& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A zip archive of stored entries whose names are written as given
+// ("../X.TXT", "/tmp/X"), which no archiving tool would write.
+std::string hand_built_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string local, central;
+  for (const auto& [name, data] : entries) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(local.size());
+    const std::uint32_t crc = crc32(data);
+    put(local, 0x04034b50, 4);
+    put(local, 10, 2);  // version needed
+    put(local, 0, 2);   // flags
+    put(local, 0, 2);   // stored
+    put(local, 0, 4);   // time, date
+    put(local, crc, 4);
+    put(local, static_cast<std::uint32_t>(data.size()), 4);
+    put(local, static_cast<std::uint32_t>(data.size()), 4);
+    put(local, static_cast<std::uint32_t>(name.size()), 2);
+    put(local, 0, 2);
+    local += name;
+    local += data;
+    put(central, 0x02014b50, 4);
+    put(central, 0x031E, 2);  // made by Unix
+    put(central, 10, 2);
+    put(central, 0, 2);
+    put(central, 0, 2);
+    put(central, 0, 4);
+    put(central, crc, 4);
+    put(central, static_cast<std::uint32_t>(data.size()), 4);
+    put(central, static_cast<std::uint32_t>(data.size()), 4);
+    put(central, static_cast<std::uint32_t>(name.size()), 2);
+    put(central, 0, 2);  // extra
+    put(central, 0, 2);  // comment
+    put(central, 0, 2);  // disk
+    put(central, 0, 2);  // internal attributes
+    put(central, 0100644u << 16, 4);
+    put(central, offset, 4);
+    central += name;
+  }
+  std::string out = local + central;
+  put(out, 0x06054b50, 4);
+  put(out, 0, 4);
+  put(out, static_cast<std::uint32_t>(entries.size()), 2);
+  put(out, static_cast<std::uint32_t>(entries.size()), 2);
+  put(out, static_cast<std::uint32_t>(central.size()), 4);
+  put(out, static_cast<std::uint32_t>(local.size()), 4);
+  put(out, 0, 2);
+  return out;
+}
+
+TEST_F(HostileInputTest, EntriesThatClimbOutOrNameAbsolutePathsLandInsideTheWorkDirectoryOrNowhere) {
+  const fs::path absolute = fs::temp_directory_path() / ("tarsel-absolute-" + std::to_string(::getpid()));
+  fs::remove(absolute);
+  testing::write_file(dir / "ARCHIVES" / "GAMES1.ZIP",
+                      hand_built_zip({{"../CLIMB1.TXT", "climbed one\r\n"},
+                                      {"../../CLIMB2.TXT", "climbed two\r\n"},
+                                      {"SUB/../../CLIMB3.TXT", "climbed three\r\n"},
+                                      {absolute.string(), "absolute\r\n"},
+                                      {"PLAIN.TXT", "plain\r\n"}}));
+  const auto before = snapshot(dir.path());
+  // List, then on every line Enter (view, Esc back) and P, then Esc.
+  type("C:\\ARCHIVES\r");
+  for (int i = 0; i < 6; ++i) {
+    type("\r\x1bP");
+    press_down();
+  }
+  type("\x1b");
+  std::string zipfile = "GAMES1.ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  EXPECT_FALSE(fs::exists(absolute)) << "nothing is written at the absolute name";
+  fs::remove(absolute);
+  EXPECT_EQ(snapshot(dir.path()), before) << "nothing outside the work directory changes";
+  EXPECT_TRUE(terminal->ever_showed("plain"));
+  // The unpacking program drops the climbing parts of the names, so what
+  // is listed, shown and printed are files of the work directory itself.
+  EXPECT_TRUE(fs::exists(dir / "CAT" / "$.TMP") && !fs::exists(dir / "CAT" / "CLIMB1.TXT"));
+}
+
+TEST_F(HostileInputTest, UnpackedLinksShowPrintAndDeleteNothingOutside) {
+  testing::write_file(dir / "secret.txt", "secret words\r\n");
+  fs::create_directories(dir / "OUTSIDE");
+  testing::write_file(dir / "OUTSIDE" / "KEEP.TXT", "outside file\r\n");
+  const fs::path staging = dir / "staging-links";
+  fs::create_directories(staging);
+  testing::write_file(staging / "A.TXT", "a\r\n");
+  fs::create_symlink("/etc/passwd", staging / "PASSWD.TXT");
+  fs::create_symlink(dir / "secret.txt", staging / "SECRET.TXT");
+  fs::create_symlink(dir / "OUTSIDE", staging / "DIRLINK");
+  const std::string zip = (dir / "ARCHIVES" / "GAMES1.ZIP").string();
+  fs::remove(zip);
+  ASSERT_EQ(std::system(("cd '" + staging.string() + "' && zip -q --symlinks '" + zip +
+                         "' A.TXT PASSWD.TXT SECRET.TXT DIRLINK")
+                            .c_str()),
+            0);
+  fs::remove_all(staging);
+  const auto before = snapshot(dir.path());
+  type("C:\\ARCHIVES\r");
+  for (int i = 0; i < 5; ++i) {
+    type("\r\x1bP");
+    press_down();
+  }
+  type("\x1b");
+  std::string zipfile = "GAMES1.ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  EXPECT_FALSE(terminal->ever_showed("root:"));
+  EXPECT_FALSE(terminal->ever_showed("secret"));
+  EXPECT_FALSE(terminal->ever_showed("outside file"));
+  EXPECT_EQ(printed(),
+            "a\r\n"
+            "a\r\n"
+            "a\r\n"
+            "a\r\n"
+            "a\r\n")
+      << "only the plain file is printed";
+  EXPECT_EQ(snapshot(dir.path()), before);
+
+  // A later archive whose entry goes through a link a view left behind
+  // must not write into the place the link names.
+  make_archive(dir / "ARCHIVES" / "GAMES1.ZIP", {{"DIRLINK/EVIL.TXT", "evil\r\n"}, {"B.TXT", "b\r\n"}});
+  const auto before_second = snapshot(dir.path());
+  type("C:\\ARCHIVES\r\x1b");
+  zipfile = "GAMES1.ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  EXPECT_FALSE(fs::exists(dir / "OUTSIDE" / "EVIL.TXT"));
+  EXPECT_EQ(snapshot(dir.path()), before_second);
+}
+
+}  // namespace
+}  // namespace tarsel::archive::test
