@@ -1,8 +1,10 @@
 #include "services/tables/database.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/program_exit.h"
+#include "services/tables/direct_key.h"
 
 namespace tarsel::tables {
 namespace {
@@ -187,6 +189,12 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
     width = key_width_of(first);
     if (width == 0) fatal("zero length index key");
     keys.reserve(static_cast<std::size_t>(count) * width);
+    const std::optional<DirectKey> direct = direct_key(key_expression, wa.table());
+    if (direct && direct->type == type && direct->width == width) {
+      for (std::uint32_t r = 1; r <= count; ++r)
+        append_direct_key(*direct, wa.table(), wa.table().record(r), keys);
+      return;
+    }
     for (std::uint32_t r = 1; r <= count; ++r) {
       wa.go_to(r);
       append_key(key.evaluate(*this), type, width, keys);

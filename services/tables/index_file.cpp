@@ -11,14 +11,6 @@
 namespace tarsel::tables {
 namespace {
 
-// A key's first sixteen bytes as two big-endian numbers, so that most
-// comparisons while sorting need no look at the key itself.
-constexpr std::size_t kPrefixBytes = 16;
-struct SortEntry {
-  std::uint64_t high, low;
-  std::uint32_t recno;
-};
-
 std::uint64_t bytes_of(const char* key, std::size_t from, std::size_t width) {
   std::uint64_t v = 0;
   for (std::size_t i = from; i < from + 8; ++i)
@@ -52,6 +44,75 @@ std::string header_of(KeyType type, std::size_t width, std::size_t expression_si
   return head;
 }
 
+// Where a sort puts its result: the keys in order and, entry by entry,
+// their record numbers (four bytes each, little-endian).
+struct SortedOut {
+  char* keys;
+  char* recnos;
+};
+
+void put_recno(char* at, std::uint32_t recno) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((recno >> (8 * i)) & 0xFF);
+}
+
+// Keys of up to 8 * Words bytes sort as Words big-endian numbers held in
+// the entries themselves: no comparison and no copy looks at the keys
+// block again, which the entries reach only out of order.
+template <std::size_t Words>
+struct WholeKeyEntry {
+  std::uint64_t word[Words];
+  std::uint32_t recno;
+  bool operator<(const WholeKeyEntry& o) const {
+    for (std::size_t w = 0; w < Words; ++w)
+      if (word[w] != o.word[w]) return word[w] < o.word[w];
+    return recno < o.recno;
+  }
+};
+
+template <std::size_t Words>
+void sort_whole_keys(const char* keys, std::size_t n, std::size_t width, const SortedOut& out) {
+  std::vector<WholeKeyEntry<Words>> entries(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t w = 0; w < Words; ++w) entries[i].word[w] = bytes_of(keys + i * width, 8 * w, width);
+    entries[i].recno = static_cast<std::uint32_t>(i + 1);
+  }
+  std::sort(entries.begin(), entries.end());
+  char bytes[8 * Words];
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t b = 0; b < width; ++b)
+      bytes[b] = static_cast<char>((entries[i].word[b / 8] >> (56 - 8 * (b % 8))) & 0xFF);
+    std::memcpy(out.keys + i * width, bytes, width);
+    put_recno(out.recnos + i * 4, entries[i].recno);
+  }
+}
+
+// Longer keys: their first sixteen bytes as two big-endian numbers, so that
+// most comparisons need no look at the key itself.
+constexpr std::size_t kPrefixBytes = 16;
+struct PrefixEntry {
+  std::uint64_t high, low;
+  std::uint32_t recno;
+};
+
+void sort_by_prefix(const char* base, std::size_t n, std::size_t width, const SortedOut& out) {
+  std::vector<PrefixEntry> entries(n);
+  for (std::size_t i = 0; i < n; ++i)
+    entries[i] = {bytes_of(base + i * width, 0, width), bytes_of(base + i * width, 8, width),
+                  static_cast<std::uint32_t>(i + 1)};
+  std::sort(entries.begin(), entries.end(), [base, width](const PrefixEntry& a, const PrefixEntry& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    const int c = std::memcmp(base + (a.recno - 1) * width + kPrefixBytes,
+                              base + (b.recno - 1) * width + kPrefixBytes, width - kPrefixBytes);
+    if (c != 0) return c < 0;
+    return a.recno < b.recno;
+  });
+  for (std::size_t i = 0; i < n; ++i) {
+    std::memcpy(out.keys + i * width, base + (entries[i].recno - 1) * width, width);
+    put_recno(out.recnos + i * 4, entries[i].recno);
+  }
+}
+
 }  // namespace
 
 void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view image) {
@@ -69,32 +130,26 @@ void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view 
 
 IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t width, std::string keys) {
   const std::size_t n = width ? keys.size() / width : 0;
-  std::vector<SortEntry> entries(n);
-  for (std::size_t i = 0; i < n; ++i)
-    entries[i] = {bytes_of(keys.data() + i * width, 0, width), bytes_of(keys.data() + i * width, 8, width),
-                  static_cast<std::uint32_t>(i + 1)};
-  const char* base = keys.data();
-  std::sort(entries.begin(), entries.end(), [base, width](const SortEntry& a, const SortEntry& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    if (width > kPrefixBytes) {
-      const std::size_t rest = width - kPrefixBytes;
-      const int c = std::memcmp(base + (a.recno - 1) * width + kPrefixBytes,
-                                base + (b.recno - 1) * width + kPrefixBytes, rest);
-      if (c != 0) return c < 0;
-    }
-    return a.recno < b.recno;
-  });
   auto image = std::make_shared<std::string>(header_of(type, width, expression.size(), n));
-  image->reserve(kHeaderSize + expression.size() + n * (width + 4));
   *image += expression;
   const std::size_t keys_at = image->size();
   image->resize(keys_at + n * (width + 4));
-  char* out_keys = image->data() + keys_at;
-  const std::size_t recnos_at = keys_at + n * width;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(out_keys + i * width, base + (entries[i].recno - 1) * width, width);
-    put(*image, recnos_at + i * 4, entries[i].recno, 4);
+  const SortedOut out{image->data() + keys_at, image->data() + keys_at + n * width};
+  switch ((width + 7) / 8) {
+    case 1:
+      sort_whole_keys<1>(keys.data(), n, width, out);
+      break;
+    case 2:
+      sort_whole_keys<2>(keys.data(), n, width, out);
+      break;
+    case 3:
+      sort_whole_keys<3>(keys.data(), n, width, out);
+      break;
+    case 4:
+      sort_whole_keys<4>(keys.data(), n, width, out);
+      break;
+    default:
+      sort_by_prefix(keys.data(), n, width, out);
   }
   IndexFile ix;
   const std::string_view view = *image;

@@ -1,0 +1,77 @@
+#include "services/tables/direct_key.h"
+
+#include <cctype>
+
+namespace tarsel::tables {
+namespace {
+
+constexpr std::size_t kDateWidth = 8;
+
+std::string_view trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+bool is_name(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+// "uppe(" or "upper(" in any case; the rest after the parenthesis.
+std::optional<std::string_view> after_upper_call(std::string_view s) {
+  for (std::string_view call : {"upper(", "uppe("}) {
+    if (s.size() <= call.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < call.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(s[i])) == call[i];
+    if (same) return s.substr(call.size());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DirectKey> direct_key(std::string_view expression, const Table& table) {
+  DirectKey key;
+  std::string_view name = trimmed(expression);
+  if (const auto inner = after_upper_call(name)) {
+    if (inner->empty() || inner->back() != ')') return std::nullopt;
+    name = trimmed(inner->substr(0, inner->size() - 1));
+    key.upper = true;
+  }
+  if (!is_name(name)) return std::nullopt;
+  key.field = table.field_index(name);
+  if (key.field < 0) return std::nullopt;
+  const DbfField& f = table.fields()[static_cast<std::size_t>(key.field)];
+  if (f.type == 'C' && f.length > 0) {
+    key.type = KeyType::kText;
+    key.width = static_cast<std::size_t>(f.length);
+  } else if (f.type == 'D' && !key.upper) {
+    key.type = KeyType::kDate;
+    key.width = kDateWidth;
+  } else {
+    return std::nullopt;
+  }
+  return key;
+}
+
+void append_direct_key(const DirectKey& key, const Table& table, std::string_view record, std::string& out) {
+  const std::string_view raw = table.raw_field(record, key.field);
+  if (key.type == KeyType::kDate) {
+    if (Date::from_dbf(raw).blank())
+      out.append(kDateWidth, ' ');
+    else
+      out.append(raw);
+    return;
+  }
+  const std::size_t start = out.size();
+  out.append(raw);
+  if (key.upper)
+    for (std::size_t i = start; i < out.size(); ++i)
+      if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+}
+
+}  // namespace tarsel::tables
