@@ -25,7 +25,15 @@ class Date {
 
   bool operator==(const Date&) const = default;
   auto operator<=>(const Date&) const = default;
-  Date plus_days(int days) const { return blank() ? *this : Date(julian_ + days); }
+  // The first and last days the calendar handles: 1 January of year 1 and
+  // 31 December 9999.
+  static constexpr std::int32_t kFirstDay = 1721426, kLastDay = 5373484;
+  // A result outside those days is the blank date.
+  Date plus_days(int days) const {
+    if (blank()) return *this;
+    const std::int64_t result = std::int64_t{julian_} + days;
+    return result >= kFirstDay && result <= kLastDay ? Date(static_cast<std::int32_t>(result)) : Date();
+  }
 
  private:
   explicit Date(std::int32_t julian) : julian_(julian) {}

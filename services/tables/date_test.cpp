@@ -27,8 +27,11 @@ TEST(Date, ShownAsMmDdYy) {
 }
 
 TEST(Date, TwoDigitYearsFallInTheWindowEndingTwentyYearsAhead) {
-  struct Case { int yy, now, want; } cases[] = {
-      {26, 2026, 2026}, {46, 2026, 2046}, {47, 2026, 1947}, {99, 2026, 1999}, {0, 2026, 2000}, {80, 2026, 1980},
+  struct Case {
+    int yy, now, want;
+  } cases[] = {
+      {26, 2026, 2026}, {46, 2026, 2046}, {47, 2026, 1947},
+      {99, 2026, 1999}, {0, 2026, 2000},  {80, 2026, 1980},
   };
   for (auto c : cases) EXPECT_EQ(expand_two_digit_year(c.yy, c.now), c.want) << c.yy;
 }
@@ -39,6 +42,22 @@ TEST(Date, ParsesTypedDates) {
   EXPECT_TRUE(parse_mmddyy("  /  /  ", 2026)->blank());
   EXPECT_FALSE(parse_mmddyy("02/30/26", 2026).has_value());
   EXPECT_FALSE(parse_mmddyy("13/01/26", 2026).has_value());
+}
+
+// Adding days again and again once ran the day number past the range of
+// its integer (undefined behaviour) and gave dates no calendar shows.
+TEST(Date, DaysAddedPastTheCalendarGiveTheBlankDateInsteadOfOverflowing) {
+  const Date first = *Date::from_ymd(1, 1, 1), last = *Date::from_ymd(9999, 12, 31);
+  EXPECT_EQ(first.julian(), Date::kFirstDay);
+  EXPECT_EQ(last.julian(), Date::kLastDay);
+  EXPECT_EQ(first.plus_days(-1), Date());
+  EXPECT_EQ(last.plus_days(1), Date());
+  EXPECT_EQ(last.plus_days(-1).to_dbf(), "99991230");
+  EXPECT_EQ(first.plus_days(2'147'483'647), Date());
+  EXPECT_EQ(last.plus_days(-2'147'483'647 - 1), Date());
+  Date d = *Date::from_ymd(2026, 12, 22);
+  for (int i = 0; i < 30; ++i) d = d.plus_days(100'000'000);
+  EXPECT_TRUE(d.blank());
 }
 
 }  // namespace
