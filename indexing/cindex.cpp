@@ -1,5 +1,6 @@
 #include "indexing/cindex.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,19 @@ std::string database_setting(const tables::Memory& memory) {
   return v && v->is_text() ? v->as_text() : std::string();
 }
 
+// NAME.NTX tells the start-up that the index files are there, so it is put
+// in place only once all seven are written: a build cut short (a crash, a
+// power cut) leaves no new NAME.NTX, and the next start builds them again.
+constexpr std::string_view kNameScratch = "NAME.NT$";
+
+void put_name_index_in_place(Context& ctx) {
+  const auto scratch = ctx.drives.resolve_existing(kNameScratch);
+  const auto target = ctx.drives.resolve_for_create(catalogue::kNameIndex.file);
+  if (!scratch || !target) return;  // not written (a full disk the user went on past)
+  std::error_code ec;
+  std::filesystem::rename(*scratch, *target, ec);
+}
+
 }  // namespace
 
 void CINDEX(Context& ctx) {
@@ -42,21 +56,31 @@ void CINDEX(Context& ctx) {
   ctx.console.say(kProgressRow, 0, "Indexing by:");
   int statement = 0;
   const auto indexes = catalogue::catalogue_indexes();
-  for (std::size_t i = 0; i < indexes.size(); ++i) {
-    show_label(ctx, kCatalogueLabels[i], i == 0);
+  try {
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      show_label(ctx, kCatalogueLabels[i], i == 0);
+      db.set_caller(kOperation, ++statement);
+      const bool name = indexes[i].file == catalogue::kNameIndex.file;
+      db.build_index(indexes[i].expression, name ? kNameScratch : indexes[i].file);
+    }
     db.set_caller(kOperation, ++statement);
-    db.build_index(indexes[i].expression, indexes[i].file);
+    db.close_indexes();
+    db.select(catalogue::kTypesArea);
+    show_label(ctx, kTypesLabel, false);
+    const catalogue::IndexFile& types = catalogue::types_index(database_setting(db.memory()));
+    db.set_caller(kOperation, statement + 1);
+    db.build_index(types.expression, types.file);
+  } catch (...) {
+    // A reported failure that ends the program leaves the files built
+    // before it in place, the name index among them.
+    put_name_index_in_place(ctx);
+    throw;
   }
-  db.set_caller(kOperation, ++statement);
-  db.close_indexes();
-  db.set_index(catalogue::kNameIndex.file);
-
-  db.select(catalogue::kTypesArea);
-  show_label(ctx, kTypesLabel, false);
-  const catalogue::IndexFile& types = catalogue::types_index(database_setting(db.memory()));
-  db.set_caller(kOperation, ++statement);
-  db.build_index(types.expression, types.file);
+  const int name_statement = statement;
+  put_name_index_in_place(ctx);
   db.select(catalogue::kCatalogueArea);
+  db.set_caller(kOperation, name_statement);
+  db.set_index(catalogue::kNameIndex.file);
 }
 
 }  // namespace tarsel::indexing
