@@ -90,6 +90,17 @@ void MappedFile::note_read(std::size_t bytes) const {
   madvise(const_cast<char*>(data_), size_, MADV_DONTNEED);
 }
 
+Status MappedFile::read_at(std::uint64_t offset, std::string& out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return io_failure("read", n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
 Status MappedFile::write_at(std::uint64_t offset, std::string_view bytes) {
   if (!writable_) return Status::IoError("file is read-only", 5);
   if (faults_ && !bytes.empty()) {

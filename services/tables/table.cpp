@@ -63,17 +63,54 @@ void Table::close() {
   header_ = DbfHeader();
   count_ = 0;
   written_ = 0;
+  forget_recent_records();
 }
 
 std::string_view Table::record(std::uint32_t recno) const {
   if (recno < 1 || recno > count_) return {};
   const std::uint64_t at =
       header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
-  if (recno != last_read_) {
-    last_read_ = recno;
+  const auto mapped = [&] {
+    return dbf_.bytes().substr(static_cast<std::size_t>(at), header_.record_length);
+  };
+  if (recno == last_read_) return last_in_map_ ? mapped() : std::string_view(recent_[last_slot_]);
+  // Next to the record read last: through the map, whose page is most
+  // likely mapped already (or mapped with its neighbours by one fault).
+  const bool next_to_last = recno + 1 == last_read_ || recno == last_read_ + 1;
+  last_read_ = recno;
+  if (next_to_last && last_in_map_) {
     dbf_.note_read(header_.record_length);
+    return mapped();
   }
-  return dbf_.bytes().substr(static_cast<std::size_t>(at), header_.record_length);
+  for (std::size_t i = 0; i < kRecentRecords; ++i)
+    if (recent_recno_[i] == recno) {
+      last_in_map_ = false;
+      last_slot_ = i;
+      return recent_[i];
+    }
+  if (next_to_last) {
+    last_in_map_ = true;
+    dbf_.note_read(header_.record_length);
+    return mapped();
+  }
+  const std::size_t slot = recent_next_;
+  recent_next_ = (recent_next_ + 1) % kRecentRecords;
+  recent_[slot].resize(header_.record_length);
+  recent_recno_[slot] = 0;
+  if (!dbf_.read_at(at, recent_[slot]).ok()) {
+    last_in_map_ = true;
+    return mapped();
+  }
+  recent_recno_[slot] = recno;
+  last_in_map_ = false;
+  last_slot_ = slot;
+  return recent_[slot];
+}
+
+void Table::forget_recent_records() {
+  recent_recno_.fill(0);
+  last_read_ = 0;
+  last_in_map_ = true;
 }
 
 std::string_view Table::raw_field(std::string_view record, int field) const {
@@ -174,6 +211,7 @@ Status Table::commit_records(Date today) {
   written_ = 0;
   if (Status s = dbf_.write_at(1, serialize_count_and_date(header_)); !s.ok()) return s;
   count_ = header_.record_count;  // as the file says from here on
+  forget_recent_records();
   if (Status s = dbf_.flush(); !s.ok()) return s;
   if (Status s = dbf_.remap(); !s.ok()) return s;
   return read_header();
@@ -181,6 +219,7 @@ Status Table::commit_records(Date today) {
 
 Status Table::rewrite_record(std::uint32_t recno, std::string_view record) {
   if (recno < 1 || recno > count_) return Status::Invalid("record out of range");
+  forget_recent_records();
   const std::uint64_t at =
       header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
   if (Status s = dbf_.write_at(at, fit(record, header_.record_length)); !s.ok()) return s;

@@ -2,6 +2,7 @@
 // One open dBASE III table: its header, its records (read through a memory
 // map, so a catalogue of a million records costs no reading up front) and
 // its memo file. Records are numbered from 1.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,7 +31,13 @@ class Table {
   std::uint32_t record_count() const { return count_; }
 
   // The record's raw bytes, deleted mark first; `recno` in 1..record_count().
+  // A record next to the one read before comes through the memory map; one
+  // far from it (a step in index order, a seek) is read from the file into
+  // one of kRecentRecords buffers, so that a look at one record of a large
+  // table costs no page fault of the map. The bytes stay valid until as
+  // many other records have been read that way, or the table is written.
   std::string_view record(std::uint32_t recno) const;
+  static constexpr std::size_t kRecentRecords = 8;
   static bool deleted(std::string_view record) { return !record.empty() && record[0] == '*'; }
   std::string_view raw_field(std::string_view record, int field) const;
   // The text of a memo field's memo (empty when none or past the memo file).
@@ -70,8 +77,15 @@ class Table {
   MemoFile memo_;
   DbfHeader header_;
   std::uint32_t count_ = 0;
-  std::uint32_t written_ = 0;            // records written past count_, not yet counted
-  mutable std::uint32_t last_read_ = 0;  // the record last counted as read
+  std::uint32_t written_ = 0;  // records written past count_, not yet counted
+  void forget_recent_records();
+
+  mutable std::uint32_t last_read_ = 0;  // the record read last, through the map or into recent_
+  mutable bool last_in_map_ = true;
+  mutable std::size_t last_slot_ = 0;
+  mutable std::array<std::string, kRecentRecords> recent_;
+  mutable std::array<std::uint32_t, kRecentRecords> recent_recno_{};
+  mutable std::size_t recent_next_ = 0;
 };
 
 // Today's date on the host clock.
