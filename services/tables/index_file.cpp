@@ -115,7 +115,9 @@ void sort_by_prefix(const char* base, std::size_t n, std::size_t width, const So
 
 }  // namespace
 
-void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view image) {
+void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view image,
+                           const ReadOnlyMap* map) {
+  map_ = map;
   holder_ = std::move(holder);
   image_ = image;
   const std::size_t expr_len = get(image, 14, 2);
@@ -153,7 +155,7 @@ IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t
   }
   IndexFile ix;
   const std::string_view view = *image;
-  ix.take_image(std::move(image), view);
+  ix.take_image(std::move(image), view, nullptr);
   return ix;
 }
 
@@ -171,7 +173,8 @@ Status IndexFile::read(const std::filesystem::path& path, IndexFile& out) {
     return Status::Corruption("index file corrupted");
   IndexFile ix;
   const std::string_view image = map->bytes();
-  ix.take_image(std::move(map), image);
+  const ReadOnlyMap* file = map.get();
+  ix.take_image(std::move(map), image, file);
   // A build indexes records 1..N, so a number outside that range marks a
   // damaged file; the first entries are checked here, the rest where used.
   for (std::size_t i = 0; i < std::min<std::size_t>(ix.count_, kCheckedAtOpen); ++i) {
@@ -212,22 +215,43 @@ Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults*
   return Status::Ok();
 }
 
+std::string_view IndexFile::keys_at(std::size_t from, std::size_t count, std::string& buffer) const {
+  const std::string_view mapped(keys_ + from * width_, count * width_);
+  if (!map_) return mapped;
+  buffer.resize(mapped.size());
+  if (!map_->read_at(static_cast<std::size_t>(mapped.data() - image_.data()), buffer.data(), buffer.size()))
+    return mapped;
+  return buffer;
+}
+
 std::size_t IndexFile::lower_bound(std::string_view prefix) const {
   const std::size_t len = std::min(prefix.size(), width_);
   std::size_t lo = 0, hi = size();
-  while (lo < hi) {
+  std::string buffer;
+  // Keys far apart one at a time, then the last stretch of keys at once.
+  while (hi - lo > 1 && (hi - lo) * width_ > kSearchStretch) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(keys_ + mid * width_, prefix.data(), len) < 0)
+    if (std::memcmp(keys_at(mid, 1, buffer).data(), prefix.data(), len) < 0)
       lo = mid + 1;
     else
       hi = mid;
   }
-  return lo;
+  const std::string_view stretch = keys_at(lo, hi - lo, buffer);
+  std::size_t from = 0, to = hi - lo;
+  while (from < to) {
+    const std::size_t mid = from + (to - from) / 2;
+    if (std::memcmp(stretch.data() + mid * width_, prefix.data(), len) < 0)
+      from = mid + 1;
+    else
+      to = mid;
+  }
+  return lo + from;
 }
 
 bool IndexFile::key_starts_with(std::size_t i, std::string_view prefix) const {
   const std::size_t len = std::min(prefix.size(), width_);
-  return i < size() && std::memcmp(keys_ + i * width_, prefix.data(), len) == 0;
+  std::string buffer;
+  return i < size() && std::memcmp(keys_at(i, 1, buffer).data(), prefix.data(), len) == 0;
 }
 
 std::size_t IndexFile::position_of(std::uint32_t recno) const {

@@ -24,6 +24,8 @@
 
 namespace tarsel::tables {
 
+class ReadOnlyMap;
+
 class IndexCorrupted : public std::runtime_error {
  public:
   IndexCorrupted() : std::runtime_error("index file corrupted") {}
@@ -70,8 +72,15 @@ class IndexFile {
   std::size_t position_of(std::uint32_t recno) const;
 
  private:
-  // The file's bytes, from a build or a map of the file; `image_` views them.
-  void take_image(std::shared_ptr<const void> holder, std::string_view image);
+  // The file's bytes, from a build or a map of the file (`map`, else null);
+  // `image_` views them.
+  void take_image(std::shared_ptr<const void> holder, std::string_view image, const ReadOnlyMap* map);
+  // Keys from..from+count-1: in memory after a build, read from the file
+  // (into `buffer`) when it is mapped, so that a seek costs no page fault
+  // for each probe of its binary search.
+  std::string_view keys_at(std::size_t from, std::size_t count, std::string& buffer) const;
+  // Bytes of keys that a seek reads at once to end its search.
+  static constexpr std::size_t kSearchStretch = 4096;
   std::uint32_t stored_recno(std::size_t i) const {
     const auto* p = reinterpret_cast<const unsigned char*>(recnos_) + i * 4;
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -79,6 +88,7 @@ class IndexFile {
   }
 
   std::shared_ptr<const void> holder_;
+  const ReadOnlyMap* map_ = nullptr;
   std::string_view image_;
   std::string expression_;
   KeyType type_ = KeyType::kText;

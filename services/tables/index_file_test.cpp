@@ -49,7 +49,26 @@ TEST_F(LargeIndexTest, ReadBackFromItsFileItHoldsTheBuiltOrder) {
     EXPECT_EQ(ix.recno(i), i + 1);
     EXPECT_EQ(ix.position_of(static_cast<std::uint32_t>(i + 1)), i);
   }
-  EXPECT_EQ(ix.lower_bound("N04500"), 4500u);
+  // The seek reads keys from the file: probes far apart, then a stretch.
+  const struct {
+    const char* sought;
+    std::size_t position;
+  } kSeeks[] = {{"", 0},
+                {"N", 0},
+                {"N00000", 0},
+                {"N04500", 4500},
+                {"N045", 4500},
+                {"N0450", 4500},
+                {"N05095", kRecords - 1},
+                {"N05096", kRecords},
+                {"O", kRecords},
+                {"M", 0},
+                {"N01", 1000}};
+  for (const auto& c : kSeeks) {
+    EXPECT_EQ(ix.lower_bound(c.sought), c.position) << c.sought;
+    EXPECT_EQ(ix.key_starts_with(c.position, c.sought), c.position < kRecords && c.sought[0] != 'M')
+        << c.sought;
+  }
 }
 
 // Opening checks only the first entries, so that it costs the same for any

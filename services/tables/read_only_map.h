@@ -18,9 +18,14 @@ class ReadOnlyMap {
   ReadOnlyMap& operator=(const ReadOnlyMap&) = delete;
 
   std::string_view bytes() const { return {data_, size_}; }
+  // Copies `n` bytes at `offset` from the file itself, not through the map:
+  // a look at a few bytes far apart in a large file costs no page fault.
+  // False when the read fails or runs past the end.
+  bool read_at(std::size_t offset, char* out, std::size_t n) const;
 
  private:
-  ReadOnlyMap(const char* data, std::size_t size) : data_(data), size_(size) {}
+  ReadOnlyMap(int fd, const char* data, std::size_t size) : fd_(fd), data_(data), size_(size) {}
+  int fd_;
   const char* data_;
   std::size_t size_;
 };
