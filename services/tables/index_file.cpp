@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fstream>
 
@@ -69,24 +70,82 @@ struct WholeKeyEntry {
   }
 };
 
+std::uint64_t big_endian_at(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
+
+void put_big_endian(char* p, std::uint64_t v) {
+  if (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// Keys of one word: a least-significant-digit radix sort on sixteen bits
+// at a time. It is stable, so equal keys keep the record order in which the
+// entries were made; a digit that is the same in every key is passed over.
+void radix_sort(std::vector<WholeKeyEntry<1>>& entries) {
+  constexpr std::size_t kDigits = 1 << 16;
+  std::vector<WholeKeyEntry<1>> other(entries.size());
+  std::vector<std::uint32_t> starts(kDigits + 1);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const auto& e : entries) ++starts[((e.word[0] >> shift) & 0xFFFF) + 1];
+    if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end()) continue;
+    for (std::size_t d = 0; d < kDigits; ++d) starts[d + 1] += starts[d];
+    for (const auto& e : entries) other[starts[(e.word[0] >> shift) & 0xFFFF]++] = e;
+    entries.swap(other);
+  }
+}
+
+// Longer keys: the entries are first put into groups by the key's first
+// two bytes (a counting sort, which keeps record order), then each group
+// that is not in order already is sorted.
+constexpr std::size_t kGroups = 1 << 16;
+
+template <std::size_t Words>
+std::vector<WholeKeyEntry<Words>> sorted_entries(const char* keys, std::size_t n, std::size_t width) {
+  using Entry = WholeKeyEntry<Words>;
+  char padded[8 * Words] = {};  // the bytes past the width stay zero
+  const auto fill = [&](Entry& e, std::size_t i) {
+    std::memcpy(padded, keys + i * width, width);
+    for (std::size_t w = 0; w < Words; ++w) e.word[w] = big_endian_at(padded + 8 * w);
+    e.recno = static_cast<std::uint32_t>(i + 1);
+  };
+  std::vector<Entry> entries(n);
+  if constexpr (Words == 1) {
+    for (std::size_t i = 0; i < n; ++i) fill(entries[i], i);
+    radix_sort(entries);
+  } else {
+    const auto group_of = [&](std::size_t i) {
+      const auto* k = reinterpret_cast<const unsigned char*>(keys + i * width);
+      return static_cast<std::size_t>(k[0]) << 8 | k[1];
+    };
+    std::vector<std::uint32_t> starts(kGroups + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++starts[group_of(i) + 1];
+    for (std::size_t g = 0; g < kGroups; ++g) starts[g + 1] += starts[g];
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) fill(entries[next[group_of(i)]++], i);
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      const auto from = entries.begin() + starts[g], to = entries.begin() + starts[g + 1];
+      if (!std::is_sorted(from, to)) std::sort(from, to);
+    }
+  }
+  return entries;
+}
+
 template <std::size_t Words>
 void sort_whole_keys(const char* keys, std::size_t n, std::size_t width, const SortedOut& out) {
-  std::vector<WholeKeyEntry<Words>> entries(n);
+  const std::vector<WholeKeyEntry<Words>> entries = sorted_entries<Words>(keys, n, width);
+  char padded[8 * Words];
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t w = 0; w < Words; ++w) entries[i].word[w] = bytes_of(keys + i * width, 8 * w, width);
-    entries[i].recno = static_cast<std::uint32_t>(i + 1);
-  }
-  std::sort(entries.begin(), entries.end());
-  char bytes[8 * Words];
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t b = 0; b < width; ++b)
-      bytes[b] = static_cast<char>((entries[i].word[b / 8] >> (56 - 8 * (b % 8))) & 0xFF);
-    std::memcpy(out.keys + i * width, bytes, width);
+    for (std::size_t w = 0; w < Words; ++w) put_big_endian(padded + 8 * w, entries[i].word[w]);
+    std::memcpy(out.keys + i * width, padded, width);
     put_recno(out.recnos + i * 4, entries[i].recno);
   }
 }
 
-// Longer keys: their first sixteen bytes as two big-endian numbers, so that
+// Keys past 32 bytes: their first sixteen bytes as two big-endian numbers, so that
 // most comparisons need no look at the key itself.
 constexpr std::size_t kPrefixBytes = 16;
 struct PrefixEntry {

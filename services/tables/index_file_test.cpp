@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include "platform/program_exit.h"
 #include "services/tables/table_test_env.h"
@@ -109,6 +112,32 @@ TEST_F(LargeIndexTest, SteppingAfterSeekAndGoToFollowsTheIndexOrder) {
   env.db.go_to(kRecords);
   env.db.skip();
   EXPECT_TRUE(env.db.eof());
+}
+
+// Every sort path (one-word keys, keys of up to 32 bytes, longer ones)
+// against a stable sort by bytes: keys from few letters, so that many are
+// equal or share their first bytes, and high bytes that must order after
+// every letter.
+TEST(IndexFromKeys, OrdersByBytesWithEqualKeysInRecordOrder) {
+  for (std::size_t width : {1u, 3u, 8u, 10u, 17u, 31u, 32u, 40u}) {
+    std::mt19937 random(static_cast<unsigned>(width));
+    const char kBytes[] = {' ', 'A', 'B', 'a', '\x80', '\xFF'};
+    constexpr std::size_t kCount = 20000;
+    std::string keys;
+    for (std::size_t i = 0; i < kCount * width; ++i) keys += kBytes[random() % (i % width < 2 ? 2 : 6)];
+    std::vector<std::uint32_t> expected(kCount);
+    for (std::uint32_t i = 0; i < kCount; ++i) expected[i] = i + 1;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return std::memcmp(keys.data() + (a - 1) * width, keys.data() + (b - 1) * width, width) < 0;
+    });
+    const IndexFile ix = IndexFile::from_keys("k", KeyType::kText, width, keys);
+    ASSERT_EQ(ix.size(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      ASSERT_EQ(ix.recno(i), expected[i]) << "width " << width << " entry " << i;
+      ASSERT_EQ(ix.key(i), std::string_view(keys).substr((expected[i] - 1) * width, width))
+          << "width " << width;
+    }
+  }
 }
 
 }  // namespace
