@@ -1,7 +1,9 @@
 #include "services/tables/dbf_memo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace tarsel::tables {
 namespace {
@@ -49,36 +51,82 @@ Status MemoFile::open(const std::filesystem::path& path, bool length_prefixed) {
   return Status::Ok();
 }
 
+namespace {
+
+// The memo in `rest`, the bytes from its first block on. `to_end` tells
+// that `rest` runs to the end of the file; when it does not and the memo
+// may go on past it, nullopt asks for more bytes.
+std::optional<std::string_view> memo_in(std::string_view rest, bool length_prefixed, bool to_end) {
+  if (length_prefixed && rest.size() < 8 && !to_end) return std::nullopt;
+  if (length_prefixed && rest.size() >= 8 && std::memcmp(rest.data(), kPrefixMark, 4) == 0) {
+    const std::uint32_t length = get32(rest.data() + 4);
+    const std::uint64_t n = length >= 8 ? length - 8 : 0;
+    if (n <= rest.size() - 8) return rest.substr(8, static_cast<std::size_t>(n));
+    if (!to_end) return std::nullopt;
+    return rest.substr(8);
+  }
+  const auto end = rest.find(kMemoEnd);
+  if (end != std::string_view::npos) return rest.substr(0, end);
+  if (!to_end) return std::nullopt;
+  return rest;
+}
+
+}  // namespace
+
 std::string_view MemoFile::text(std::uint32_t block) const {
-  const std::string_view t = text_at(block);
-  file_.note_read(t.size());
-  return t;
+  if (block == 0) return {};
+  const std::uint64_t at = static_cast<std::uint64_t>(block) * block_size_;
+  const std::uint64_t size = file_.bytes().size();
+  if (at >= size) return {};
+  // Memos read one after the other (a pass over the table) come through the
+  // map; one far from the memo read before (the record screen on a record
+  // reached by a seek or in index order) is read from the file, so that it
+  // costs no page fault of the map.
+  const bool near = block >= last_block_ && (block - last_block_) * std::uint64_t{block_size_} <= kNearBytes;
+  near_streak_ = near ? near_streak_ + 1 : 0;
+  last_block_ = block;
+  if (near && (last_in_map_ || near_streak_ >= kStreakForMap)) {
+    last_in_map_ = true;
+    const std::string_view t = text_at(block);
+    file_.note_read(t.size());
+    return t;
+  }
+  last_in_map_ = false;
+  for (std::size_t i = 0; i < kRecentMemos; ++i)
+    if (recent_block_[i] == block)
+      return std::string_view(recent_[i]).substr(recent_from_[i], recent_length_[i]);
+  const std::size_t slot = recent_next_;
+  recent_next_ = (recent_next_ + 1) % kRecentMemos;
+  recent_block_[slot] = 0;
+  std::string& buffer = recent_[slot];
+  for (std::uint64_t want = kFirstRead;; want *= 2) {
+    const std::uint64_t n = std::min(want, size - at);
+    buffer.resize(static_cast<std::size_t>(n));
+    if (!file_.read_at(at, buffer).ok()) return text_at(block);
+    if (const auto t = memo_in(buffer, length_prefixed_, at + n == size)) {
+      recent_block_[slot] = block;
+      recent_from_[slot] = static_cast<std::size_t>(t->data() - buffer.data());
+      recent_length_[slot] = t->size();
+      return *t;
+    }
+  }
+}
+
+void MemoFile::forget_recent() {
+  recent_block_.fill(0);
+  last_block_ = 0;
+  last_in_map_ = true;
 }
 
 std::string_view MemoFile::text_at(std::uint32_t block) const {
-  if (block == 0) return {};
   const auto b = file_.bytes();
   const std::uint64_t at = static_cast<std::uint64_t>(block) * block_size_;
-  if (at >= b.size()) return {};
-  if (length_prefixed_ && b.size() - at >= 8 && std::memcmp(b.data() + at, kPrefixMark, 4) == 0)
-    return prefixed_text(at);
-  const char* start = b.data() + at;
-  const std::size_t left = static_cast<std::size_t>(b.size() - at);
-  const void* end = std::memchr(start, kMemoEnd, left);
-  return {start, end ? static_cast<std::size_t>(static_cast<const char*>(end) - start) : left};
+  if (block == 0 || at >= b.size()) return {};
+  return *memo_in(b.substr(static_cast<std::size_t>(at)), length_prefixed_, true);
 }
 
 bool MemoFile::holds(std::uint32_t block) const {
   return block == 0 || static_cast<std::uint64_t>(block) * block_size_ < file_.bytes().size();
-}
-
-std::string_view MemoFile::prefixed_text(std::uint64_t at) const {
-  const auto b = file_.bytes();
-  const std::uint32_t length = get32(b.data() + at + 4);
-  const std::uint64_t text_at = at + 8;
-  std::uint64_t n = length >= 8 ? length - 8 : 0;
-  if (n > b.size() - text_at) n = b.size() - text_at;
-  return {b.data() + text_at, static_cast<std::size_t>(n)};
 }
 
 std::string MemoFile::header_block(std::uint32_t next_free) {
@@ -119,6 +167,7 @@ Status MemoFile::append(std::string_view text, std::uint32_t& block) {
   if (Status s = file_.write_at(static_cast<std::uint64_t>(next) * block_size_, bytes); !s.ok()) return s;
   if (Status s = file_.write_at(0, le32(next + blocks)); !s.ok()) return s;
   block = next;
+  forget_recent();
   return file_.remap();
 }
 

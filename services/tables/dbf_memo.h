@@ -5,6 +5,7 @@
 // starts with FFh FFh 08h 00h and a 32-bit length, and the block size comes
 // from the file header. Memos are written in the plain form, ended by two
 // 1Ah bytes and padded to the block size.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,12 +20,17 @@ class MemoFile {
   static constexpr std::uint32_t kBlockSize = 512;
 
   Status open(const std::filesystem::path& path, bool length_prefixed);
-  void close() { file_.close(); }
+  void close() {
+    file_.close();
+    forget_recent();
+  }
   bool is_open() const { return file_.is_open(); }
 
   // The text of the memo that starts at `block`; empty for block 0 or a
-  // block past the file's end. Valid until the next append.
+  // block past the file's end. Valid until the next append, and one read
+  // from far away (see text()) until kRecentMemos more have been.
   std::string_view text(std::uint32_t block) const;
+  static constexpr std::size_t kRecentMemos = 8;
   // False when a memo field names a block past the end of the file.
   bool holds(std::uint32_t block) const;
 
@@ -41,11 +47,28 @@ class MemoFile {
   static std::string encode(std::string_view text);
 
  private:
+  // Through the map.
   std::string_view text_at(std::uint32_t block) const;
-  std::string_view prefixed_text(std::uint64_t at) const;
+  void forget_recent();
+
+  // A memo within this many bytes after the one read before counts as near;
+  // after kStreakForMap near ones in a row, memos come through the map.
+  static constexpr std::uint64_t kNearBytes = 64 * 1024;
+  static constexpr int kStreakForMap = 4;
+  // Bytes read first for a memo from far away; doubled until it is whole.
+  static constexpr std::uint64_t kFirstRead = 2048;
+
   MappedFile file_;
   bool length_prefixed_ = false;
   std::uint32_t block_size_ = kBlockSize;
+  mutable std::uint32_t last_block_ = 0;
+  mutable bool last_in_map_ = true;
+  mutable int near_streak_ = 0;
+  mutable std::array<std::string, kRecentMemos> recent_;
+  mutable std::array<std::size_t, kRecentMemos> recent_from_{};  // the text within recent_
+  mutable std::array<std::size_t, kRecentMemos> recent_length_{};
+  mutable std::array<std::uint32_t, kRecentMemos> recent_block_{};
+  mutable std::size_t recent_next_ = 0;
 };
 
 // The block number stored in a memo field (ten digits, blanks when none).

@@ -1,5 +1,7 @@
 #include "services/tables/work_area.h"
 
+#include <algorithm>
+
 namespace tarsel::tables {
 
 void WorkArea::attach(Table table, std::string alias) {
@@ -57,9 +59,15 @@ void WorkArea::stand_at(std::size_t pos) {
   position_ = pos;
   recno_ = recno_at(pos);
   eof_ = false;
+  forget_memo_texts();
 }
 
+// The memo texts kept for the record stood on may come from buffers that
+// later reads reuse: they are read again for each record.
+void WorkArea::forget_memo_texts() { std::fill(memo_recno_.begin(), memo_recno_.end(), 0); }
+
 void WorkArea::go_end() {
+  forget_memo_texts();
   recno_ = table_.record_count() + 1;
   position_ = order_size();
   eof_ = true;
@@ -111,6 +119,7 @@ void WorkArea::go_to(std::uint32_t recno) {
   }
   recno_ = recno;
   eof_ = false;
+  forget_memo_texts();
   // In index order the position is looked for only when a move needs it.
   position_ = index_ ? kUnknownPosition : recno - 1;
 }

@@ -65,6 +65,7 @@ class WorkArea {
   std::uint32_t recno_at(std::size_t pos) const;
   std::size_t current_position() const;
   void stand_at(std::size_t pos);
+  void forget_memo_texts();
   bool admits(Scope& scope) const;
   // The first admitted position at or after `pos` (order_size() when none).
   std::size_t next_admitted(std::size_t pos, Scope& scope);
