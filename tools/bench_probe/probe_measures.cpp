@@ -99,7 +99,7 @@ double viewer_open_and_end_ms(const fs::path& file) {
   args.start_line = 1;
   args.normal_attr = 23;
   args.bar_attr = 31;
-  args.exit_keys = "\x1b";
+  args.exit_keys.assign(1, kEsc);
   args.step = 5;
   args.max_width = 90;
   int keys = 0;
@@ -116,15 +116,20 @@ double browse_every_lookup_peak_mb(const fs::path& dir) {
   const std::string name = name_prefix(*ctx);
   const std::string steps = "nnnnnnnnnn";
   const std::string esc(1, kEsc);
-  const std::string script = "1" + name + "\r" + steps + esc +  // name
-                             "2" + "A\r" + steps + esc +        // vendor
-                             "3\r" + steps + esc + esc +        // type pick list
-                             "4G\r" + steps + esc +             // library file name
-                             "5010190" + steps + esc +          // release date
-                             "6      " + steps + esc +          // change date, most recent
-                             "7\r" + steps + esc + esc +        // browse by type
-                             "8" + "MODEM\r" + steps + esc +    // free text with matches
-                             "8" + "QXZJ\r ";                   // free text matching nothing
+  // Choice by choice: the keys of each look-up, a few steps, and out.
+  const std::string parts[] = {
+      "1",       name,      "\r",  steps, esc,  // name
+      "2",       "A\r",     steps, esc,         // vendor
+      "3\r",     steps,     esc,   esc,         // type pick list
+      "4G\r",    steps,     esc,                // library file name
+      "5010190", steps,     esc,                // release date
+      "6      ", steps,     esc,                // change date, most recent
+      "7\r",     steps,     esc,   esc,         // browse by type
+      "8",       "MODEM\r", steps, esc,         // free text with matches
+      "8",       "QXZJ\r ",                     // free text matching nothing
+  };
+  std::string script;
+  for (const std::string& part : parts) script += part;
   type_keys(*ctx, script);
   until_keys_run_out([&] { app::main_menu_loop(*ctx); });
   rusage usage{};
