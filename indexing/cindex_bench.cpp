@@ -15,7 +15,7 @@
 
 #include "indexing/cindex.h"
 #include "services/tables/table_writer.h"
-#include "tests/support/catalogue_generator.h"
+#include "tools/generator/catalogue_generator.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/test_context.h"
 
@@ -56,10 +56,10 @@ struct Catalogue {
     std::string have;
     std::getline(std::ifstream(dir / "GENERATED") >> std::ws, have);
     if (have != stamp) {
-      testing::CatalogueOptions options;
+      generator::CatalogueOptions options;
       options.records = bench_records();
       options.seed = 7;
-      if (!testing::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
+      if (!generator::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
       write_types(dir);
       std::ofstream(dir / "GENERATED") << stamp << '\n';
     }

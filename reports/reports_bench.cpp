@@ -17,7 +17,7 @@
 #include "reports/ascii_conversion.h"
 #include "reports/disk_list_report.h"
 #include "reports/disklist.h"
-#include "tests/support/catalogue_generator.h"
+#include "tools/generator/catalogue_generator.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/test_context.h"
 
@@ -45,11 +45,11 @@ struct Catalogue {
     std::string have;
     std::getline(std::ifstream(dir / "GENERATED"), have);
     if (have != stamp) {
-      testing::CatalogueOptions options;
+      generator::CatalogueOptions options;
       options.records = bench_records();
       options.seed = 42;
       options.deleted_every = 50;
-      if (!testing::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
+      if (!generator::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
       testing::write_products(dir, {}, "DBTYPES");
       std::ofstream(dir / "GENERATED") << stamp << '\n';
     }

@@ -16,7 +16,7 @@
 
 #include "platform/drives.h"
 #include "services/tables/database.h"
-#include "tests/support/catalogue_generator.h"
+#include "tools/generator/catalogue_generator.h"
 
 namespace tarsel::tables {
 namespace {
@@ -53,10 +53,10 @@ struct Catalogue {
     std::string have;
     std::getline(marker, have);
     if (have != stamp) {
-      testing::CatalogueOptions options;
+      generator::CatalogueOptions options;
       options.records = bench_records();
       options.seed = 42;
-      if (!testing::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
+      if (!generator::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
     }
     db.use("TARSEL");
     if (have != stamp) {

@@ -22,7 +22,7 @@
 #include "services/tables/mem_file.h"
 #include "services/tables/table.h"
 #include "tests/reliability/reliability_world.h"
-#include "tests/support/catalogue_generator.h"
+#include "tools/generator/catalogue_generator.h"
 
 namespace tarsel::reliability {
 namespace {
@@ -140,17 +140,17 @@ class CrashTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(binary_dir() / "app" / "tarsel"));
     fs::create_symlink(binary_dir() / "app" / "tarsel", w.cat() / "tarsel");
-    testing::CatalogueOptions catalogue;
+    generator::CatalogueOptions catalogue;
     catalogue.records = kCatalogueRecords;
-    ASSERT_TRUE(testing::write_catalogue(w.cat() / "TARSEL.DBF", catalogue).ok());
+    ASSERT_TRUE(generator::write_catalogue(w.cat() / "TARSEL.DBF", catalogue).ok());
     for (const char* name : {"DBTYPES.DBF", "DBTYPES.DBT"})
       fs::copy_file(testing::fixtures_dir() / "catalogue" / name, w.cat() / name);
-    testing::CatalogueOptions batch;
+    generator::CatalogueOptions batch;
     batch.records = kBatchRecords;
     batch.seed = 7;
     batch.deleted_every = 5;
     fs::create_directories(pristine());
-    ASSERT_TRUE(testing::write_catalogue(pristine() / "MORERECS.DBF", batch).ok());
+    ASSERT_TRUE(generator::write_catalogue(pristine() / "MORERECS.DBF", batch).ok());
     dbf_ = testing::read_file(w.cat() / "TARSEL.DBF");
     dbt_ = testing::read_file(w.cat() / "TARSEL.DBT");
   }

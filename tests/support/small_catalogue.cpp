@@ -3,14 +3,12 @@
 #include <stdexcept>
 
 #include "services/tables/table_writer.h"
-#include "tests/support/catalogue_generator.h"
+#include "tools/generator/product.h"
 
 namespace tarsel::testing {
 namespace {
 
 using tables::Value;
-
-Value date_of(const std::string& yyyymmdd) { return Value::date(tables::Date::from_dbf(yyyymmdd)); }
 
 void check(const Status& s) {
   if (!s.ok()) throw std::runtime_error("writing a test table: " + s.message());
@@ -21,27 +19,10 @@ void check(const Status& s) {
 void write_products(const std::filesystem::path& dir, const std::vector<Product>& products,
                     const std::string& table) {
   tables::TableWriter w;
-  check(w.create(dir / (table + ".DBF"), catalogue_fields(), *tables::Date::from_ymd(2026, 12, 1)));
+  check(
+      w.create(dir / (table + ".DBF"), generator::catalogue_fields(), *tables::Date::from_ymd(2026, 12, 1)));
   for (const Product& p : products) {
-    w.set("NAME", Value::text(p.name));
-    w.set("VENDOR", Value::text(p.vendor));
-    w.set("ADDRESS1", Value::text(p.address1));
-    w.set("ADDRESS2", Value::text(p.address2));
-    w.set("ADDRESS3", Value::text(p.address3));
-    w.set("COUNTRY", Value::text(p.country));
-    w.set("PHONES", Value::text(p.phones));
-    w.set("WEB", Value::text(p.web));
-    w.set("GOODADDRES", Value::text(p.goodaddres));
-    w.set("CATNAME", Value::text(p.catname));
-    w.set("TYPE", Value::text(p.type));
-    w.set("PRICE", Value::text(p.price));
-    w.set("FILESIZE", Value::number(p.filesize, 8, 0));
-    w.set("DISKNUM", Value::number(p.disknum, 3, 0));
-    w.set("RELDATE", date_of(p.reldate));
-    w.set("ADDDATE", date_of(p.adddate));
-    w.set("DESCRIPTIO", Value::text(p.description));
-    w.set("ADVERT", Value::text(p.advert));
-    w.set_deleted(p.deleted);
+    generator::set_product(w, p);
     w.add_record();
   }
   check(w.finish());

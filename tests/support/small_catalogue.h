@@ -13,24 +13,11 @@
 #include <vector>
 
 #include "services/context.h"
+#include "tools/generator/product.h"
 
 namespace tarsel::testing {
 
-struct Product {
-  std::string name{};
-  std::string vendor{};
-  std::string catname{};
-  std::string type = "Shareware";
-  std::string reldate{};  // YYYYMMDD, empty for a blank date
-  std::string adddate{};
-  std::string goodaddres = "Y";
-  std::string description{};
-  std::string advert{};
-  std::string address1{}, address2{}, address3{}, country{}, phones{}, web{}, price{};
-  double filesize = 0;
-  double disknum = 1;
-  bool deleted = false;
-};
+using generator::Product;
 
 // Writes TARSEL.DBF/.DBT with `products` in this order (base name `table`
 // for other tables, such as MORERECS) into `dir`.

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "services/tables/table_writer.h"
-#include "tests/support/catalogue_generator.h"
+#include "tools/generator/product.h"
+#include "tools/generator/split_mix.h"
 
 namespace tarsel::demo {
 namespace {
@@ -37,24 +38,7 @@ constexpr std::array<std::string_view, 24> kWords = {
     "manual",  "tutorial", "sample",   "source",  "files", "screen",  "keyboard", "mouse",
     "support", "register", "version",  "update",  "disk",  "levels",  "help",     "options"};
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-  template <std::size_t N>
-  std::string pick(const std::array<std::string_view, N>& a) {
-    return std::string(a[below(N)]);
-  }
-
- private:
-  std::uint64_t state_;
-};
+using Random = generator::SplitMix64;
 
 std::string digits(Random& r, int n) {
   std::string s;
@@ -96,29 +80,6 @@ std::string unique_catname(const std::string& name, std::set<std::string>& used)
   return base;
 }
 
-Status write_product(tables::TableWriter& w, const DemoProduct& p) {
-  w.set("NAME", Value::text(p.name));
-  w.set("VENDOR", Value::text(p.vendor));
-  w.set("ADDRESS1", Value::text(p.address1));
-  w.set("ADDRESS2", Value::text(p.address2));
-  w.set("ADDRESS3", Value::text(p.address3));
-  w.set("COUNTRY", Value::text(p.country));
-  w.set("PHONES", Value::text(p.phones));
-  w.set("WEB", Value::text(p.web));
-  w.set("GOODADDRES", Value::text(p.goodaddres));
-  w.set("CATNAME", Value::text(p.catname));
-  w.set("TYPE", Value::text(p.type));
-  w.set("PRICE", Value::text(p.price));
-  w.set("FILESIZE", Value::number(p.filesize, 8, 0));
-  w.set("DISKNUM", Value::number(p.disknum, 3, 0));
-  w.set("RELDATE", Value::date(tables::Date::from_dbf(p.reldate)));
-  w.set("ADDDATE", Value::date(tables::Date::from_dbf(p.adddate)));
-  w.set("DESCRIPTIO", Value::text(p.description));
-  w.set("ADVERT", Value::text(p.advert));
-  w.add_record();
-  return Status::Ok();
-}
-
 }  // namespace
 
 const std::vector<FileType>& demo_file_types() {
@@ -139,12 +100,12 @@ const std::vector<FileType>& demo_file_types() {
   return kTypes;
 }
 
-std::vector<DemoProduct> demo_products(std::size_t count, std::uint64_t seed) {
+std::vector<Product> demo_products(std::size_t count, std::uint64_t seed) {
   Random r(seed);
   std::set<std::string> used;
-  std::vector<DemoProduct> out;
+  std::vector<Product> out;
   for (std::size_t i = 0; i < count; ++i) {
-    DemoProduct p;
+    Product p;
     p.name = r.pick(kNameWords) + r.pick(kNameWords) + " " + r.pick(kNameTails);
     if (r.below(5) == 0) p.name += " " + std::to_string(1 + r.below(9)) + "." + digits(r, 1);
     if (r.below(6) == 0) p.name[0] = static_cast<char>(tables::upper_ascii(p.name[0]) - 'A' + 'a');
@@ -177,10 +138,13 @@ std::vector<DemoProduct> demo_products(std::size_t count, std::uint64_t seed) {
   return out;
 }
 
-Status write_demo_tables(const std::filesystem::path& dir, const std::vector<DemoProduct>& products) {
+Status write_demo_tables(const std::filesystem::path& dir, const std::vector<Product>& products) {
   tables::TableWriter w;
-  if (Status s = w.create(dir / "TARSEL.DBF", testing::catalogue_fields()); !s.ok()) return s;
-  for (const DemoProduct& p : products) write_product(w, p);
+  if (Status s = w.create(dir / "TARSEL.DBF", generator::catalogue_fields()); !s.ok()) return s;
+  for (const Product& p : products) {
+    generator::set_product(w, p);
+    w.add_record();
+  }
   if (Status s = w.finish(); !s.ok()) return s;
   return write_types_table(dir);
 }

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "tools/generator/product.h"
 
 namespace tarsel::demo {
 
-struct DemoProduct {
-  std::string name, vendor, address1, address2, address3, country, phones, web, goodaddres;
-  std::string catname, type, price;
-  double filesize = 0, disknum = 0;
-  std::string reldate, adddate;  // YYYYMMDD
-  std::string description, advert;
-};
+using generator::Product;
 
 struct FileType {
   std::string type;
@@ -25,10 +20,10 @@ struct FileType {
 };
 
 const std::vector<FileType>& demo_file_types();
-std::vector<DemoProduct> demo_products(std::size_t count, std::uint64_t seed = 1);
+std::vector<Product> demo_products(std::size_t count, std::uint64_t seed = 1);
 
 // TARSEL.DBF/.DBT with these products, and DBTYPES.DBF/.DBT with the types.
-Status write_demo_tables(const std::filesystem::path& dir, const std::vector<DemoProduct>& products);
+Status write_demo_tables(const std::filesystem::path& dir, const std::vector<Product>& products);
 Status write_types_table(const std::filesystem::path& dir);
 
 }  // namespace tarsel::demo

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "tests/support/catalogue_generator.h"
 #include "tools/demo/demo_catalogue.h"
+#include "tools/generator/catalogue_generator.h"
 
 extern char** environ;
 
@@ -37,11 +37,11 @@ Status fresh_directory(const fs::path& dir) {
   return ec ? Status::IoError("cannot create " + dir.string() + ": " + ec.message()) : Status::Ok();
 }
 
-Status write_archives(const fs::path& archives, const std::vector<DemoProduct>& products) {
+Status write_archives(const fs::path& archives, const std::vector<Product>& products) {
   const fs::path staging = archives / ".staging";
   bool big_done = false;
   for (std::size_t i = 0; i < products.size(); ++i) {
-    const DemoProduct& p = products[i];
+    const Product& p = products[i];
     if (p.catname.empty() || i % 11 == 3) continue;  // most products, not all, have an archive
     if (Status s = fresh_directory(staging); !s.ok()) return s;
     std::vector<fs::path> files;
@@ -85,7 +85,7 @@ std::string readme_text(std::size_t products, const fs::path& archives) {
   });
 }
 
-std::vector<ArchiveFile> archive_files(const DemoProduct& p, bool big) {
+std::vector<ArchiveFile> archive_files(const Product& p, bool big) {
   std::vector<ArchiveFile> files;
   files.push_back({"README.TXT", crlf_lines({p.name, "by " + p.vendor, "", p.description, "", p.advert})});
   files.push_back(
@@ -126,13 +126,13 @@ Status write_demo_disc(const DiscOptions& o) {
   const fs::path cat = o.out / "CAT", archives = o.out / "ARCHIVES";
   if (Status s = fresh_directory(cat); !s.ok()) return s;
   if (o.large > 0) {
-    testing::CatalogueOptions large;
+    generator::CatalogueOptions large;
     large.records = o.large;
-    if (Status s = testing::write_catalogue(cat / "TARSEL.DBF", large); !s.ok()) return s;
+    if (Status s = generator::write_catalogue(cat / "TARSEL.DBF", large); !s.ok()) return s;
     if (Status s = write_types_table(cat); !s.ok()) return s;
   } else {
     if (Status s = fresh_directory(archives); !s.ok()) return s;
-    const std::vector<DemoProduct> products = demo_products(o.products);
+    const std::vector<Product> products = demo_products(o.products);
     if (Status s = write_demo_tables(cat, products); !s.ok()) return s;
     if (Status s = write_archives(archives, products); !s.ok()) return s;
     std::error_code ec;

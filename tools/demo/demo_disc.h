@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "tools/generator/product.h"
 
 namespace tarsel::demo {
 
@@ -31,8 +32,7 @@ struct ArchiveFile {
   std::string name;
   std::string text;
 };
-struct DemoProduct;
-std::vector<ArchiveFile> archive_files(const DemoProduct& product, bool big);
+std::vector<ArchiveFile> archive_files(const generator::Product& product, bool big);
 
 // Runs the host's zip program to pack `files` (host paths) into `archive`,
 // without a shell. IoError when zip is missing or fails.

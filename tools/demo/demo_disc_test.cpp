@@ -50,7 +50,7 @@ TEST(DemoDiscTest, WritesTheCatalogueArchivesReadmeAndProgramLink) {
 }
 
 TEST(DemoDiscTest, OneArchiveHoldsAFileOverOneHundredKilobytes) {
-  const DemoProduct p = demo_products(1).front();
+  const Product p = demo_products(1).front();
   std::size_t largest = 0;
   for (const ArchiveFile& f : archive_files(p, true)) largest = std::max(largest, f.text.size());
   EXPECT_GT(largest, 100u * 1024);

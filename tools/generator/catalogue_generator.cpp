@@ -1,12 +1,14 @@
-#include "tests/support/catalogue_generator.h"
+#include "tools/generator/catalogue_generator.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "services/tables/table_writer.h"
+#include "tools/generator/product.h"
+#include "tools/generator/split_mix.h"
 
-namespace tarsel::testing {
+namespace tarsel::generator {
 namespace {
 
 using tables::Value;
@@ -26,25 +28,7 @@ constexpr std::array<std::string_view, 8> kCountries = {"USA",    "Canada", "Ger
 constexpr std::array<std::string_view, 6> kVendorSuffix = {"Soft",      "Software", "Inc.",
                                                            "Computing", "Systems",  "Enterprises"};
 
-// A small, fast, deterministic generator (SplitMix64).
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-  template <std::size_t N>
-  std::string_view pick(const std::array<std::string_view, N>& a) {
-    return a[below(N)];
-  }
-
- private:
-  std::uint64_t state_;
-};
+using Random = SplitMix64;
 
 std::string sentence_text(Random& r, std::size_t length) {
   std::string s;
@@ -106,28 +90,6 @@ void fill_record(tables::TableWriter& w, Random& r, std::uint32_t recno, const C
 
 }  // namespace
 
-std::vector<tables::DbfField> catalogue_fields() {
-  auto c = [](const char* name, int width) { return tables::DbfField{name, 'C', width, 0, 0}; };
-  return {c("NAME", 31),
-          c("VENDOR", 30),
-          c("ADDRESS1", 30),
-          c("ADDRESS2", 30),
-          c("ADDRESS3", 30),
-          c("COUNTRY", 15),
-          c("PHONES", 40),
-          c("WEB", 40),
-          c("GOODADDRES", 1),
-          c("CATNAME", 8),
-          c("TYPE", 10),
-          c("PRICE", 10),
-          {"FILESIZE", 'N', 8, 0, 0},
-          {"DISKNUM", 'N', 3, 0, 0},
-          {"RELDATE", 'D', 8, 0, 0},
-          {"ADDDATE", 'D', 8, 0, 0},
-          {"DESCRIPTIO", 'M', 10, 0, 0},
-          {"ADVERT", 'M', 10, 0, 0}};
-}
-
 Status write_catalogue(const std::filesystem::path& dbf, const CatalogueOptions& options) {
   tables::TableWriter w;
   if (Status s = w.create(dbf, catalogue_fields(), *tables::Date::from_ymd(2026, 12, 1)); !s.ok()) return s;
@@ -139,4 +101,4 @@ Status write_catalogue(const std::filesystem::path& dbf, const CatalogueOptions&
   return w.finish();
 }
 
-}  // namespace tarsel::testing
+}  // namespace tarsel::generator

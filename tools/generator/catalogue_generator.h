@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/status.h"
-#include "services/tables/dbf_header.h"
+#include "tools/generator/product.h"
 
-namespace tarsel::testing {
+namespace tarsel::generator {
 
 struct CatalogueOptions {
   std::uint32_t records = 1000;
@@ -25,9 +25,7 @@ struct CatalogueOptions {
   std::uint32_t deleted_every = 0;
 };
 
-std::vector<tables::DbfField> catalogue_fields();
-
 // Writes `dbf` and its memo file (same base name, ".DBT").
 Status write_catalogue(const std::filesystem::path& dbf, const CatalogueOptions& options);
 
-}  // namespace tarsel::testing
+}  // namespace tarsel::generator
