@@ -1,5 +1,6 @@
 #include "services/tables/index_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -244,6 +245,18 @@ Status IndexFile::read(const std::filesystem::path& path, IndexFile& out) {
   return Status::Ok();
 }
 
+namespace {
+
+bool sync_to_disk(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+}  // namespace
+
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
   std::filesystem::path temp = path;
   temp += ".tmp" + std::to_string(getpid());
@@ -266,6 +279,12 @@ Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults*
     }
   }
   std::error_code ec;
+  // The new file reaches the disk before it takes the old one's name, so a
+  // crash leaves the old index or the whole new one.
+  if (!sync_to_disk(temp)) {
+    std::filesystem::remove(temp, ec);
+    return Status::IoError("cannot write index " + path.string(), 29);
+  }
   std::filesystem::rename(temp, path, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
