@@ -99,7 +99,7 @@ void pick_files(Context& ctx) {
   options.handler = [&ctx, &listing](int mode, int n, int row) {
     return READFILE(ctx, listing, mode, n, row);
   };
-  screen::achoice(con, 4, 2, 23, 31, listing.lines.as_array(), options);
+  screen::ACHOICE(con, 4, 2, 23, 31, listing.lines.as_array(), options);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ void BROWSE(Context& ctx) {
   draw_title(ctx);
   draw_help(ctx);
   use_colour(ctx, catalogue::setting::kNorm);
-  screen::dbedit(ctx.console, ctx.db, 1, 0, 22, 79, FIELDS, FNAMES);
+  screen::DBEDIT(ctx.console, ctx.db, 1, 0, 22, 79, FIELDS, FNAMES);
 }
 
 }  // namespace tarsel::screens

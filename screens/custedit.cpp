@@ -106,7 +106,7 @@ void draw_vendor_rows(Context& ctx) {
 // written as 74 blanks when `pad` is set, else left as they are.
 void draw_text_lines(Context& ctx, const Value& text, int top, int count, bool pad) {
   for (int n = 1; n <= count; ++n) {
-    std::string line = screen::memoline(text, kTextWidth, n, 4, true);
+    std::string line = screen::MEMOLINE(text, kTextWidth, n, 4, true);
     if (line.empty() && pad) line.assign(kTextWidth, ' ');
     ctx.console.say(top + n - 1, kLeft, line);
   }
@@ -173,8 +173,8 @@ void more_info(Context& ctx) {
   ctx.console.discard_fields();
   use_colour(ctx, setting::kReverse);
   const Value advert = ctx.db.field(field::kAdvert);
-  screen::memoedit_view(ctx.console, advert.is_text() ? advert.as_text() : std::string(), kMoreInfoTop, kLeft,
-                        22, 76);
+  screen::MEMOEDIT(ctx.console, advert.is_text() ? advert.as_text() : std::string(), kMoreInfoTop, kLeft, 22,
+                   76);
   use_colour(ctx, setting::kNorm);
 }
 

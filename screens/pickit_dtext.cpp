@@ -30,7 +30,7 @@ std::string DTEXT(Context& ctx, int top, int left, int bottom, int right, std::s
   const tables::Value text = tables::Value::text(shown_text(ctx, name));
   const std::string blank(static_cast<std::size_t>(width), ' ');
   for (int n = 1; n <= bottom - top; ++n) {
-    std::string line = screen::memoline(text, width, n, 4, true);
+    std::string line = screen::MEMOLINE(text, width, n, 4, true);
     ctx.console.say(top + n - 1, left, line.empty() ? blank : line);
   }
   return {};

@@ -177,7 +177,7 @@ int PickList::run() {
 
 }  // namespace
 
-int achoice(Console& console, int top, int left, int bottom, int right, const tables::Array& items,
+int ACHOICE(Console& console, int top, int left, int bottom, int right, const tables::Array& items,
             const AchoiceOptions& options) {
   std::vector<std::string> texts;
   for (const tables::Value& v : items) {

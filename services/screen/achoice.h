@@ -38,13 +38,7 @@ struct AchoiceOptions {
   int initial_row = 0;
 };
 
-int achoice(Console& console, int top, int left, int bottom, int right, const tables::Array& items,
+int ACHOICE(Console& console, int top, int left, int bottom, int right, const tables::Array& items,
             const AchoiceOptions& options = {});
-
-// The same under the name the application's operations use.
-inline int ACHOICE(Console& console, int top, int left, int bottom, int right, const tables::Array& items,
-                   const AchoiceOptions& options = {}) {
-  return achoice(console, top, left, bottom, right, items, options);
-}
 
 }  // namespace tarsel::screen

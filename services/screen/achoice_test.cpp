@@ -54,19 +54,19 @@ TEST_F(AchoiceTest, ListEndsAtTheFirstItemThatIsNotATextOrIsEmpty) {
   keys().press_scan(s::kDown);
   keys().press_scan(s::kDown);
   keys().type("\r");
-  EXPECT_EQ(achoice(console, 2, 10, 6, 20, a), 2);
+  EXPECT_EQ(ACHOICE(console, 2, 10, 6, 20, a), 2);
   testing::ScreenView screen(*ctx);
   EXPECT_TRUE(screen.text_at(3, 10, "two        "));
   EXPECT_TRUE(screen.inverse(3, 10)) << "the bar is in the enhanced colour";
   EXPECT_TRUE(screen.text_at(4, 10, "           ")) << "nothing after the number";
-  EXPECT_EQ(achoice(console, 0, 0, 5, 10, items({"", "x"})), 0) << "no item: 0 at once";
+  EXPECT_EQ(ACHOICE(console, 0, 0, 5, 10, items({"", "x"})), 0) << "no item: 0 at once";
 }
 
 TEST_F(AchoiceTest, WithoutHandlerEscGivesZeroAndLettersJump) {
   keys().type("c\r");
-  EXPECT_EQ(achoice(console, 0, 0, 3, 10, items({"alpha", "beta", "charlie", "delta"})), 3);
+  EXPECT_EQ(ACHOICE(console, 0, 0, 3, 10, items({"alpha", "beta", "charlie", "delta"})), 3);
   keys().type("\x1b");
-  EXPECT_EQ(achoice(console, 0, 0, 3, 10, items({"alpha", "beta"})), 0);
+  EXPECT_EQ(ACHOICE(console, 0, 0, 3, 10, items({"alpha", "beta"})), 0);
 }
 
 TEST_F(AchoiceTest, HandlerIsToldOfIdleOtherKeysAndTheEnds) {
@@ -74,7 +74,7 @@ TEST_F(AchoiceTest, HandlerIsToldOfIdleOtherKeysAndTheEnds) {
   keys().press_scan(s::kDown);  // the list moves itself
   keys().press_scan(s::kDown);  // below the last: mode 2
   keys().type("\r");            // mode 3, answered with 1
-  const int result = achoice(console, 5, 0, 9, 20, items({"a", "b"}), recording({2, 2, 1}));
+  const int result = ACHOICE(console, 5, 0, 9, 20, items({"a", "b"}), recording({2, 2, 1}));
   EXPECT_EQ(result, 2);
   // The keys were typed ahead, so the list was never idle.
   const std::vector<Call> expected = {{1, 1, 0, 5}, {2, 2, 1, 24}, {3, 2, 1, 13}};
@@ -91,7 +91,7 @@ TEST_F(AchoiceTest, HandlerAnswersEndTheList) {
     calls.clear();
     keys().press_scan(s::kCtrlPgDn);  // last item, by the list itself
     keys().press_scan(s::kHome);      // handled by the handler
-    EXPECT_EQ(achoice(console, 0, 0, 9, 20, items({"a", "b", "c"}), recording({c.answer})), c.result);
+    EXPECT_EQ(ACHOICE(console, 0, 0, 9, 20, items({"a", "b", "c"}), recording({c.answer})), c.result);
     EXPECT_EQ(calls.back(), (Call{3, 3, 2, 1}));
   }
 }
@@ -103,7 +103,7 @@ TEST_F(AchoiceTest, PagingScrollsTheWindowAndTheBarRowIsWithinIt) {
   keys().press_scan(s::kPgDn);
   keys().press_scan(s::kCtrlHome);
   keys().type("x");
-  achoice(console, 0, 0, 2, 10, a, recording({0}));
+  ACHOICE(console, 0, 0, 2, 10, a, recording({0}));
   EXPECT_EQ(calls.back().mode, kAchoiceException);
   EXPECT_EQ(calls.back().item, 7) << "Ctrl+Home goes to the first item in the window";
   EXPECT_EQ(calls.back().row, 0);
@@ -113,7 +113,7 @@ TEST_F(AchoiceTest, PagingScrollsTheWindowAndTheBarRowIsWithinIt) {
 }
 
 TEST_F(AchoiceTest, IdleHandlerCanEndTheListBeforeAnyKey) {
-  EXPECT_EQ(achoice(console, 0, 0, 3, 10, items({"a", "b"}), recording({kAchoiceSelect})), 1);
+  EXPECT_EQ(ACHOICE(console, 0, 0, 3, 10, items({"a", "b"}), recording({kAchoiceSelect})), 1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].mode, kAchoiceIdle);
 }

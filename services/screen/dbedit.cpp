@@ -282,7 +282,7 @@ void Browse::run() {
 
 }  // namespace
 
-void dbedit(Console& console, tables::Database& db, int top, int left, int bottom, int right,
+void DBEDIT(Console& console, tables::Database& db, int top, int left, int bottom, int right,
             const std::vector<std::string>& columns, const std::vector<std::string>& headings) {
   std::vector<Column> compiled;
   for (std::size_t i = 0; i < columns.size(); ++i) {

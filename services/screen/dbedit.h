@@ -20,13 +20,7 @@
 
 namespace tarsel::screen {
 
-void dbedit(Console& console, tables::Database& db, int top, int left, int bottom, int right,
+void DBEDIT(Console& console, tables::Database& db, int top, int left, int bottom, int right,
             const std::vector<std::string>& columns, const std::vector<std::string>& headings = {});
-
-// The same under the name the application's operations use.
-inline void DBEDIT(Console& console, tables::Database& db, int top, int left, int bottom, int right,
-                   const std::vector<std::string>& columns, const std::vector<std::string>& headings = {}) {
-  dbedit(console, db, top, left, bottom, right, columns, headings);
-}
 
 }  // namespace tarsel::screen

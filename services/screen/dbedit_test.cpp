@@ -29,7 +29,7 @@ class DbeditTest : public ::testing::Test {
     return name;
   }
   void browse() {
-    dbedit(ctx->console, ctx->db, 1, 0, 5, 79, {"name", "filesize"}, {"Product Name", "Size"});
+    DBEDIT(ctx->console, ctx->db, 1, 0, 5, 79, {"name", "filesize"}, {"Product Name", "Size"});
   }
 
   testing::TempDir dir;

@@ -22,7 +22,7 @@ void draw(Console& console, const std::vector<std::string>& lines, int first, in
 
 }  // namespace
 
-std::string memoedit_view(Console& console, std::string_view text, int top, int left, int bottom, int right) {
+std::string MEMOEDIT(Console& console, std::string_view text, int top, int left, int bottom, int right) {
   if (bottom < top || right < left) return std::string(text);
   const int height = bottom - top + 1;
   const std::vector<std::string> lines = wrapped_lines(text, right - left + 1);

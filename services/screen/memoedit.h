@@ -10,12 +10,6 @@
 
 namespace tarsel::screen {
 
-std::string memoedit_view(Console& console, std::string_view text, int top, int left, int bottom, int right);
-
-// The same under the name the application's operations use (read-only is the only mode).
-inline std::string MEMOEDIT(Console& console, std::string_view text, int top, int left, int bottom,
-                            int right) {
-  return memoedit_view(console, text, top, left, bottom, right);
-}
+std::string MEMOEDIT(Console& console, std::string_view text, int top, int left, int bottom, int right);
 
 }  // namespace tarsel::screen

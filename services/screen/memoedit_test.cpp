@@ -23,7 +23,7 @@ TEST_F(MemoeditTest, ShowsTheTextWrappedAndScrollsWithoutChangingIt) {
   const std::string text = "one two three four five six seven eight nine";
   keys().press_scan(s::kDown);
   keys().type("xyz\x17");  // typing changes nothing; Ctrl+W ends
-  EXPECT_EQ(memoedit_view(console, text, 10, 5, 11, 14), text);
+  EXPECT_EQ(MEMOEDIT(console, text, 10, 5, 11, 14), text);
   testing::ScreenView screen(*ctx);
   EXPECT_TRUE(screen.text_at(10, 5, "three four"));
   EXPECT_TRUE(screen.text_at(11, 5, "five six  "));
@@ -36,7 +36,7 @@ TEST_F(MemoeditTest, ScrollingStopsAtBothEnds) {
   keys().press_scan(s::kPgDn);
   keys().press_scan(s::kPgDn);
   keys().type("\x1b");
-  memoedit_view(console, "a\r\nb\r\nc\r\nd", 0, 0, 1, 9);
+  MEMOEDIT(console, "a\r\nb\r\nc\r\nd", 0, 0, 1, 9);
   testing::ScreenView screen(*ctx);
   EXPECT_TRUE(screen.row_reads(0, "c"));
   EXPECT_TRUE(screen.row_reads(1, "d"));
@@ -45,7 +45,7 @@ TEST_F(MemoeditTest, ScrollingStopsAtBothEnds) {
 TEST_F(MemoeditTest, EmptyTextOpensAnEmptyWindow) {
   console.say(3, 3, "behind");
   keys().type("\x1b");
-  EXPECT_EQ(memoedit_view(console, "", 3, 3, 4, 12), "");
+  EXPECT_EQ(MEMOEDIT(console, "", 3, 3, 4, 12), "");
   EXPECT_TRUE(testing::ScreenView(*ctx).row_reads(3, ""));
 }
 

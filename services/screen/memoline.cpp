@@ -71,7 +71,7 @@ bool LineBreaker::next(std::string& line) {
   return true;
 }
 
-std::string memoline(const tables::Value& text, int width, int n, int tab, bool wrap) {
+std::string MEMOLINE(const tables::Value& text, int width, int n, int tab, bool wrap) {
   if (!text.is_text() || n < 1 || width < 5 || width > 254) return std::string();
   tab = std::clamp(tab, 2, width - 1);
   LineBreaker breaker(text.as_text(), width, tab, wrap);

@@ -20,13 +20,7 @@
 
 namespace tarsel::screen {
 
-std::string memoline(const tables::Value& text, int width = 79, int n = 1, int tab = 4, bool wrap = true);
-
-// The same under the name the application's operations use.
-inline std::string MEMOLINE(const tables::Value& text, int width = 79, int n = 1, int tab = 4,
-                            bool wrap = true) {
-  return memoline(text, width, n, tab, wrap);
-}
+std::string MEMOLINE(const tables::Value& text, int width = 79, int n = 1, int tab = 4, bool wrap = true);
 
 // Breaks a text into lines of at most `width` columns by the rules above
 // (tabs expanded, no padding); for windows that show a whole text.

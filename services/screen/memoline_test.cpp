@@ -45,17 +45,17 @@ TEST(Memoline, RulesOfLineBreaking) {
   for (const Case& c : kCases) {
     std::string expected = c.expected;
     if (!c.empty) expected.resize(static_cast<std::size_t>(c.width), ' ');
-    EXPECT_EQ(memoline(Value::text(c.text), c.width, c.n, c.tab, c.wrap), expected) << c.what;
+    EXPECT_EQ(MEMOLINE(Value::text(c.text), c.width, c.n, c.tab, c.wrap), expected) << c.what;
   }
 }
 
 TEST(Memoline, DefaultsAndValuesThatAreNotTexts) {
-  const std::string line = memoline(Value::text("x"));
+  const std::string line = MEMOLINE(Value::text("x"));
   EXPECT_EQ(line.size(), 79u);
   EXPECT_EQ(line[0], 'x');
-  EXPECT_EQ(memoline(Value::number(5)), "");
-  EXPECT_EQ(memoline(Value::logical(true)), "");
-  EXPECT_EQ(memoline(Value::text("")), "");
+  EXPECT_EQ(MEMOLINE(Value::number(5)), "");
+  EXPECT_EQ(MEMOLINE(Value::logical(true)), "");
+  EXPECT_EQ(MEMOLINE(Value::text("")), "");
 }
 
 TEST(Memoline, WrappedLinesCoverTheWholeText) {
