@@ -77,6 +77,10 @@ std::string TmuxPane::format(const std::string& fmt) const {
   return out;
 }
 
+void TmuxPane::resize(int cols, int rows) const {
+  tmux("resize-window -t e2e -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 void TmuxPane::keys(const std::string& names) const { tmux("send-keys -t e2e " + names); }
 
 bool TmuxPane::shows(const std::string& text, int timeout_ms) const {

@@ -38,6 +38,8 @@ class TmuxPane {
   // alternate screen is shown) or "#{cursor_flag}" (1 while the cursor is
   // visible), without the line end.
   std::string format(const std::string& fmt) const;
+  // Makes the pane's window cols x rows, as a user resizing the terminal.
+  void resize(int cols, int rows) const;
   // True once the program has ended.
   bool ended(int timeout_ms = 5000) const { return shows("PANE-DONE", timeout_ms); }
 
