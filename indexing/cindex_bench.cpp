@@ -14,8 +14,7 @@
 #include <string>
 
 #include "indexing/cindex.h"
-#include "services/tables/table_writer.h"
-#include "tools/generator/catalogue_generator.h"
+#include "tests/support/bench_catalogue.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/test_context.h"
 
@@ -24,46 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint32_t bench_records() {
-  const char* n = std::getenv("TARSEL_BENCH_RECORDS");
-  return n ? static_cast<std::uint32_t>(std::strtoul(n, nullptr, 10)) : 1000000u;
-}
-
-fs::path bench_dir() {
-  const char* d = std::getenv("TARSEL_BENCH_DIR");
-  return d ? fs::path(d) : fs::temp_directory_path() / "tarsel-cindex-bench";
-}
-
-void write_types(const fs::path& dir) {
-  tables::TableWriter w;
-  if (!w.create(dir / "DBTYPES.DBF", {{"TYPE", 'C', 10, 0, 0}, {"DEFINITION", 'M', 10, 0, 0}}).ok())
-    std::abort();
-  for (const char* t : {"Shareware", "Freeware", "PD", "Demo", "Commercial", "Crippled", "Beta", "Nagware",
-                        "Postcard", "Donation", "Trial", "Lite"}) {
-    w.set("TYPE", tables::Value::text(t));
-    w.set("DEFINITION", tables::Value::text(std::string("Products of type ") + t));
-    w.add_record();
-  }
-  if (!w.finish().ok()) std::abort();
-}
-
 // The catalogue, generated on first use, open in its work areas.
 struct Catalogue {
   Catalogue() {
-    const fs::path dir = bench_dir();
-    fs::create_directories(dir);
-    const std::string stamp = std::to_string(bench_records());
-    std::string have;
-    std::getline(std::ifstream(dir / "GENERATED") >> std::ws, have);
-    if (have != stamp) {
-      generator::CatalogueOptions options;
-      options.records = bench_records();
-      options.seed = 7;
-      if (!generator::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
-      write_types(dir);
-      std::ofstream(dir / "GENERATED") << stamp << '\n';
-    }
-    ctx = testing::make_test_context(dir);
+    generator::CatalogueOptions options;
+    options.seed = 7;
+    ctx = testing::make_test_context(testing::bench_catalogue("tarsel-cindex-bench", options).dir);
     testing::open_catalogue(*ctx);
   }
   std::unique_ptr<Context> ctx;

@@ -17,7 +17,7 @@
 #include "reports/ascii_conversion.h"
 #include "reports/disk_list_report.h"
 #include "reports/disklist.h"
-#include "tools/generator/catalogue_generator.h"
+#include "tests/support/bench_catalogue.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/test_context.h"
 
@@ -26,34 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint32_t bench_records() {
-  const char* n = std::getenv("TARSEL_BENCH_RECORDS");
-  return n ? static_cast<std::uint32_t>(std::strtoul(n, nullptr, 10)) : 1000000u;
-}
-
-fs::path bench_dir() {
-  const char* d = std::getenv("TARSEL_BENCH_DIR");
-  return d ? fs::path(d) : fs::temp_directory_path() / "tarsel-reports-bench";
-}
-
 // The catalogue generated on first use, opened as the start-up leaves it.
 struct Catalogue {
   Catalogue() {
-    const fs::path dir = bench_dir();
-    fs::create_directories(dir);
-    const std::string stamp = std::to_string(bench_records());
-    std::string have;
-    std::getline(std::ifstream(dir / "GENERATED"), have);
-    if (have != stamp) {
-      generator::CatalogueOptions options;
-      options.records = bench_records();
-      options.seed = 42;
-      options.deleted_every = 50;
-      if (!generator::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
-      testing::write_products(dir, {}, "DBTYPES");
-      std::ofstream(dir / "GENERATED") << stamp << '\n';
-    }
-    ctx = testing::make_test_context(dir);
+    generator::CatalogueOptions options;
+    options.seed = 42;
+    options.deleted_every = 50;
+    ctx = testing::make_test_context(testing::bench_catalogue("tarsel-reports-bench", options).dir);
     testing::open_catalogue(*ctx);
   }
   std::unique_ptr<Context> ctx;

@@ -16,7 +16,7 @@
 
 #include "platform/drives.h"
 #include "services/tables/database.h"
-#include "tools/generator/catalogue_generator.h"
+#include "tests/support/bench_catalogue.h"
 
 namespace tarsel::tables {
 namespace {
@@ -26,16 +26,6 @@ namespace fs = std::filesystem;
 constexpr const char* kFreeTextFilter =
     "text$uppe(name+vendor+phones+catname+address1+address2+address3+country+price+type+descriptio+advert)";
 
-std::uint32_t bench_records() {
-  const char* n = std::getenv("TARSEL_BENCH_RECORDS");
-  return n ? static_cast<std::uint32_t>(std::strtoul(n, nullptr, 10)) : 1000000u;
-}
-
-fs::path bench_dir() {
-  const char* d = std::getenv("TARSEL_BENCH_DIR");
-  return d ? fs::path(d) : fs::temp_directory_path() / "tarsel-tables-bench";
-}
-
 void write_name_keys(Database& db, const fs::path& file) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   const int name = db.field_slot("NAME");
@@ -44,29 +34,23 @@ void write_name_keys(Database& db, const fs::path& file) {
   }
 }
 
-// The catalogue, generated on first use, and a Database standing in it.
+// The catalogue, generated on first use, and a Database standing in it;
+// the upper-cased names beside it in NAMEKEYS.TXT for the sort baseline.
 struct Catalogue {
-  Catalogue() : dir(bench_dir()) {
-    fs::create_directories(dir);
-    const std::string stamp = std::to_string(bench_records());
-    std::ifstream marker(dir / "GENERATED");
-    std::string have;
-    std::getline(marker, have);
-    if (have != stamp) {
-      generator::CatalogueOptions options;
-      options.records = bench_records();
-      options.seed = 42;
-      if (!generator::write_catalogue(dir / "TARSEL.DBF", options).ok()) std::abort();
-    }
+  Catalogue() {
     db.use("TARSEL");
-    if (have != stamp) {
-      write_name_keys(db, dir / "NAMEKEYS.TXT");
-      std::ofstream(dir / "GENERATED") << stamp << '\n';
-    }
+    if (generated_now || !fs::exists(dir / "NAMEKEYS.TXT")) write_name_keys(db, dir / "NAMEKEYS.TXT");
   }
-  fs::path dir;
+  static testing::BenchCatalogue generate() {
+    generator::CatalogueOptions options;
+    options.seed = 42;
+    return testing::bench_catalogue("tarsel-tables-bench", options);
+  }
+  testing::BenchCatalogue generated = generate();
+  fs::path dir = generated.dir;
+  bool generated_now = generated.generated_now;
   platform::Drives drives = platform::Drives::from_environment(
-      [](const std::string&) { return std::optional<std::string>(); }, bench_dir());
+      [](const std::string&) { return std::optional<std::string>(); }, dir);
   Database db{drives};
 };
 
