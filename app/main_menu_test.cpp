@@ -46,13 +46,7 @@ class MainMenuTest : public ::testing::Test {
     fs::create_directories(c_.path() / "CAT");
     testing::write_small_catalogue(c_.path() / "CAT", catalogue_products());
     ctx_ = testing::make_test_context(c_.path() / "CAT");
-    const std::string root = c_.path().string();
-    ctx_->drives = platform::Drives::from_environment(
-        [root](const std::string& name) -> std::optional<std::string> {
-          if (name == "TARSEL_DRIVE_C") return root;
-          return std::nullopt;
-        },
-        c_.path() / "CAT");
+    testing::map_drives(*ctx_, {{'C', c_.path()}}, c_.path() / "CAT");
     term_ = &testing::use_recording_terminal(*ctx_);
     ctx_->db.set_reporter(&reporter_);
     start_up(*ctx_, {"C:\\CAT\\tarsel"});
@@ -201,14 +195,7 @@ TEST(MainMenuExitTest, RestoresTheStartingDriveAndDirectoryOnly) {
   fs::create_directories(d.path() / "CAT");
   testing::write_small_catalogue(c.path() / "WORK", catalogue_products());
   auto ctx = testing::make_test_context(c.path() / "WORK");
-  const std::string c_root = c.path().string(), d_root = d.path().string();
-  ctx->drives = platform::Drives::from_environment(
-      [c_root, d_root](const std::string& name) -> std::optional<std::string> {
-        if (name == "TARSEL_DRIVE_C") return c_root;
-        if (name == "TARSEL_DRIVE_D") return d_root;
-        return std::nullopt;
-      },
-      c.path() / "WORK");
+  testing::map_drives(*ctx, {{'C', c.path()}, {'D', d.path()}}, c.path() / "WORK");
   start_up(*ctx, {"D:\\CAT\\tarsel"});
   ASSERT_EQ(ctx->drives.current_drive(), 3);
   testing::headless(*ctx).type("R");

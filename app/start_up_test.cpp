@@ -37,13 +37,7 @@ class StartUpTest : public ::testing::Test {
                                  const fs::path& from = {}) {
     const fs::path cwd = from.empty() ? cat() : from;
     auto ctx = testing::make_test_context(cwd, colour);
-    const std::string root = c_.path().string();
-    ctx->drives = platform::Drives::from_environment(
-        [root](const std::string& name) -> std::optional<std::string> {
-          if (name == "TARSEL_DRIVE_C") return root;
-          return std::nullopt;
-        },
-        cwd);
+    testing::map_drives(*ctx, {{'C', c_.path()}}, cwd);
     ctx->db.set_reporter(&reporter_);
     std::vector<std::string> args = {"C:\\CAT\\tarsel"};
     args.insert(args.end(), words.begin(), words.end());
@@ -218,14 +212,7 @@ TEST(StartUpOnTwoDrivesTest, TheProgramDriveAndDirectoryBecomeCurrent) {
   fs::create_directories(d.path() / "CAT");
   testing::write_small_catalogue(c.path() / "WORK", {{.name = "Only"}});
   auto ctx = testing::make_test_context(c.path() / "WORK");
-  const std::string c_root = c.path().string(), d_root = d.path().string();
-  ctx->drives = platform::Drives::from_environment(
-      [c_root, d_root](const std::string& name) -> std::optional<std::string> {
-        if (name == "TARSEL_DRIVE_C") return c_root;
-        if (name == "TARSEL_DRIVE_D") return d_root;
-        return std::nullopt;
-      },
-      c.path() / "WORK");
+  testing::map_drives(*ctx, {{'C', c.path()}, {'D', d.path()}}, c.path() / "WORK");
   start_up(*ctx, {"D:\\CAT\\tarsel"});
   const auto text = [&](const char* n) { return ctx->db.memory().find(n)->as_text(); };
   EXPECT_EQ(text("STARTDRIVE"), "C:");

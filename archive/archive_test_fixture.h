@@ -22,6 +22,7 @@
 #include "services/tables/table_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
+#include "tests/support/test_zip.h"
 
 namespace tarsel::archive::test {
 
@@ -149,17 +150,7 @@ class ArchiveTest : public ::testing::Test {
   // An archive at `zip` (a path below the test directory) holding the
   // files (names with '/' go into subdirectories).
   void make_archive(const fs::path& zip, const std::map<std::string, std::string>& files) {
-    const fs::path staging = dir / "staging";
-    fs::remove_all(staging);
-    for (const auto& [name, bytes] : files) {
-      fs::create_directories((staging / name).parent_path());
-      testing::write_file(staging / name, bytes);
-    }
-    fs::create_directories(zip.parent_path());
-    fs::remove(zip);
-    const std::string command = "cd '" + staging.string() + "' && zip -q -r -y '" + zip.string() + "' .";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    fs::remove_all(staging);
+    testing::write_zip(zip, files, dir / "staging");
   }
 
   // Services that note every command and run it with the real runner.

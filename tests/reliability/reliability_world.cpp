@@ -8,6 +8,7 @@
 #include "platform/machine/machine.h"
 #include "platform/program_exit.h"
 #include "services/screen/keyboard.h"
+#include "tests/support/test_zip.h"
 
 namespace tarsel::reliability {
 
@@ -72,17 +73,7 @@ ProgramRun World::run_program(std::string_view keys) const {
 }
 
 void World::make_archive(const fs::path& zip, const std::map<std::string, std::string>& files) const {
-  const fs::path staging = dir_.path() / "staging";
-  fs::remove_all(staging);
-  for (const auto& [name, bytes] : files) {
-    fs::create_directories((staging / name).parent_path());
-    testing::write_file(staging / name, bytes);
-  }
-  fs::create_directories(zip.parent_path());
-  fs::remove(zip);
-  const std::string command = "cd '" + staging.string() + "' && zip -q -r '" + zip.string() + "' .";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  fs::remove_all(staging);
+  testing::write_zip(zip, files, dir_.path() / "staging");
 }
 
 std::uint64_t hash_bytes(std::string_view bytes) {

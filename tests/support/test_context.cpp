@@ -24,4 +24,15 @@ platform::HeadlessTerminal& headless(Context& ctx) {
   return *t;
 }
 
+void map_drives(Context& ctx, const std::map<char, std::filesystem::path>& roots,
+                const std::filesystem::path& cwd) {
+  ctx.drives = platform::Drives::from_environment(
+      [roots](const std::string& name) -> std::optional<std::string> {
+        for (const auto& [letter, root] : roots)
+          if (name == std::string("TARSEL_DRIVE_") + letter) return root.string();
+        return std::nullopt;
+      },
+      cwd);
+}
+
 }  // namespace tarsel::testing
