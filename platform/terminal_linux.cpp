@@ -25,6 +25,7 @@ constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 volatile std::sig_atomic_t g_active = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_handed_back = 0;  // left by a stop, not yet taken again
 int g_out_fd = 1;
 int g_in_fd = 0;
 termios g_saved{};
@@ -47,11 +48,13 @@ void give_back_terminal() {
   if (!g_active) return;
   write_raw(kLeaveSequence, sizeof kLeaveSequence - 1);
   tcsetattr(g_in_fd, TCSADRAIN, &g_saved);
+  g_handed_back = 1;
 }
 
 void take_terminal() {
   tcsetattr(g_in_fd, TCSADRAIN, &g_raw);
   write_raw(kEnterSequence, sizeof kEnterSequence - 1);
+  g_handed_back = 0;
 }
 
 void on_fatal_signal(int sig) {
@@ -75,11 +78,15 @@ void on_stop_signal(int /*sig*/) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   std::raise(SIGTSTP);
-  // Running again: SIGCONT has been delivered (its handler takes the terminal back).
+  // Running again. Usually SIGCONT's handler has taken the terminal back
+  // already; but when the continue signal came before this handler ran, or
+  // the process was not stopped at all (a process group that no shell
+  // controls ignores the stop), nothing will, so take it here.
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
+  if (was_active && g_handed_back) take_terminal();
   if (was_active) g_continued = 1;
   errno = saved_errno;
 }

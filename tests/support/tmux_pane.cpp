@@ -1,11 +1,14 @@
 #include "tests/support/tmux_pane.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace tarsel::testing {
@@ -35,6 +38,47 @@ bool wait_until(int timeout_ms, Done done) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
+}
+
+// The state letter and session id of a process, from /proc/<pid>/stat; the
+// command name in parentheses may hold blanks, so fields are counted after
+// its closing parenthesis.
+struct ProcessState {
+  char state = '?';
+  long session = -1;
+};
+
+ProcessState process_state(const std::filesystem::path& stat_file) {
+  // Plain read(2): the process may end while its file is read.
+  std::string text;
+  const int fd = ::open(stat_file.c_str(), O_RDONLY);
+  if (fd < 0) return {};
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (n > 0) text.assign(buf, static_cast<std::size_t>(n));
+  const auto paren = text.rfind(')');
+  if (paren == std::string::npos) return {};
+  std::istringstream fields(text.substr(paren + 1));
+  ProcessState ps;
+  long parent = 0, group = 0;
+  fields >> ps.state >> parent >> group >> ps.session;
+  return ps;
+}
+
+// True when every process of the session is asleep (blocked in a read, a
+// wait or a sleep) or stopped, none running or runnable.
+bool session_asleep(long session) {
+  std::error_code ec;
+  // Processes come and go while /proc is listed: errors end the listing
+  // rather than throw.
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const ProcessState ps = process_state(it->path() / "stat");
+    if (ps.session == session && std::string_view("SZTt").find(ps.state) == std::string_view::npos) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -81,7 +125,31 @@ void TmuxPane::resize(int cols, int rows) const {
   tmux("resize-window -t e2e -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
-void TmuxPane::keys(const std::string& names) const { tmux("send-keys -t e2e " + names); }
+void TmuxPane::keys(const std::string& names) const {
+  settle();
+  tmux("send-keys -t e2e " + names);
+}
+
+void TmuxPane::literal(const std::string& text) const {
+  settle();
+  tmux("send-keys -t e2e -l " + shell_quoted(text));
+}
+
+// A program that discards typeahead before it waits for a key would lose a
+// key sent while it is still drawing; so a key goes only once the pane has
+// stopped changing and every process on it sleeps. Gives up after five
+// seconds (the key is then sent anyway and the test's own wait decides).
+void TmuxPane::settle() const {
+  const std::string pid = format("#{pane_pid}");
+  const long session = pid.empty() ? -1 : std::stol(pid);
+  std::string before = pane();
+  wait_until(5000, [&] {
+    const std::string now = pane();
+    const bool steady = now == before && (session < 0 || session_asleep(session));
+    before = now;
+    return steady;
+  });
+}
 
 bool TmuxPane::shows(const std::string& text, int timeout_ms) const {
   return wait_until(timeout_ms, [&] { return pane().find(text) != std::string::npos; });

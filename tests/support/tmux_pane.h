@@ -30,7 +30,10 @@ class TmuxPane {
   // One row of the pane (empty past the last).
   std::string row(int row) const;
   // tmux key names separated by blanks: "3", "Down Enter", "Escape", "F1".
+  // Sent once the program has drawn its screen and waits (see settle()).
   void keys(const std::string& names) const;
+  // Text typed as it stands (no key names), sent like keys().
+  void literal(const std::string& text) const;
   // Waits up to `timeout_ms` for the pane to show, or no longer show, `text`.
   bool shows(const std::string& text, int timeout_ms = 5000) const;
   bool lacks(const std::string& text, int timeout_ms = 5000) const;
@@ -45,6 +48,7 @@ class TmuxPane {
 
  private:
   std::string tmux(const std::string& args) const;
+  void settle() const;
 
   std::string socket_;
 };

@@ -1,0 +1,75 @@
+// The viewer on a real terminal: view-demo shows a file with DISPFILE in a
+// tmux pane, keys are sent as a user types them and the pane is read back.
+// Skipped when tmux is not installed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_pane.h"
+
+namespace tarsel::viewer {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path view_demo_binary() {
+  const char* dir = std::getenv("TARSEL_BINARY_DIR");
+  return fs::path(dir ? dir : TARSEL_BINARY_DIR) / "tools" / "view_demo" / "view-demo";
+}
+
+std::string repeated_digits(int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += "0123456789";
+  return out;
+}
+
+// Waits for row `row` of the pane to read `text` (trailing blanks ignored).
+bool row_reads(const testing::TmuxPane& pane, int row, const std::string& text) {
+  for (int i = 0; i < 125; ++i) {
+    std::string line = pane.row(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line == text) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return false;
+}
+
+TEST(DispfileTmuxTest, PagesScrollsSidewaysAndEndsWithTheKey) {
+  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 200; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "Line %04d\r\n", i);
+    text += line;
+  }
+  text += repeated_digits(9) + "\r\n" + "Last line\r\n\x1a";
+  dir.write("VIEW.TXT", text);
+
+  testing::TmuxPane pane(dir.path(), "TARSEL_DRIVE_C=" + testing::shell_quoted(dir.path().string()) + " " + testing::shell_quoted(view_demo_binary().string()) +
+                                         " view.txt");
+  ASSERT_TRUE(row_reads(pane, 0, "Line 0001")) << pane.pane();
+  ASSERT_TRUE(row_reads(pane, 23, "Line 0024")) << pane.pane();
+  pane.keys("PageDown");
+  ASSERT_TRUE(row_reads(pane, 0, "Line 0025")) << pane.pane();
+  pane.keys("Down Down Down");
+  EXPECT_TRUE(row_reads(pane, 0, "Line 0025")) << pane.pane();  // the bar moves, the text stays
+  pane.keys("C-NPage");
+  ASSERT_TRUE(row_reads(pane, 23, "Last line")) << pane.pane();
+  EXPECT_TRUE(row_reads(pane, 22, repeated_digits(8))) << pane.pane();  // columns 1 to 80
+  pane.keys("End");
+  EXPECT_TRUE(row_reads(pane, 22, "9" + repeated_digits(7) + "012345678")) << pane.pane();  // columns 10 to 89
+  pane.keys("C-PPage");
+  ASSERT_TRUE(row_reads(pane, 0, "Line 0001")) << pane.pane();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.ended()) << pane.pane();
+  EXPECT_NE(pane.pane().find("view-demo: result 27"), std::string::npos) << pane.pane();
+}
+
+}  // namespace
+}  // namespace tarsel::viewer
