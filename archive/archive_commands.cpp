@@ -18,8 +18,8 @@ std::string expand(std::string_view pattern,
 }  // namespace
 
 std::string unzip_command(std::string_view exedir, std::string_view zipfile) {
-  return expand("&exedir.\\unzip &zipfile. -o >nul",
-                {{"EXEDIR", std::string(exedir)}, {"ZIPFILE", quoted(zipfile)}});
+  return expand("&unzip. &zipfile. -o >nul",
+                {{"UNZIP", quoted(std::string(exedir) + "\\unzip")}, {"ZIPFILE", quoted(zipfile)}});
 }
 
 std::string copy_command(std::string_view source, std::string_view target) {

@@ -1,7 +1,7 @@
 #pragma once
 // The command lines the archive operations hand to the command processor.
-// The archive and target paths are quoted arguments, so a location with
-// blanks stays one argument and cannot add a command of its own.
+// The program and archive and target paths are quoted words, so a path
+// with blanks stays one word and cannot add a command of its own.
 #include <string>
 #include <string_view>
 
@@ -10,7 +10,7 @@ namespace tarsel::archive {
 // Kilobytes asked for the child when unpacking and copying.
 inline constexpr int kChildKilobytes = 256;
 
-// "\CAT\unzip "A:\GAMES1.ZIP" -o >nul": the unpacking program in the
+// ""\CAT\unzip" "A:\GAMES1.ZIP" -o >nul": the unpacking program in the
 // program directory, messages to the null device; it extracts into the
 // current directory, overwriting without asking.
 std::string unzip_command(std::string_view exedir, std::string_view zipfile);

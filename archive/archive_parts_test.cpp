@@ -46,7 +46,10 @@ TEST(SavedDefaults, ProposalsByEditionAndEarlierAnswer) {
 }
 
 TEST(ArchiveCommands, CommandTextsQuoteTheLocations) {
-  EXPECT_EQ(unzip_command("\\CAT", "A:\\GAMES1.ZIP"), "\\CAT\\unzip \"A:\\GAMES1.ZIP\" -o >nul");
+  EXPECT_EQ(unzip_command("\\CAT", "A:\\GAMES1.ZIP"), "\"\\CAT\\unzip\" \"A:\\GAMES1.ZIP\" -o >nul");
+  // A program directory with blanks or the command processor's own
+  // characters stays one word.
+  EXPECT_EQ(unzip_command("\\MY CAT|X", "A:\\G.ZIP"), "\"\\MY CAT|X\\unzip\" \"A:\\G.ZIP\" -o >nul");
   EXPECT_EQ(copy_command("D:\\LIB1\\GAMES1.ZIP", "A:\\GAMES1.ZIP"),
             "copy \"D:\\LIB1\\GAMES1.ZIP\" \"A:\\GAMES1.ZIP\"");
   // A location is put in as it is: its own ampersands are not expanded again.

@@ -113,6 +113,12 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
     refuse(ctx, 5, 1, kUnusableName);
     return;
   }
+  // The unpacking program is named by its path in the program directory,
+  // quoted; a name that cannot be quoted is not run.
+  if (!is_quotable_path(memory_text(ctx, catalogue::main_value::kExeDir))) {
+    refuse(ctx, 5, 1, kUnusableProgramDirectory);
+    return;
+  }
   const std::optional<std::string> location = ask_archive_location(ctx, zipfile);
   if (!location) return;
   save_defaults(ctx, "VIEW", kSaveStatement);

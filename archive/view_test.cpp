@@ -61,7 +61,7 @@ TEST_F(ViewTest, UnpacksListsAndEmptiesTheWorkDirectory) {
   type("C:\\ARCHIVES\r\x1b");
   view();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].command, "\\CAT\\unzip \"C:\\ARCHIVES\\GAMES1.ZIP\" -o >nul");
+  EXPECT_EQ(calls[0].command, "\"\\CAT\\unzip\" \"C:\\ARCHIVES\\GAMES1.ZIP\" -o >nul");
   EXPECT_EQ(calls[0].kilobytes, 256);
   EXPECT_EQ(calls[0].swap_locations, "");
   EXPECT_EQ(calls[1].command, "echo y|del $.tmp\\*.* >nul");
@@ -261,8 +261,31 @@ TEST_F(ViewTest, LocationWithBlanksIsOneQuotedArgument) {
   type("C:\\MY ARCHIVES\r\x1b");
   view();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].command, "\\CAT\\unzip \"C:\\MY ARCHIVES\\GAMES1.ZIP\" -o >nul");
+  EXPECT_EQ(calls[0].command, "\"\\CAT\\unzip\" \"C:\\MY ARCHIVES\\GAMES1.ZIP\" -o >nul");
   EXPECT_TRUE(terminal->ever_showed("README.TXT"));
+}
+
+TEST_F(ViewTest, ProgramDirectoryWithBlanksStillUnpacks) {
+  fs::create_directories(dir / "MY CAT");
+  ctx->drives.change_directory("\\MY CAT");
+  ctx->db.memory().set("EXEDIR", tables::Value::text("\\MY CAT"));
+  type("C:\\ARCHIVES\r\x1b");
+  view();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].command, "\"\\MY CAT\\unzip\" \"C:\\ARCHIVES\\GAMES1.ZIP\" -o >nul");
+  EXPECT_TRUE(terminal->ever_showed("GUIDE.DOC"));
+  EXPECT_TRUE(fs::is_directory(dir / "MY CAT" / "$.TMP"));
+  EXPECT_TRUE(fs::is_empty(dir / "MY CAT" / "$.TMP"));
+}
+
+TEST_F(ViewTest, ProgramDirectoryWithAQuoteRunsNothing) {
+  ctx->db.memory().set("EXEDIR", tables::Value::text("\\A\"B"));
+  type(" ");
+  view();
+  EXPECT_TRUE(
+      terminal->ever_showed("Sorry, the program directory's name cannot be used. Press any key."));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(fs::exists(dir / "CAT" / "$.TMP"));
 }
 
 struct LinuxPathCase {
