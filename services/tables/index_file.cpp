@@ -1,12 +1,15 @@
 #include "services/tables/index_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "services/tables/read_only_map.h"
 
@@ -255,11 +258,35 @@ bool sync_to_disk(const std::filesystem::path& file) {
   return synced;
 }
 
+std::string temp_suffix_for(pid_t pid) { return ".tmp" + std::to_string(pid); }
+
+// A process killed while it wrote an index leaves "<index>.tmp<pid>" beside
+// it. Such a file is removed once its process is gone; one of a process that
+// still runs (another copy writing the same index) is left to it.
+void remove_leftover_temps(const std::filesystem::path& path) {
+  const std::string prefix = path.filename().string() + ".tmp";
+  std::error_code ec;
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const long long pid = std::stoll(digits);
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
+}
+
 }  // namespace
 
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
   std::filesystem::path temp = path;
-  temp += ".tmp" + std::to_string(getpid());
+  temp += temp_suffix_for(getpid());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     auto put_part = [&](const char* from, const char* to) {
@@ -290,6 +317,7 @@ Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults*
     std::filesystem::remove(temp, ec);
     return Status::IoError("cannot replace " + path.string(), 5);
   }
+  remove_leftover_temps(path);
   return Status::Ok();
 }
 

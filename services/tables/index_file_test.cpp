@@ -9,6 +9,7 @@
 
 #include "platform/program_exit.h"
 #include "services/tables/table_test_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarsel::tables {
 namespace {
@@ -138,6 +139,22 @@ TEST(IndexFromKeys, OrdersByBytesWithEqualKeysInRecordOrder) {
           << "width " << width;
     }
   }
+}
+
+TEST(IndexFileWrite, RemovesTheTempFilesOfKilledWritersOnly) {
+  testing::TempDir dir;
+  // pid 1 always runs; the largest pid number is never given out.
+  for (const char* name : {"NAME.NTX.tmp2147483646", "NAME.NTX.tmp1", "NAME.NTX.tmpnotes", "TYPE.NTX.tmp2147483646"})
+    dir.write(name, "partial");
+  const IndexFile ix = IndexFile::from_keys("name", KeyType::kText, 3, "BBBAAA");
+  ASSERT_TRUE(ix.write(dir / "NAME.NTX").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir / "NAME.NTX.tmp2147483646"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "NAME.NTX.tmp1"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "NAME.NTX.tmpnotes"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "TYPE.NTX.tmp2147483646"));  // another index's, left to its write
+  IndexFile back;
+  ASSERT_TRUE(IndexFile::read(dir / "NAME.NTX", back).ok());
+  EXPECT_EQ(back.recno(0), 2u);
 }
 
 }  // namespace
