@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 
@@ -17,8 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path tarsel_binary() {
-  const char* dir = std::getenv("TARSEL_BINARY_DIR");
-  return fs::path(dir ? dir : TARSEL_BINARY_DIR) / "app" / "tarsel";
+  return testing::built_program("app/tarsel");
 }
 
 TEST(ReportsTmuxTest, TypeListingAndConversionThenBothMenusEnd) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 
@@ -19,10 +20,7 @@ namespace tarsel::app {
 namespace {
 namespace fs = std::filesystem;
 
-fs::path binary_dir() {
-  const char* dir = std::getenv("TARSEL_BINARY_DIR");
-  return fs::path(dir ? dir : TARSEL_BINARY_DIR);
-}
+fs::path binary_dir() { return testing::built_program(""); }
 
 bool wait_for_file(const fs::path& path, int timeout_ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -20,6 +20,7 @@
 #include "platform/headless_terminal.h"
 #include "platform/machine/machine.h"
 #include "services/tables/table_writer.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
 #include "tests/support/test_zip.h"
@@ -29,8 +30,7 @@ namespace tarsel::archive::test {
 namespace fs = std::filesystem;
 
 inline std::string stand_in_directory() {
-  const char* dir = std::getenv("TARSEL_BINARY_DIR");
-  return std::string(dir ? dir : TARSEL_BINARY_DIR) + "/tools/command";
+  return testing::built_program("tools/command").string();
 }
 
 class RecordingTerminal : public platform::HeadlessTerminal {

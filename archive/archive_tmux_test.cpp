@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path built(const char* relative) { return fs::path(TARSEL_BINARY_DIR) / relative; }
+fs::path built(const char* relative) { return testing::built_program(relative); }
 
 constexpr const char* kMenuPrompt = "Enter selection:";
 constexpr const char* kRecordKeys = "N,PgDn,CR-Next";

@@ -14,14 +14,14 @@
 #include "platform/machine/machine.h"
 #include "runner/kavimocl.h"
 #include "services/context.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
 
 namespace tarsel::runner {
 
 inline std::string stand_in_directory() {
-  const char* dir = std::getenv("TARSEL_BINARY_DIR");
-  return std::string(dir ? dir : TARSEL_BINARY_DIR) + "/tools/command";
+  return testing::built_program("tools/command").string();
 }
 
 class RunnerFixture : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/built_programs.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
@@ -15,7 +16,7 @@
 namespace tarsel::screens {
 namespace {
 
-std::filesystem::path program_path() { return std::filesystem::path(TARSEL_BINARY_DIR) / "app" / "tarsel"; }
+std::filesystem::path program_path() { return testing::built_program("app/tarsel"); }
 
 constexpr const char* kMenuPrompt = "Enter selection:";
 constexpr const char* kRecordKeys = "N,PgDn,CR-Next";

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 
@@ -18,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path view_demo_binary() {
-  const char* dir = std::getenv("TARSEL_BINARY_DIR");
-  return fs::path(dir ? dir : TARSEL_BINARY_DIR) / "tools" / "view_demo" / "view-demo";
+  return testing::built_program("tools/view_demo/view-demo");
 }
 
 std::string repeated_digits(int times) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 
@@ -19,7 +20,7 @@ namespace tarsel::screen {
 namespace {
 
 std::filesystem::path demo_path() {
-  return std::filesystem::path(TARSEL_BINARY_DIR) / "tools" / "screen_demo" / "tarsel-screen-demo";
+  return testing::built_program("tools/screen_demo/tarsel-screen-demo");
 }
 
 // A folder of its own for each pane, so that a pane never reads the files of

@@ -8,14 +8,12 @@
 #include "platform/machine/machine.h"
 #include "platform/program_exit.h"
 #include "services/screen/keyboard.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/test_zip.h"
 
 namespace tarsel::reliability {
 
-fs::path binary_dir() {
-  const char* dir = std::getenv("TARSEL_BINARY_DIR");
-  return fs::path(dir ? dir : TARSEL_BINARY_DIR);
-}
+fs::path binary_dir() { return testing::built_program(""); }
 
 World::World() {
   fs::create_directories(cat());

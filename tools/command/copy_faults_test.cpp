@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarsel::command {
 namespace {
 
 std::string stand_in() {
-  const char* dir = std::getenv("TARSEL_BINARY_DIR");
-  return std::string(dir ? dir : TARSEL_BINARY_DIR) + "/tools/command/tarsel-command";
+  return testing::built_program("tools/command/tarsel-command").string();
 }
 
 // Runs "tarsel-command /c LINE" with drive D: on `dir`; gives its output.
