@@ -1,5 +1,7 @@
 #include "app/start_up.h"
 
+#include <optional>
+
 #include "app/catalogue/files.h"
 #include "app/catalogue/index_files.h"
 #include "app/catalogue/main_values.h"
@@ -12,6 +14,7 @@
 #include "services/tables/index_file.h"
 #include "services/tables/mem_file.h"
 #include "services/tables/plain_files.h"
+#include "services/tables/table.h"
 
 namespace tarsel::app {
 namespace {
@@ -30,6 +33,19 @@ std::string text_of(const tables::Memory& memory, std::string_view name) {
 }
 
 tables::PlainFiles plain_files(Context& ctx) { return tables::PlainFiles(ctx.drives, ctx.printer); }
+
+// The records of the table in `area` when its file is exactly as long as
+// its header says; nothing for a damaged table (cut short, or counting
+// fewer records than it holds), whose indexes are left as they are.
+std::optional<std::uint32_t> sound_record_count(Context& ctx, int area) {
+  const int current = ctx.db.current_area_number();
+  ctx.db.select(area);
+  const tables::Table& table = ctx.db.area().table();
+  const std::optional<std::uint32_t> count =
+      table.sized_as_counted() ? std::optional<std::uint32_t>(table.record_count()) : std::nullopt;
+  ctx.db.select(current);
+  return count;
+}
 
 }  // namespace
 
@@ -100,15 +116,20 @@ void merge_more_records(Context& ctx) {
 
 bool indexes_need_building(Context& ctx) {
   if (!plain_files(ctx).exists(catalogue::kIndexPresenceFile)) return true;
-  auto unusable = [&](std::string_view file) {
+  // An index that cannot be read, or that does not hold one entry for every
+  // record of its table (records merged or appended after it was built),
+  // would hide products from the look-ups.
+  auto unusable = [&](std::string_view file, std::optional<std::uint32_t> records) {
     const auto path = ctx.drives.resolve_existing(file);
     if (!path) return false;  // a missing one meets the open failure when its look-up needs it
     tables::IndexFile index;
-    return !tables::IndexFile::read(*path, index).ok();
+    if (!tables::IndexFile::read(*path, index).ok()) return true;
+    return records && index.size() != *records;
   };
+  const auto products = sound_record_count(ctx, catalogue::kCatalogueArea);
   for (const catalogue::IndexFile& index : catalogue::catalogue_indexes())
-    if (unusable(index.file)) return true;
-  return unusable(catalogue::kTypesIndex.file);
+    if (unusable(index.file, products)) return true;
+  return unusable(catalogue::kTypesIndex.file, sound_record_count(ctx, catalogue::kTypesArea));
 }
 
 void ensure_indexes(Context& ctx) {

@@ -31,7 +31,8 @@ void choose_colours(Context& ctx);
 // only then deletes its two files.
 void merge_more_records(Context& ctx);
 // True when NAME.NTX is missing, or any of the seven index files is there
-// but cannot be read as an index of this program.
+// but cannot be read as an index of this program or does not cover every
+// record of its table (as after a merge).
 bool indexes_need_building(Context& ctx);
 void ensure_indexes(Context& ctx);
 void restore_saved_defaults(Context& ctx);

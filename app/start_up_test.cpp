@@ -8,6 +8,7 @@
 #include "services/tables/index_file.h"
 #include "services/tables/mem_file.h"
 #include "tests/support/recording_reporter.h"
+#include "tests/support/recording_terminal.h"
 #include "tests/support/screen_assert.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
@@ -38,6 +39,7 @@ class StartUpTest : public ::testing::Test {
     const fs::path cwd = from.empty() ? cat() : from;
     auto ctx = testing::make_test_context(cwd, colour);
     testing::map_drives(*ctx, {{'C', c_.path()}}, cwd);
+    term_ = &testing::use_recording_terminal(*ctx, colour);
     ctx->db.set_reporter(&reporter_);
     std::vector<std::string> args = {"C:\\CAT\\tarsel"};
     args.insert(args.end(), words.begin(), words.end());
@@ -53,8 +55,16 @@ class StartUpTest : public ::testing::Test {
     return v.erase(v.find_last_not_of(' ') + 1);
   }
 
+  std::uint32_t record_count_in_types(Context& ctx) {
+    ctx.db.select(2);
+    const std::uint32_t count = ctx.db.record_count();
+    ctx.db.select(1);
+    return count;
+  }
+
   testing::TempDir c_;
   testing::RecordingReporter reporter_;
+  testing::RecordingTerminal* term_ = nullptr;  // of the last start
 };
 
 TEST_F(StartUpTest, OpensBothTablesNotesThePlacesAndBuildsMissingIndexes) {
@@ -113,8 +123,7 @@ TEST_F(StartUpTest, MergesTheBatchAtTheEndAndDeletesItAfterwards) {
   Context& c = *ctx;
   EXPECT_FALSE(fs::exists(cat() / "MORERECS.DBF"));
   EXPECT_FALSE(fs::exists(cat() / "MORERECS.DBT"));
-  testing::ScreenView screen(c);
-  EXPECT_TRUE(screen.text_at(5, 5, "Wait while the full database is assembled..."));
+  EXPECT_TRUE(term_->was_shown(5, 5, "Wait while the full database is assembled..."));
 
   // The records are on the disk: a fresh open reads them, memos included.
   c.db.close_all();
@@ -128,6 +137,24 @@ TEST_F(StartUpTest, MergesTheBatchAtTheEndAndDeletesItAfterwards) {
   c.db.go_to(5);
   EXPECT_EQ(c.db.field("ADVERT").as_text(), "Second merged memo.");
   EXPECT_TRUE(c.db.deleted());
+}
+
+TEST_F(StartUpTest, IndexesBuiltBeforeAMergeAreBuiltAgainSoTheLookUpsFindTheNewProducts) {
+  start();
+  testing::write_products(cat(), {{.name = "Merged one", .vendor = "Newco"}}, "MORERECS");
+  auto ctx = start();
+  EXPECT_TRUE(testing::ScreenView(*ctx).text_at(5, 0, "Indexing by:"));
+  for (const char* f : kSevenFiles) {
+    tables::IndexFile index;
+    ASSERT_TRUE(tables::IndexFile::read(cat() / f, index).ok()) << f;
+    EXPECT_EQ(index.size(), std::string_view(f) == "DBTYPES.NTX" ? record_count_in_types(*ctx) : 4u) << f;
+  }
+  EXPECT_TRUE(ctx->db.seek(Value::text("MERGED")));
+  EXPECT_EQ(trimmed_field(*ctx, "NAME"), "Merged one");
+  // The next start finds them whole and builds nothing.
+  const auto written = fs::last_write_time(cat() / "VENDOR.NTX");
+  start();
+  EXPECT_EQ(fs::last_write_time(cat() / "VENDOR.NTX"), written);
 }
 
 TEST_F(StartUpTest, ABatchWithoutItsMemoFileIsKeptWhenTheOpenFails) {

@@ -176,7 +176,8 @@ const std::vector<Case>& cases() {
       {"unknown field type", "DBTYPES.DBF", [](std::string s) { return s[descriptor(0) + 11] = '?', s; }, kPickList, Expect::kRuns, ""},
       {"missing memo file", "DBTYPES.DBT", nullptr, kOpenAnswers, Expect::kOpenError, "DBTYPES.DBT (2)"},
       {"memo file cut", "DBTYPES.DBT", [](std::string s) { return cut(s, 700); }, kPickList, Expect::kRuns, ""},
-      // The seven index files: an unusable one is built anew at the start.
+      // The seven index files: an unusable one, or one that does not hold an
+      // entry for every record of its table, is built anew at the start.
       {"wrong signature", "NAME.NTX", [](std::string s) { return s[0] = 'X', s; }, kNameLookup, Expect::kRebuilt, ""},
       {"cut short", "NAME.NTX", [](std::string s) { return cut(s, s.size() - 7); }, kNameLookup, Expect::kRebuilt, ""},
       {"empty", "NAME.NTX", [](std::string) { return std::string(); }, kNameLookup, Expect::kRebuilt, ""},
@@ -186,7 +187,7 @@ const std::vector<Case>& cases() {
       {"record number zero", "RELDATE.NTX", [](std::string s) { return put32(s, s.size() - 4, 0), s; }, "5\r", Expect::kRebuilt, ""},
       {"key width zero", "ADDDATE.NTX", [](std::string s) { return put16(s, 12, 0), s; }, "6\r", Expect::kRebuilt, ""},
       {"a table file", "DBTYPES.NTX", [](std::string) { return testing::read_file(testing::fixtures_dir() / "catalogue" / "DBTYPES.DBF"); }, kPickList, Expect::kRebuilt, ""},
-      {"index of a larger catalogue", "NAME.NTX", [](std::string) { return index_of_larger_catalogue(); }, kWalkRecords, Expect::kRuns, ""},
+      {"index of a larger catalogue", "NAME.NTX", [](std::string) { return index_of_larger_catalogue(); }, kWalkRecords, Expect::kRebuilt, ""},
       {"key expression naming no field", "NAME.NTX", [](std::string s) { return s.replace(32, 10, "uppe(nxme)"), s; }, kWalkRecords, Expect::kRuns, ""},
       {"missing beside NAME.NTX", "ADDDATE.NTX", nullptr, "6yN", Expect::kOpenError, "ADDDATE.NTX (2)"},
       // The saved answers: the unreadable rest is ignored, the archive
