@@ -48,9 +48,11 @@ void write_paragraph(Context& ctx, const std::array<std::string_view, N>& lines)
   for (std::string_view line : lines) ctx.console.say(ctx.console.row() + 1, kTextColumn, line);
 }
 
+// The title starts half of its length plus four left of column 40, the
+// column rounded down: an odd length starts half a column further left.
 void draw_title(Context& ctx) {
   const std::string title = setting_text(ctx, catalogue::setting::kTitle);
-  const int column = 40 - (static_cast<int>(title.size()) + 4) / 2;
+  const int column = (80 - (static_cast<int>(title.size()) + 4)) / 2;
   ctx.console.say(0, column < 0 ? 0 : column, " " + title + " ");
 }
 

@@ -58,6 +58,28 @@ TEST_F(CusthelpTest, DrawsBannerFrameTitleMakerLinesAndParagraphs) {
   EXPECT_EQ(ctx->console.colors().standard, kNormAttr) << "left in NORM";
 }
 
+TEST_F(CusthelpTest, TitleStartsHalfItsWidthLeftOfColumn40WithTheFractionDropped) {
+  struct Case {
+    const char* title;
+    int column;  // where the blank before the title stands
+  } const kCases[] = {
+      {"Tarsel Utility Directory", 26},   // 24 characters: 40 - 14
+      {"Tarsel Utility Directory2", 25},  // 25: 40 - 14.5 = 25.5
+      {"Tarsel Utility Director", 26},    // 23: 40 - 13.5 = 26.5
+      {"X", 37},                          // 1: 40 - 2.5 = 37.5
+  };
+  for (const Case& c : kCases) {
+    ctx->db.memory().set("TITLE", tables::Value::text(c.title));
+    keys().type(" ");
+    CUSTHELP(*ctx);
+    testing::ScreenView screen(*ctx);
+    EXPECT_TRUE(screen.text_at(0, c.column, std::string(" ") + c.title + " "))
+        << c.title << ": " << screen.row(0);
+    EXPECT_TRUE(screen.attr_is(0, c.column, kHiAttr)) << c.title;
+    EXPECT_TRUE(screen.attr_is(0, c.column - 1, kNormAttr)) << c.title;
+  }
+}
+
 TEST_F(CusthelpTest, AnyKeyEndsTheScreen) {
   const platform::KeyStroke kKeys[] = {
       {'x', 0}, {27, platform::scan::kEsc}, {0, platform::scan::kF1}, {13, platform::scan::kEnter}};
