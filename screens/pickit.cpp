@@ -51,7 +51,10 @@ void jump_to(Context& ctx, PickList& list, char skey) {
     refill(ctx, list, true);
     return;
   }
-  (void)ctx.console.continue_out({tables::Value::text("\a")});
+  // The bell goes to the terminal itself, not through line output: console
+  // output may still be off after an archive view, and a report left open as
+  // alternate file must not receive the bell character.
+  ctx.console.bell();
   ctx.db.go_to(list.SAVEREC);
 }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -266,6 +269,24 @@ TEST_F(PickitTest, ALetterPastEveryCodeSoundsTheBellAndChangesNothing) {
     EXPECT_EQ(testing::ScreenView(*ctx).screen_trimmed(), before) << c;
     EXPECT_EQ(bar_rows(), std::vector<int>{3}) << c;
   }
+}
+
+// The archive viewer leaves console output off, and the type listing leaves
+// its report open as alternate file with the alternate switch on.
+TEST_F(PickitTest, TheBellSoundsOnTheTerminalWhateverTheOutputSwitchesLeft) {
+  open_codes(kCodes);
+  const std::filesystem::path report = dir.path() / "TYPELIST.TXT";
+  ASSERT_TRUE(ctx->console.alternate().open_host(report).ok());
+  ctx->console.console_on = false;
+  ctx->console.alternate_on = true;
+  show("Hobby", {letter('Z')});
+  EXPECT_EQ(bells(), 1) << "with console output off";
+  EXPECT_EQ(listed(2), "Hobby");
+
+  ASSERT_TRUE(ctx->console.alternate().close().ok());
+  std::ifstream in(report, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(bytes, "\x1a") << "nothing of the bell in the open report";
 }
 
 TEST_F(PickitTest, DefinitionIsWrappedTo49ColumnsOverFiveRows) {
