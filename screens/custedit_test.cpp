@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/screen/keyboard.h"
+#include "services/tables/table_writer.h"
 #include "tests/support/recording_terminal.h"
 #include "tests/support/screen_assert.h"
 #include "tests/support/small_catalogue.h"
@@ -216,6 +217,44 @@ TEST_F(CusteditTest, MoreInfoShowsTheWholeTextReadOnly) {
   run(std::string("m") + kEsc);  // Esc closes the window, the screen is drawn again
   EXPECT_TRUE(testing::ScreenView(*ctx_).text_at(15, 3, "Line 1 of the information."));
   EXPECT_EQ(ctx_->db.field("ADVERT").as_text(), advert);
+}
+
+// A combined catalogue: products carry LIBRARY; VENDOR is narrower so that
+// row 3 fits inside the frame.
+void write_combined_catalogue(const std::filesystem::path& dir, const Product& product,
+                              const std::string& library) {
+  std::vector<tables::DbfField> fields = generator::catalogue_fields();
+  for (tables::DbfField& f : fields)
+    if (f.name == "VENDOR") f.length = 20;
+  fields.push_back({"LIBRARY", 'C', 8, 0, 0});
+  tables::TableWriter w;
+  ASSERT_TRUE(w.create(dir / "TARSEL.DBF", fields, *tables::Date::from_ymd(2026, 12, 1)).ok());
+  generator::set_product(w, product);
+  w.set("LIBRARY", tables::Value::text(library));
+  w.add_record();
+  ASSERT_TRUE(w.finish().ok());
+}
+
+TEST_F(CusteditTest, CombinedEditionEndsTheVendorRowWithTheLibrary) {
+  testing::write_small_catalogue(dir_.path(), {});
+  write_combined_catalogue(dir_.path(), full_product(), "GAMES");
+  ctx_ = testing::make_test_context(dir_.path());
+  term_ = &testing::use_recording_terminal(*ctx_);
+  testing::open_catalogue(*ctx_);
+  for (const char* database : {"OMNIBUS", "Tarsel"}) {
+    ctx_->db.memory().set("DATABASE", tables::Value::text(database));
+    run("");
+    testing::ScreenView screen(*ctx_);
+    const std::string row3 = "Vendor  Valley Soft          Entry last updated 12/01/26";
+    if (std::string_view(database) == "OMNIBUS") {
+      EXPECT_TRUE(screen.text_at(3, 3, row3 + " Library GAMES   ")) << screen.row(3);
+      EXPECT_TRUE(screen.attr_is(3, 60, kNorm));
+      EXPECT_TRUE(screen.inverse(3, 68));
+      EXPECT_TRUE(screen.inverse(3, 75)) << "LIBRARY at its full width";
+    } else {
+      EXPECT_TRUE(screen.row_reads(3, "\u2551  " + row3 + std::string(20, ' ') + "\u2551")) << screen.row(3);
+    }
+  }
 }
 
 TEST(ArchiveNameTest, ShownInTwelveColumnsAndFiledInUpperCase) {
