@@ -5,6 +5,7 @@
 #include "app/catalogue/tables.h"
 #include "archive/archive_actions.h"
 #include "screens/colour_setting.h"
+#include "screens/setting_text.h"
 #include "services/screen/key_codes.h"
 #include "services/screen/memoedit.h"
 #include "services/screen/memoline.h"
@@ -33,11 +34,6 @@ std::string text_field(Context& ctx, std::string_view name) {
   return v.is_text() ? v.as_text() : std::string();
 }
 
-std::string memory_text(Context& ctx, std::string_view name) {
-  const tables::Value* v = ctx.db.memory().find(name);
-  return v && v->is_text() ? v->as_text() : std::string();
-}
-
 bool on_disc(Context& ctx) { return !trimmed(text_field(ctx, field::kCatName)).empty(); }
 
 // Items on a row follow one another, one blank column apart.
@@ -52,7 +48,7 @@ void field_after(Context& ctx, std::string_view name) { value_after(ctx, ctx.db.
 void draw_title(Context& ctx) {
   use_colour(ctx, setting::kHi);
   const std::string title =
-      " " + memory_text(ctx, setting::kTitle) + memory_text(ctx, setting::kCopyrightNotice) + " ";
+      " " + setting_text(ctx, setting::kTitle) + setting_text(ctx, setting::kCopyrightNotice) + " ";
   ctx.console.say(0, (80 - static_cast<int>(title.size())) / 2, title);
   use_colour(ctx, setting::kNorm);
 }
@@ -78,7 +74,7 @@ void draw_vendor_rows(Context& ctx) {
   field_after(ctx, field::kVendor);
   label_after(ctx, "Entry last updated");
   field_after(ctx, field::kAddDate);
-  if (catalogue::is_omnibus(memory_text(ctx, setting::kDatabase))) {
+  if (catalogue::is_omnibus(setting_text(ctx, setting::kDatabase))) {
     label_after(ctx, "Library");
     field_after(ctx, field::kLibrary);
   }
