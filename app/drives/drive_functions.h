@@ -59,7 +59,8 @@ inline bool setdrv(platform::Drives& drives, std::string_view d) {
 inline std::string getargv(const std::vector<std::string>& arguments,
                            std::optional<double> n = std::nullopt) {
   const double wanted = n ? std::trunc(*n) : 0.0;
-  if (wanted < 0 || wanted >= static_cast<double>(arguments.size())) return std::string();
+  // Written so that NaN, which no comparison holds for, is outside too.
+  if (!(wanted >= 0 && wanted < static_cast<double>(arguments.size()))) return std::string();
   return arguments[static_cast<std::size_t>(wanted)];
 }
 

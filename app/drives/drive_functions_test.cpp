@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "tests/support/temp_dir.h"
 
@@ -95,6 +96,8 @@ TEST(GetargvTest, GivesTheArgumentOrTheEmptyText) {
       {2.7, "second"},
       {3.0, ""},
       {-1.0, ""},
+      {std::numeric_limits<double>::quiet_NaN(), ""},  // a number that names no argument
+      {std::numeric_limits<double>::infinity(), ""},
   };
   for (const Case& c : kCases) EXPECT_EQ(getargv(args, c.n), c.expected) << (c.n ? *c.n : -99);
 }
