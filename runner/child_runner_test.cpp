@@ -296,6 +296,24 @@ TEST_F(CallTest, VectorsIntoGivenUpMemoryAreMadeSafeWhileTheChildRuns) {
   EXPECT_TRUE(m().wild_interrupts().empty());
 }
 
+TEST_F(CallTest, BothSerialPortsAreMaskedDuringTheChildAndGetTheirFormerMaskBack) {
+  // IRQ 3 and IRQ 4 masked or not before the call, other lines as they were.
+  for (const std::uint8_t mask : {0x00, 0x08, 0x10, 0x18, 0xE7}) {
+    config.pic_mask = mask;
+    boot();
+    const auto handler = application_handler();
+    m().set_vector(0x0B, handler);
+    m().set_vector(0x0C, handler);
+    std::uint8_t mask_during = 0;
+    m().faults().during_child = [&](machine::Machine& mm) { mask_during = mm.in(0x21); };
+    EXPECT_EQ(call("", 0, "x"), 0) << int{mask};
+    EXPECT_EQ(mask_during, mask | 0x18) << int{mask};
+    EXPECT_EQ(m().in(0x21), mask) << int{mask};
+    EXPECT_EQ(m().vector(0x0B), handler);
+    EXPECT_EQ(m().vector(0x0C), handler);
+  }
+}
+
 TEST_F(CallTest, OnlyTheAlwaysRedirectedVectorsChangeWhenNothingPointsIntoGivenUpMemory) {
   boot();
   std::vector<int> changed;
@@ -317,6 +335,57 @@ TEST_F(CallTest, AChildsResidentVectorIsSetBack) {
   m().faults().during_child = [](machine::Machine& mm) { mm.set_vector(0x1C, {0x1234, 0x5000}); };
   EXPECT_EQ(call("", 256, "x"), 0);
   EXPECT_EQ(m().vector(0x1C), before);
+}
+
+TEST_F(CallTest, InnerExitCodeIsThatOfTheNextToLastTermination) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> child_ends;  // AX of the ends before the command processor's own
+    std::uint16_t inner;
+  } const kCases[] = {
+      {"built-in only", {}, 0xFFFF},
+      {"one program", {0x4C05}, 5},
+      {"program staying resident", {0x3107}, 7},
+      {"two programs", {0x4C01, 0x3102}, 2},
+  };
+  for (const auto& c : kCases) {
+    boot();
+    m().faults().during_child = [&](machine::Machine& mm) {
+      for (const auto ax : c.child_ends) {
+        machine::Regs r;
+        r.ax = ax;
+        mm.interrupt(0x21, r);
+      }
+    };
+    EXPECT_EQ(call("", 0, "x"), 0) << c.name;
+    EXPECT_EQ(last_inner_exit_code(*ctx), c.inner) << c.name;
+  }
+}
+
+TEST_F(CallTest, SwapPathsUpToTheirLengthLimitAreUsed) {
+  fs::create_directory(dir / "WORK");
+  struct Case {
+    std::string list;
+    const char* directory;
+    int code;
+  } const kCases[] = {
+      {"C:\\" + std::string(62, 'A'), "\\", 0},   {"C:\\" + std::string(63, 'A'), "\\", 15},
+      {"C:" + std::string(63, 'B'), "\\", 0},     {"C:" + std::string(64, 'B'), "\\", 15},
+      {"C:" + std::string(62, 'D'), "\\WORK", 0}, {"C:" + std::string(63, 'D'), "\\WORK", 15},
+  };
+  for (const auto& c : kCases) {
+    boot();
+    ASSERT_EQ(ctx->drives.change_directory(c.directory), 0);
+    bool swap_file_seen = false;
+    m().faults().during_child = [&](machine::Machine&) {
+      for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        swap_file_seen = swap_file_seen || e.is_regular_file();
+    };
+    EXPECT_EQ(call(c.list, 0, "x"), c.code) << c.list;
+    EXPECT_EQ(swap_file_seen, c.code == 0) << c.list;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      EXPECT_FALSE(e.is_regular_file()) << e.path();
+  }
 }
 
 TEST_F(CallTest, CompanionServesVectorsAndHearsBothNotices) {
@@ -435,6 +504,21 @@ TEST_F(FatalTest, ExpandedMemoryThatCannotBeMappedBackIsFatal) {
   }
   EXPECT_NE(m().dos_output().find("FATAL ERROR: Unable to read EMS!"), std::string::npos);
   EXPECT_EQ(m().ems()->handles_in_use(), 0u);
+}
+
+TEST_F(FatalTest, ExtendedMemoryThatCannotBeReadBackIsFatal) {
+  config.xms_kb = 1024;
+  boot();
+  m().faults().xms_reads_before_failure = 0;
+  terminal().type("f");
+  try {
+    call("", 0, "x");
+    FAIL();
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code(), 8);
+  }
+  EXPECT_NE(m().dos_output().find("\r\nFATAL ERROR: Unable to restore memory!"), std::string::npos);
+  EXPECT_EQ(m().xms()->handles_in_use(), 0u);
 }
 
 TEST_F(FatalTest, CompanionServingTheFirstMarkedVectorMeansNoQuestion) {
