@@ -162,11 +162,23 @@ TEST_F(DatabaseTest, SeekWithExactnessOff) {
   env.write_table("KEYS", {{"NAME", 'C', 10, 0, 0}}, {{T("ABE")}, {T("ABCDE")}, {T("ABC")}, {T("XYZ")}});
   db().use("KEYS");
   db().build_index("name", "KEYS");
+  // The last four texts are longer than the key: they begin no key, not even
+  // one equal to their first ten bytes, which a soft seek passes over.
   const SeekCase kCases[] = {
-      {"ABC", false, true, 3},  {"ABCD", false, true, 2},       {"", false, true, 3},
-      {"ABD", false, false, 0}, {"ABD", true, false, 1},        {"ZZZ", true, false, 0},
-      {"AB", false, true, 3},   {"ABE       ", false, true, 1}, {"abc", false, false, 0},
+      {"ABC", false, true, 3},
+      {"ABCD", false, true, 2},
+      {"", false, true, 3},
+      {"ABD", false, false, 0},
+      {"ABD", true, false, 1},
+      {"ZZZ", true, false, 0},
+      {"AB", false, true, 3},
+      {"ABE       ", false, true, 1},
+      {"abc", false, false, 0},
       {"A", true, true, 3},
+      {"ABE       X", false, false, 0},
+      {"ABC       Z", true, false, 2},
+      {"ABCDE     Z", true, false, 1},
+      {"XYZ       A", true, false, 0},
   };
   for (const auto& c : kCases) {
     db().set_softseek(c.softseek);

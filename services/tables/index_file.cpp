@@ -330,14 +330,23 @@ std::string_view IndexFile::keys_at(std::size_t from, std::size_t count, std::st
   return buffer;
 }
 
-std::size_t IndexFile::lower_bound(std::string_view prefix) const {
+std::size_t IndexFile::lower_bound(std::string_view prefix) const { return first_position(prefix, false); }
+
+std::size_t IndexFile::upper_bound(std::string_view prefix) const { return first_position(prefix, true); }
+
+std::size_t IndexFile::first_position(std::string_view prefix, bool past_equal) const {
   const std::size_t len = std::min(prefix.size(), width_);
+  // True while the key at `key` comes before the position sought.
+  const auto before = [&](const char* key) {
+    const int order = std::memcmp(key, prefix.data(), len);
+    return past_equal ? order <= 0 : order < 0;
+  };
   std::size_t lo = 0, hi = size();
   std::string buffer;
   // Keys far apart one at a time, then the last stretch of keys at once.
   while (hi - lo > 1 && (hi - lo) * width_ > kSearchStretch) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(keys_at(mid, 1, buffer).data(), prefix.data(), len) < 0)
+    if (before(keys_at(mid, 1, buffer).data()))
       lo = mid + 1;
     else
       hi = mid;
@@ -346,7 +355,7 @@ std::size_t IndexFile::lower_bound(std::string_view prefix) const {
   std::size_t from = 0, to = hi - lo;
   while (from < to) {
     const std::size_t mid = from + (to - from) / 2;
-    if (std::memcmp(stretch.data() + mid * width_, prefix.data(), len) < 0)
+    if (before(stretch.data() + mid * width_))
       from = mid + 1;
     else
       to = mid;

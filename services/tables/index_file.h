@@ -65,6 +65,9 @@ class IndexFile {
   // The first position whose key, over the length of `prefix`, is not
   // less than `prefix`; size() when there is none.
   std::size_t lower_bound(std::string_view prefix) const;
+  // The first position whose key, over the length of `prefix`, is greater
+  // than `prefix`; size() when there is none.
+  std::size_t upper_bound(std::string_view prefix) const;
   bool key_starts_with(std::size_t i, std::string_view prefix) const;
   // The position of a record in key order, or size() when it is not in
   // the index (appended after the index was built). The first call reads
@@ -79,6 +82,8 @@ class IndexFile {
   // (into `buffer`) when it is mapped, so that a seek costs no page fault
   // for each probe of its binary search.
   std::string_view keys_at(std::size_t from, std::size_t count, std::string& buffer) const;
+  // lower_bound(), or upper_bound() when `past_equal`.
+  std::size_t first_position(std::string_view prefix, bool past_equal) const;
   // Bytes of keys that a seek reads at once to end its search.
   static constexpr std::size_t kSearchStretch = 4096;
   std::uint32_t stored_recno(std::size_t i) const {

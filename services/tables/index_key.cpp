@@ -57,12 +57,8 @@ void append_key(const Value& value, KeyType type, std::size_t width, std::string
 }
 
 std::string seek_key(const Value& value, KeyType type, std::size_t width) {
+  if (type == KeyType::kText || (value.is_text() && type == KeyType::kDate)) return text_of(value);
   std::string key;
-  if (type == KeyType::kText || (value.is_text() && type == KeyType::kDate)) {
-    key = text_of(value);
-    if (key.size() > width) key.resize(width);
-    return key;
-  }
   append_key(value, type, width, key);
   return key;
 }

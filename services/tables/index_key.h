@@ -17,8 +17,9 @@ KeyType key_type_of(const Value& value);
 std::size_t key_width_of(const Value& value);
 // Appends the key form of `value` at exactly `width` bytes to `out`.
 void append_key(const Value& value, KeyType type, std::size_t width, std::string& out);
-// The form a sought value takes: texts keep their own length (a prefix),
-// dates and numbers take the full key form.
+// The form a sought value takes: texts keep their own length (a prefix,
+// which may be longer than the key), dates and numbers take the full key
+// form.
 std::string seek_key(const Value& value, KeyType type, std::size_t width);
 
 }  // namespace tarsel::tables

@@ -156,8 +156,12 @@ bool WorkArea::seek(const Value& key, bool soft, Scope& scope) {
     return false;
   }
   const std::string sought = seek_key(key, index_->key_type(), index_->key_width());
-  const std::size_t pos = next_admitted(index_->lower_bound(sought), scope);
-  found_ = pos < order_size() && index_->key_starts_with(pos, sought);
+  // A text longer than the key begins no key; the keys that equal its first
+  // bytes are less than it, so a soft seek passes over them.
+  const bool longer = sought.size() > index_->key_width();
+  const std::size_t from = longer ? index_->upper_bound(sought) : index_->lower_bound(sought);
+  const std::size_t pos = next_admitted(from, scope);
+  found_ = !longer && pos < order_size() && index_->key_starts_with(pos, sought);
   if (!found_ && !soft) go_end();
   return found_;
 }
