@@ -174,6 +174,31 @@ TEST_F(MainMenuTest, DateLookups) {
   EXPECT_TRUE(term_->was_shown(22, 5, "(Leave blank to start from most recent)"));
 }
 
+// Every product of the fixture is of type Shareware; typing D in the pick
+// list highlights Demo, which no product has.
+TEST_F(MainMenuTest, FileTypeLookupOfATypeNoProductHasSaysSoAndOpensThePickListAgainOnIt) {
+  EXPECT_EQ(run("3D\r"), Ended::kInputEnded);  // waiting for the key after the message
+  EXPECT_TRUE(screen().row_reads(23, "     Not found; Strike any key to continue..."))
+      << "row 23 is cleared under the message";
+  EXPECT_TRUE(screen().row_reads(24, ""));
+
+  EXPECT_EQ(run("3D\rq"), Ended::kInputEnded);
+  EXPECT_TRUE(screen().text_at(2, 2, "Demo"));
+  EXPECT_TRUE(screen().inverse(2, 2)) << "the pick list opens again on the type chosen last";
+
+  EXPECT_EQ(run("3S\r"), Ended::kInputEnded);  // Shareware: the record screen
+  EXPECT_EQ(name_shown(), "Zeta Writer");
+  EXPECT_EQ(run("3" + std::string(1, kEsc)), Ended::kInputEnded);
+  EXPECT_TRUE(menu_shown());
+}
+
+TEST_F(MainMenuTest, BrowseByTypeShowsThePickedProductAndEscReturnsToTheMenu) {
+  EXPECT_EQ(run("7\r"), Ended::kInputEnded);
+  EXPECT_EQ(name_shown(), "Zeta Writer");  // all of one type: the first in record order
+  EXPECT_EQ(run("7" + std::string(1, kEsc)), Ended::kInputEnded);
+  EXPECT_TRUE(menu_shown());
+}
+
 TEST_F(MainMenuTest, ChoiceNineRebuildsTheIndexes) {
   fs::remove(c_.path() / "CAT" / "VENDOR.NTX");
   EXPECT_EQ(run("9"), Ended::kInputEnded);
