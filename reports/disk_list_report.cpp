@@ -16,12 +16,12 @@ void open_list(Context& ctx, const FailureSite& site) {
   }
 }
 
-// Stands on the first record whose disk number is 1 or more. A list that
-// started only at an exact 1 would come out empty whenever the first disk
-// of a library is numbered higher.
-void seek_first_disk(tables::Database& db) {
+// Stands on the first record of disk number 1, or at the end of the table
+// when no product is on disk 1: the list begins at disk 1 and is empty
+// without one, whatever higher disks hold.
+void seek_disk_one(tables::Database& db) {
   const bool soft = db.softseek();
-  db.set_softseek(true);
+  db.set_softseek(false);
   db.seek(tables::Value::number(1));
   db.set_softseek(soft);
 }
@@ -34,7 +34,7 @@ void write_disk_list(Context& ctx, std::string_view operation) {
   const FailureSite site{db.reporter(), operation, 21};
   db.set_caller(operation, 20);
   db.build_index(kDiskListKey, kScratchIndex);
-  seek_first_disk(db);
+  seek_disk_one(db);
   open_list(ctx, site);
   console.alternate_on = true;
   console.console_on = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The disk list DISKLIST.TXT: one line per product from disk number 1 up,
 // in the order of the scratch index "TEMP" on "disknum" (records with the
-// same number in record order), under the filter in force. Setting its
+// same number in record order), under the filter in force; the list begins
+// on disk 1, so without a product on disk 1 it is empty. Setting its
 // alternate file first closes one still open (the type listing's) with its
 // 1Ah byte; the list ends with its own 1Ah byte.
 //

@@ -34,12 +34,34 @@ TEST(DiskListReport, CatalogueWithoutLibraryProductsGivesTheEndOfFileByteAlone) 
   EXPECT_EQ(f.read("DISKLIST.TXT"), "\x1A");
 }
 
-TEST(DiskListReport, LibraryWhoseFirstDiskIsNotOneIsStillListed) {
-  ReportsFixture f({{"Three", "THREE", "Game", 1, 3, "19950307", "on three"},
-                    {"Two", "TWO", "Game", 1, 2, "19950307", "on two"},
-                    {"None", "NONE", "Game", 1, 0, "19950307", "not in the library"}});
-  write_disk_list(*f.ctx, "CREPORT");
-  EXPECT_EQ(f.read("DISKLIST.TXT"), "\r\n  2 TWO      on two\r\n  3 THREE    on three\x1A");
+TEST(DiskListReport, ListingStartsAtDiskOneSoWithoutADiskOneItHoldsTheEndOfFileByteAlone) {
+  struct Case {
+    const char* what;
+    std::vector<test::FixtureRecord> records;
+    std::string golden;
+  };
+  const Case kCases[] = {
+      {"no disk 1, higher disks present",
+       {{"Three", "THREE", "Game", 1, 3, "19950307", "on three"},
+        {"Two", "TWO", "Game", 1, 2, "19950307", "on two"},
+        {"None", "NONE", "Game", 1, 0, "19950307", "not in the library"}},
+       "\x1A"},
+      {"disk 1 present: the higher disks follow it",
+       {{"Three", "THREE", "Game", 1, 3, "19950307", "on three"},
+        {"One", "ONE", "Game", 1, 1, "19950307", "on one"},
+        {"Below", "BELOW", "Game", 1, -2, "19950307", "below one"}},
+       "\r\n  1 ONE      on one\r\n  3 THREE    on three\x1A"},
+  };
+  for (const Case& c : kCases) {
+    for (const char* filter : {"disknum<>0", ""}) {
+      ReportsFixture f(c.records);
+      f.ctx->db.set_filter(filter);
+      write_disk_list(*f.ctx, "CREPORT");
+      EXPECT_EQ(f.read("DISKLIST.TXT"), c.golden) << c.what << " / filter " << filter;
+      EXPECT_EQ(f.ctx->db.area().index(), nullptr) << c.what;
+      EXPECT_FALSE(f.ctx->db.softseek()) << c.what;
+    }
+  }
 }
 
 }  // namespace
