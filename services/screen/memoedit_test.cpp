@@ -42,6 +42,15 @@ TEST_F(MemoeditTest, ScrollingStopsAtBothEnds) {
   EXPECT_TRUE(screen.row_reads(1, "d"));
 }
 
+TEST_F(MemoeditTest, OneColumnWindowShowsATextWithTabs) {
+  keys().type("\x1b");
+  EXPECT_EQ(MEMOEDIT(console, "a\tb", 2, 4, 5, 4), "a\tb");
+  testing::ScreenView screen(*ctx);
+  EXPECT_TRUE(screen.text_at(2, 4, "a"));
+  EXPECT_TRUE(screen.text_at(3, 4, " ")) << "the tab takes a line of its own";
+  EXPECT_TRUE(screen.text_at(4, 4, "b"));
+}
+
 TEST_F(MemoeditTest, EmptyTextOpensAnEmptyWindow) {
   console.say(3, 3, "behind");
   keys().type("\x1b");

@@ -17,8 +17,10 @@ bool is_hard_line_end(std::string_view t, std::size_t i) {
 
 }  // namespace
 
+// A tab never takes more than a whole line, so every line takes at least one
+// character of the text.
 LineBreaker::LineBreaker(std::string_view text, int width, int tab, bool wrap)
-    : text_(text), width_(std::max(width, 1)), tab_(std::max(tab, 1)), wrap_(wrap) {}
+    : text_(text), width_(std::max(width, 1)), tab_(std::clamp(tab, 1, width_)), wrap_(wrap) {}
 
 bool LineBreaker::next(std::string& line) {
   line.clear();
