@@ -22,7 +22,9 @@ Leave edit(Console& console, const InputField& field, FieldEditor& editor) {
     console.set_cursor(field.row, field.col + editor.cursor());
     const platform::KeyStroke stroke = console.keyboard().wait_stroke();
     const int code = console.keyboard().last_key();
-    if (!stroke.extended() && code >= 32 && code != 127) {
+    // A character key is one whose code is its character (E0h included,
+    // unless it marks a grey cursor key).
+    if (code == stroke.ascii && code >= 32 && code != 127) {
       if (editor.type(static_cast<unsigned char>(code)) == FieldEditor::Typed::kFilledLast)
         return Leave::kNext;
       continue;

@@ -80,6 +80,15 @@ TEST_F(ReadFieldsTest, EditingKeys) {
   }
 }
 
+TEST_F(ReadFieldsTest, EveryCharacterOfTheCodePageCanBeTyped) {
+  // é, α (byte E0h, which the keyboard also uses to mark the grey cursor
+  // keys when a scan code comes with it), the double corner 200 and ÿ.
+  get(2, 10, "MNAME", Value::text("     "));
+  keys().type("\x82\xE0\xC8\xFF\r");
+  EXPECT_TRUE(read_fields(console, scope));
+  EXPECT_EQ(memory("MNAME").as_text(), "\x82\xE0\xC8\xFF ");
+}
+
 TEST_F(ReadFieldsTest, FalseCheckKeepsTheCursorInTheFieldUntilAValidValue) {
   get(3, 5, "MCODE", Value::text("   "), "", "MCODE <> \"   \"");
   get(4, 5, "MNEXT", Value::text(" "));
