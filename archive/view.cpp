@@ -30,7 +30,6 @@ using tables::Value;
 
 constexpr int kSaveStatement = 6;
 
-// The framed screen with the title line centred on row 0, in NORM.
 // Removes every symbolic link below the current directory (the work
 // directory). A link that an earlier archive left there would let the next
 // unpacking write through it to the place it names, outside the work
@@ -47,6 +46,7 @@ void remove_links_in_work_directory(const Context& ctx) {
   for (const auto& link : links) fs::remove(link, ec);
 }
 
+// The framed screen with the title line centred on row 0, in NORM.
 void draw_title_screen(Context& ctx) {
   screen::Console& con = ctx.console;
   con.frame(0, 0, 24, 79, true);
