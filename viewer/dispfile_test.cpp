@@ -232,6 +232,31 @@ TEST_F(DispfileTest, CtrlPgDnThenCtrlPgUpReturnsToTheFirstPage) {
   EXPECT_EQ(session.row(4, 1), "Line 0002");  // offset back at 1
 }
 
+struct OneRowEndCase {
+  const char* name;
+  std::string content;
+  std::string last_row;
+};
+
+TEST_F(DispfileTest, EndOfFileInAOneRowWindowShowsTheWholeLastLine) {
+  const OneRowEndCase cases[] = {
+      {"short_file", "one\r\ntwo\r\nlast line\r\n", "last line"},
+      {"empty_last_line", "one\r\ntwo\r\n\r\n", ""},
+      {"end_of_file_mark", "one\r\nlast line\r\n\x1a", "last line"},
+      {"longer_than_a_block", numbered_lines(2000), "Line 2000"},
+  };
+  for (const auto& c : cases) {
+    ViewerArgs args = callers_args();
+    args.top_row = args.bottom_row = 5;
+    ViewerSession s;
+    s.keys({scan::kCtrlPgDn});
+    dir.write("ONE.TXT", c.content);
+    s.view(dir / "ONE.TXT", args);
+    EXPECT_EQ(s.row(1, 5), c.last_row) << c.name;
+    EXPECT_EQ(s.bar_row(1, 31), 5) << c.name;
+  }
+}
+
 TEST_F(DispfileTest, EndOfFileOnAShortFileShowsItsLines) {
   session.keys({scan::kCtrlPgDn, scan::kDown, scan::kCtrlPgUp, scan::kUp});
   view(numbered_lines(3) + "\x1a");

@@ -163,7 +163,9 @@ void TextViewer::end_of_file() {
     block_.trim(std::nullopt);
   }
   // From the block's end, finding the page end moves the top line back so
-  // that the page shows the file's last window-height lines.
+  // that the page shows the file's last window-height lines. Starting a few
+  // bytes before the end, inside the last line, would leave a one-row window
+  // showing only that line's tail (or the LF before an empty last line).
   top_ = block_.end();
   bar_row_ = window_.bottom_row;
   offset_ = 1;
