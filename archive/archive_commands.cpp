@@ -1,6 +1,7 @@
 #include "archive/archive_commands.h"
 
 #include "archive/safe_names.h"
+#include "runner/command_tail.h"
 #include "services/tables/memory.h"
 #include "services/tables/substitute.h"
 
@@ -18,8 +19,17 @@ std::string expand(std::string_view pattern,
 }  // namespace
 
 std::string unzip_command(std::string_view exedir, std::string_view zipfile) {
-  return expand("&unzip. &zipfile. -o >nul",
-                {{"UNZIP", quoted(std::string(exedir) + "\\unzip")}, {"ZIPFILE", quoted(zipfile)}});
+  auto command = [&](std::string_view program_dir) {
+    return expand("&unzip. &zipfile. -o >nul",
+                  {{"UNZIP", quoted(std::string(program_dir) + "\\unzip")}, {"ZIPFILE", quoted(zipfile)}});
+  };
+  std::string full = command(exedir);
+  if (full.size() <= runner::kMaxTailCommand) return full;
+  // The command processor takes no more than this, and a cut command would
+  // unpack nothing (or send its messages into a stray file). The unpacking
+  // runs in the work directory right below the program directory, so a
+  // long program directory is named from there instead.
+  return command("..");
 }
 
 std::string copy_command(std::string_view source, std::string_view target) {

@@ -278,6 +278,19 @@ TEST_F(ViewTest, ProgramDirectoryWithBlanksStillUnpacks) {
   EXPECT_TRUE(fs::is_empty(dir / "MY CAT" / "$.TMP"));
 }
 
+TEST_F(ViewTest, ProgramDirectoryTooLongForTheCommandLineStillUnpacks) {
+  const std::string long_dir = "\\" + std::string(60, 'L') + "\\" + std::string(40, 'M');
+  fs::create_directories(dir / std::string(60, 'L') / std::string(40, 'M'));
+  ctx->drives.change_directory(long_dir);
+  ctx->db.memory().set("EXEDIR", tables::Value::text(long_dir));
+  type("C:\\ARCHIVES\r\x1b");
+  view();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].command, "\"..\\unzip\" \"C:\\ARCHIVES\\GAMES1.ZIP\" -o >nul");
+  EXPECT_TRUE(terminal->ever_showed("GUIDE.DOC"));
+  EXPECT_TRUE(fs::is_empty(dir / std::string(60, 'L') / std::string(40, 'M') / "$.TMP"));
+}
+
 TEST_F(ViewTest, ProgramDirectoryWithAQuoteRunsNothing) {
   ctx->db.memory().set("EXEDIR", tables::Value::text("\\A\"B"));
   type(" ");
