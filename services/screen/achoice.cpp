@@ -77,7 +77,11 @@ int PickList::move(int delta) {
   if (delta < 0 && current_ == 0) return kAchoiceHitTop;
   if (delta > 0 && current_ == count() - 1) return kAchoiceHitBottom;
   const int target = std::clamp(current_ + delta, 0, count() - 1);
-  if (delta == -height_ || delta == height_) first_ += target - current_;
+  if (delta == -height_ || delta == height_) {
+    // A page scrolls the window with the bar, but never past the last full
+    // window of items.
+    first_ = std::clamp(first_ + target - current_, 0, std::max(0, count() - height_));
+  }
   current_ = target;
   keep_in_window();
   return -1;

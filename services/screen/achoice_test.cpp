@@ -112,6 +112,19 @@ TEST_F(AchoiceTest, PagingScrollsTheWindowAndTheBarRowIsWithinIt) {
   EXPECT_TRUE(screen.row_reads(2, "item 9"));
 }
 
+TEST_F(AchoiceTest, PagingDownNearTheEndKeepsTheLastWindowFull) {
+  tables::Array a;
+  for (int i = 1; i <= 10; ++i) a.push_back(Value::text("item " + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) keys().press_scan(s::kPgDn);
+  keys().type("x");
+  ACHOICE(console, 0, 0, 2, 10, a, recording({0}));
+  EXPECT_EQ(calls.back().item, 10);
+  EXPECT_EQ(calls.back().row, 2);
+  testing::ScreenView screen(*ctx);
+  EXPECT_TRUE(screen.row_reads(0, "item 8"));
+  EXPECT_TRUE(screen.row_reads(2, "item 10"));
+}
+
 TEST_F(AchoiceTest, IdleHandlerCanEndTheListBeforeAnyKey) {
   EXPECT_EQ(ACHOICE(console, 0, 0, 3, 10, items({"a", "b"}), recording({kAchoiceSelect})), 1);
   ASSERT_EQ(calls.size(), 1u);
