@@ -19,11 +19,16 @@ namespace {
 
 using namespace tarsel;
 
-int run(Context& ctx, const std::vector<std::string>& arguments) {
+struct RunEnd {
+  int code = 0;
+  std::string why;  // for an end that is not the user's own choice
+};
+
+RunEnd run(Context& ctx, const std::vector<std::string>& arguments) {
   try {
     app::DBUTILTY(ctx, arguments);
   } catch (const ProgramExit& e) {
-    return e.code();
+    return {e.code(), e.code() != 0 ? e.what() : ""};
   }
 }
 
@@ -59,8 +64,12 @@ int main(int argc, char** argv) {
   const auto program = app::started_program(argc > 0 ? argv[0] : "", ctx.env("PATH"), cwd);
   int code = 1;
   try {
-    code = run(ctx, app::program_arguments(ctx.drives, program, words));
+    const RunEnd end = run(ctx, app::program_arguments(ctx.drives, program, words));
     close_everything(ctx);
+    // The failure line on row 0 went with the program's screen; it stays
+    // readable on the terminal the program gives back.
+    if (!end.why.empty()) std::fprintf(stderr, "tarsel: %s\n", end.why.c_str());
+    code = end.code;
   } catch (const std::exception& e) {
     close_everything(ctx);
     std::fprintf(stderr, "tarsel: %s\n", e.what());

@@ -85,5 +85,18 @@ TEST(TarselTmuxTest, LooksAProductUpStepsThroughRecordsAndExits) {
   EXPECT_TRUE(fs::exists(cat / "NAME.NTX"));
 }
 
+TEST(TarselTmuxTest, AnEndOnARefusedRetryLeavesItsReasonOnTheTerminal) {
+  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir dir;  // no catalogue here
+  fs::create_symlink(tarsel_binary(), dir / "tarsel");
+  testing::TmuxPane tmux(dir.path(), "./tarsel; echo TARSEL-EXIT=$?");
+  ASSERT_TRUE(tmux.shows("Retry? (Y/N)")) << tmux.pane();
+  EXPECT_NE(tmux.row(0).find("open error TARSEL.DBF"), std::string::npos) << tmux.pane();
+  tmux.literal("n");
+  ASSERT_TRUE(tmux.ended()) << tmux.pane();
+  EXPECT_NE(tmux.pane().find("tarsel: open error TARSEL.DBF"), std::string::npos) << tmux.pane();
+  EXPECT_NE(tmux.pane().find("TARSEL-EXIT=1"), std::string::npos) << tmux.pane();
+}
+
 }  // namespace
 }  // namespace tarsel::app
