@@ -7,6 +7,7 @@
 #include "app/catalogue/index_files.h"
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
+#include "platform/program_exit.h"
 
 namespace tarsel::indexing {
 namespace {
@@ -18,16 +19,31 @@ constexpr int kProgressRow = 5;
 constexpr std::string_view kCatalogueLabels[] = {"type", "name", "vendor", "filename", "date", "change date"};
 constexpr std::string_view kTypesLabel = "typedefs";
 
-// The first label stands one column after "Indexing by:", the others follow
-// directly, each after a comma and a blank.
-void show_label(Context& ctx, std::string_view label, bool first) {
-  screen::Console& console = ctx.console;
-  if (first)
-    console.say(kProgressRow, console.col() + 1, label);
-  else
-    console.say(kProgressRow, console.col(), ", " + std::string(label));
-  console.refresh();
-}
+constexpr std::string_view kProgressText = "Indexing by:";
+
+// The labels written on the progress row: the first one column after
+// "Indexing by:", the others directly after it, each after a comma and a
+// blank. The row keeps its own column, since a failure question on row 0
+// moves the cursor between two labels.
+class ProgressRow {
+ public:
+  explicit ProgressRow(Context& ctx) : ctx_(ctx) {
+    ctx_.console.say(kProgressRow, 0, kProgressText);
+    col_ = static_cast<int>(kProgressText.size()) + 1;
+  }
+  void show(std::string_view label) {
+    const std::string text = first_ ? std::string(label) : ", " + std::string(label);
+    ctx_.console.say(kProgressRow, col_, text);
+    col_ += static_cast<int>(text.size());
+    first_ = false;
+    ctx_.console.refresh();
+  }
+
+ private:
+  Context& ctx_;
+  int col_ = 0;
+  bool first_ = true;
+};
 
 std::string database_setting(const tables::Memory& memory) {
   const tables::Value* v = memory.find(catalogue::setting::kDatabase);
@@ -38,13 +54,24 @@ std::string database_setting(const tables::Memory& memory) {
 // in place only once all seven are written: a build cut short (a crash, a
 // power cut) leaves no new NAME.NTX, and the next start builds them again.
 constexpr std::string_view kNameScratch = "NAME.NT$";
+constexpr int kAccessDenied = 5;
 
-void put_name_index_in_place(Context& ctx) {
-  const auto scratch = ctx.drives.resolve_existing(kNameScratch);
-  const auto target = ctx.drives.resolve_for_create(catalogue::kNameIndex.file);
-  if (!scratch || !target) return;  // not written (a full disk the user went on past)
-  std::error_code ec;
-  std::filesystem::rename(*scratch, *target, ec);
+// Gives the scratch file the name index's name. When `report` is set, a
+// name that cannot be taken (a directory of that name, a file the user may
+// not replace) is reported as an index that cannot be opened, with a retry.
+void put_name_index_in_place(Context& ctx, bool report, int statement) {
+  for (;;) {
+    const auto scratch = ctx.drives.resolve_existing(kNameScratch);
+    const auto target = ctx.drives.resolve_for_create(catalogue::kNameIndex.file);
+    if (!scratch) return;  // not written (a full disk the user went on past)
+    std::error_code ec;
+    if (target) std::filesystem::rename(*scratch, *target, ec);
+    if (target && !ec) return;
+    if (!report) return;
+    tables::FailureReporter* reporter = ctx.db.reporter();
+    if (!reporter || !reporter->retry_open(kOperation, statement, catalogue::kNameIndex.file, kAccessDenied))
+      throw ProgramExit(1, "open error " + std::string(catalogue::kNameIndex.file));
+  }
 }
 
 }  // namespace
@@ -53,12 +80,12 @@ void CINDEX(Context& ctx) {
   tables::Database& db = ctx.db;
   db.select(catalogue::kCatalogueArea);
   ctx.console.clear();
-  ctx.console.say(kProgressRow, 0, "Indexing by:");
+  ProgressRow progress(ctx);
   int statement = 0;
   const auto indexes = catalogue::catalogue_indexes();
   try {
     for (std::size_t i = 0; i < indexes.size(); ++i) {
-      show_label(ctx, kCatalogueLabels[i], i == 0);
+      progress.show(kCatalogueLabels[i]);
       db.set_caller(kOperation, ++statement);
       const bool name = indexes[i].file == catalogue::kNameIndex.file;
       db.build_index(indexes[i].expression, name ? kNameScratch : indexes[i].file);
@@ -66,18 +93,18 @@ void CINDEX(Context& ctx) {
     db.set_caller(kOperation, ++statement);
     db.close_indexes();
     db.select(catalogue::kTypesArea);
-    show_label(ctx, kTypesLabel, false);
+    progress.show(kTypesLabel);
     const catalogue::IndexFile& types = catalogue::types_index(database_setting(db.memory()));
     db.set_caller(kOperation, statement + 1);
     db.build_index(types.expression, types.file);
   } catch (...) {
     // A reported failure that ends the program leaves the files built
     // before it in place, the name index among them.
-    put_name_index_in_place(ctx);
+    put_name_index_in_place(ctx, false, 0);
     throw;
   }
   const int name_statement = statement;
-  put_name_index_in_place(ctx);
+  put_name_index_in_place(ctx, true, name_statement);
   db.select(catalogue::kCatalogueArea);
   db.set_caller(kOperation, name_statement);
   db.set_index(catalogue::kNameIndex.file);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
+#include "platform/program_exit.h"
+#include "services/screen/screen_failure_reporter.h"
 #include "services/tables/index_file.h"
 #include "services/tables/table_writer.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/support/screen_assert.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
@@ -62,6 +66,32 @@ TEST_F(CindexTest, BuildsAllSevenFilesAndLeavesTheNameIndexActive) {
   testing::ScreenView screen(*ctx_);
   EXPECT_TRUE(screen.row_reads(5, "Indexing by: type, name, vendor, filename, date, change date, typedefs"));
   for (int row : {0, 4, 6, 24}) EXPECT_TRUE(screen.row_reads(row, "")) << row;
+}
+
+TEST_F(CindexTest, LabelsFollowEachOtherAfterADiskFullQuestionWasAnswered) {
+  open({{.name = "zebra"}, {.name = "Apple"}});
+  screen::ScreenFailureReporter reporter(ctx_->console);
+  ctx_->db.set_reporter(&reporter);
+  ctx_->drives.faults().fail_writes(ENOSPC, "VENDOR.NTX");
+  testing::headless(*ctx_).type("Y");  // go on past the full disk
+  CINDEX(*ctx_);
+  testing::ScreenView screen(*ctx_);
+  EXPECT_TRUE(screen.row_reads(5, "Indexing by: type, name, vendor, filename, date, change date, typedefs"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "NAME.NTX"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "VENDOR.NTX"));
+}
+
+TEST_F(CindexTest, ANameIndexThatCannotTakeItsNameIsReportedAndTheScratchFileStays) {
+  open({{.name = "zebra"}, {.name = "Apple"}});
+  fs::create_directory(dir_.path() / "NAME.NTX");
+  testing::RecordingReporter reporter;  // answers N
+  ctx_->db.set_reporter(&reporter);
+  EXPECT_THROW(CINDEX(*ctx_), ProgramExit);
+  ASSERT_EQ(reporter.reports().size(), 1u);
+  EXPECT_EQ(reporter.reports()[0].kind, testing::RecordingReporter::Kind::kOpen);
+  EXPECT_EQ(reporter.reports()[0].file, "NAME.NTX");
+  EXPECT_EQ(reporter.reports()[0].operation, "CINDEX");
+  EXPECT_TRUE(fs::exists(dir_.path() / "NAME.NT$"));
 }
 
 TEST_F(CindexTest, NameKeysIgnoreCaseWhileLibraryNamesKeepIt) {
