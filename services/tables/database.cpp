@@ -165,7 +165,9 @@ void Database::set_index(std::string_view name) {
     const Status s = path ? IndexFile::read(*path, index) : Status::NotFound(file, 2);
     if (s.ok()) break;
     if (s.kind() == Status::Kind::kCorruption) fatal("index file corrupted");
-    may_retry(file, s);
+    // The index is named as it was asked for, not by the host path the
+    // reading failed on.
+    may_retry(file, s.kind() == Status::Kind::kNotFound ? Status::NotFound(file, s.code()) : s);
   }
   area().set_index(std::move(index));
   go_top();

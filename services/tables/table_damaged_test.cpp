@@ -66,6 +66,16 @@ TEST_F(DamagedFileTest, OpenFailureRetriesWhileTheAnswerIsYes) {
   EXPECT_EQ(env.reporter.reports()[2].code, 2);
 }
 
+TEST_F(DamagedFileTest, IndexThatIsADirectoryIsAnOpenErrorNamingTheIndex) {
+  env.db.use("GOOD");
+  std::filesystem::create_directory(env.dir / "BAD.NTX");
+  env.db.set_caller("DBUTILTY", 16);
+  EXPECT_THROW(env.db.set_index("bad"), ProgramExit);
+  ASSERT_EQ(env.reporter.reports().size(), 1u);
+  EXPECT_EQ(env.reporter.reports()[0].file, "BAD.NTX");
+  EXPECT_EQ(env.reporter.reports()[0].line.find("/"), std::string::npos) << env.reporter.reports()[0].line;
+}
+
 TEST_F(DamagedFileTest, MissingMemoFileIsAnOpenErrorNamingTheMemoFile) {
   env.dir.write("BAD.DBF", good);
   EXPECT_THROW(env.db.use("BAD"), ProgramExit);
