@@ -244,7 +244,12 @@ std::optional<KeyStroke> LinuxTerminal::read_key(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     handle_signal_flags();
-    if (auto key = decoder_.next()) return key;
+    if (auto key = decoder_.next()) {
+      // While the terminal is too small to show the screen, keys would act
+      // unseen; they are dropped until it is large enough again.
+      if (!too_small_) return key;
+      continue;
+    }
     int wait = -1;
     if (timeout_ms >= 0) {
       const auto left =

@@ -165,8 +165,11 @@ TEST_F(ScreenTmuxTest, ChildProcessGetsTheNormalTerminalAndTheScreenComesBack) {
 TEST_F(ScreenTmuxTest, SmallTerminalAsksToBeEnlargedUntilItIs) {
   DemoPane pane(dir, 60, 20);
   ASSERT_TRUE(pane.shows("Please enlarge the terminal to 80 x 25 (now 60 x 20)")) << pane.pane();
+  pane.keys("q w Enter");  // typed unseen: dropped
   pane.resize(100, 30);
   ASSERT_TRUE(pane.shows("Name:")) << pane.pane();
+  EXPECT_EQ(pane.pane().find("You typed"), std::string::npos) << pane.pane();
+  EXPECT_EQ(pane.pane().find("Name: QW"), std::string::npos) << pane.pane();
   const std::string shown = pane.pane();
   EXPECT_EQ(shown.rfind("╔", 0), 0u) << "the screen stands at the top left";
   EXPECT_EQ(shown.find("Please enlarge"), std::string::npos);
