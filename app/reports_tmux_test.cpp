@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,16 +16,12 @@ namespace tarsel::app {
 namespace {
 namespace fs = std::filesystem;
 
-fs::path tarsel_binary() {
-  return testing::built_program("app/tarsel");
-}
-
 TEST(ReportsTmuxTest, TypeListingAndConversionThenBothMenusEnd) {
   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
   testing::copy_fixture_catalogue(dir.path());
   // The reports are written into the program's own directory.
-  fs::create_symlink(tarsel_binary(), dir / "tarsel");
+  fs::create_symlink(testing::built_program("app/tarsel"), dir / "tarsel");
 
   testing::TmuxPane pane(dir.path(), "./tarsel; echo EXIT=$?");
   ASSERT_TRUE(pane.shows("Enter selection:")) << pane.pane();

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,10 +17,6 @@
 namespace tarsel::app {
 namespace {
 namespace fs = std::filesystem;
-
-fs::path tarsel_binary() {
-  return testing::built_program("app/tarsel");
-}
 
 std::string output_of(const std::string& command) {
   std::string out;
@@ -35,7 +30,7 @@ std::string output_of(const std::string& command) {
 }
 
 TEST(TarselCommandLineTest, HelpAndVersionAnswerWithoutStarting) {
-  const std::string bin = testing::shell_quoted(tarsel_binary().string());
+  const std::string bin = testing::shell_quoted(testing::built_program("app/tarsel").string());
   EXPECT_NE(output_of(bin + " --help </dev/null").find("Usage: tarsel [/M]"), std::string::npos);
   EXPECT_EQ(output_of(bin + " --version </dev/null"), "tarsel 0.1.0\n");
   EXPECT_NE(output_of(bin + " </dev/null 2>&1").find("must be a terminal"), std::string::npos);
@@ -50,7 +45,7 @@ TEST(TarselTmuxTest, LooksAProductUpStepsThroughRecordsAndExits) {
                                  {{.name = "Zeta Writer", .vendor = "Valley Soft", .catname = "ZETA"},
                                   {.name = "Abcde Chess", .vendor = "Harbor Data", .catname = "ABCCHESS"},
                                   {.name = "Beta Planner", .vendor = "Cedar Inc."}});
-  fs::create_symlink(tarsel_binary(), cat / "tarsel");
+  fs::create_symlink(testing::built_program("app/tarsel"), cat / "tarsel");
 
   testing::TmuxPane tmux(cat, "stty -g > before.txt; ./tarsel; echo TARSEL-EXIT=$? > exit.txt; stty -g > after.txt");
   ASSERT_TRUE(tmux.shows("Enter selection: R")) << tmux.pane();
@@ -88,7 +83,7 @@ TEST(TarselTmuxTest, LooksAProductUpStepsThroughRecordsAndExits) {
 TEST(TarselTmuxTest, AnEndOnARefusedRetryLeavesItsReasonOnTheTerminal) {
   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;  // no catalogue here
-  fs::create_symlink(tarsel_binary(), dir / "tarsel");
+  fs::create_symlink(testing::built_program("app/tarsel"), dir / "tarsel");
   testing::TmuxPane tmux(dir.path(), "./tarsel; echo TARSEL-EXIT=$?");
   ASSERT_TRUE(tmux.shows("Retry? (Y/N)")) << tmux.pane();
   EXPECT_NE(tmux.row(0).find("open error TARSEL.DBF"), std::string::npos) << tmux.pane();

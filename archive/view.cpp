@@ -115,7 +115,8 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
   }
   // The unpacking program is named by its path in the program directory,
   // quoted; a name that cannot be quoted is not run.
-  if (!is_quotable_path(memory_text(ctx, catalogue::main_value::kExeDir))) {
+  const std::string exedir = memory_text(ctx, catalogue::main_value::kExeDir);
+  if (!is_quotable_path(exedir)) {
     refuse(ctx, 5, 1, kUnusableProgramDirectory);
     return;
   }
@@ -130,7 +131,6 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
   con.say(5, 5, "Wait while file collection is UNZIPed.");
   con.console_on = false;
 
-  const std::string exedir = memory_text(ctx, catalogue::main_value::kExeDir);
   const std::string work(catalogue::file::kWorkDirectory);
   if (!ISDIR(ctx, work)) app::md(ctx.drives, work);
   // Unpacking anywhere but in the work directory could overwrite the

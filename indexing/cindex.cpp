@@ -56,18 +56,24 @@ std::string database_setting(const tables::Memory& memory) {
 constexpr std::string_view kNameScratch = "NAME.NT$";
 constexpr int kAccessDenied = 5;
 
-// Gives the scratch file the name index's name. When `report` is set, a
-// name that cannot be taken (a directory of that name, a file the user may
-// not replace) is reported as an index that cannot be opened, with a retry.
-void put_name_index_in_place(Context& ctx, bool report, int statement) {
-  for (;;) {
-    const auto scratch = ctx.drives.resolve_existing(kNameScratch);
-    const auto target = ctx.drives.resolve_for_create(catalogue::kNameIndex.file);
-    if (!scratch) return;  // not written (a full disk the user went on past)
-    std::error_code ec;
-    if (target) std::filesystem::rename(*scratch, *target, ec);
-    if (target && !ec) return;
-    if (!report) return;
+// Gives the scratch file the name index's name; false when that name cannot
+// be taken (a directory of that name, a file the user may not replace).
+// True as well when there is no scratch file (a full disk the user went on
+// past).
+bool place_name_index(Context& ctx) {
+  const auto scratch = ctx.drives.resolve_existing(kNameScratch);
+  if (!scratch) return true;
+  const auto target = ctx.drives.resolve_for_create(catalogue::kNameIndex.file);
+  if (!target) return false;
+  std::error_code ec;
+  std::filesystem::rename(*scratch, *target, ec);
+  return !ec;
+}
+
+// A name that cannot be taken is reported as an index that cannot be
+// opened, with a retry; refused, the program ends.
+void place_name_index_or_ask(Context& ctx, int statement) {
+  while (!place_name_index(ctx)) {
     tables::FailureReporter* reporter = ctx.db.reporter();
     if (!reporter || !reporter->retry_open(kOperation, statement, catalogue::kNameIndex.file, kAccessDenied))
       throw ProgramExit(1, "open error " + std::string(catalogue::kNameIndex.file));
@@ -100,11 +106,11 @@ void CINDEX(Context& ctx) {
   } catch (...) {
     // A reported failure that ends the program leaves the files built
     // before it in place, the name index among them.
-    put_name_index_in_place(ctx, false, 0);
+    (void)place_name_index(ctx);
     throw;
   }
   const int name_statement = statement;
-  put_name_index_in_place(ctx, true, name_statement);
+  place_name_index_or_ask(ctx, name_statement);
   db.select(catalogue::kCatalogueArea);
   db.set_caller(kOperation, name_statement);
   db.set_index(catalogue::kNameIndex.file);

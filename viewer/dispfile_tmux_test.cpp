@@ -3,12 +3,9 @@
 // Skipped when tmux is not installed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
@@ -28,17 +25,6 @@ std::string repeated_digits(int times) {
   return out;
 }
 
-// Waits for row `row` of the pane to read `text` (trailing blanks ignored).
-bool row_reads(const testing::TmuxPane& pane, int row, const std::string& text) {
-  for (int i = 0; i < 125; ++i) {
-    std::string line = pane.row(row);
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (line == text) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return false;
-}
-
 TEST(DispfileTmuxTest, PagesScrollsSidewaysAndEndsWithTheKey) {
   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
@@ -53,19 +39,19 @@ TEST(DispfileTmuxTest, PagesScrollsSidewaysAndEndsWithTheKey) {
 
   testing::TmuxPane pane(dir.path(), "TARSEL_DRIVE_C=" + testing::shell_quoted(dir.path().string()) + " " + testing::shell_quoted(view_demo_binary().string()) +
                                          " view.txt");
-  ASSERT_TRUE(row_reads(pane, 0, "Line 0001")) << pane.pane();
-  ASSERT_TRUE(row_reads(pane, 23, "Line 0024")) << pane.pane();
+  ASSERT_TRUE(pane.row_reads(0, "Line 0001")) << pane.pane();
+  ASSERT_TRUE(pane.row_reads(23, "Line 0024")) << pane.pane();
   pane.keys("PageDown");
-  ASSERT_TRUE(row_reads(pane, 0, "Line 0025")) << pane.pane();
+  ASSERT_TRUE(pane.row_reads(0, "Line 0025")) << pane.pane();
   pane.keys("Down Down Down");
-  EXPECT_TRUE(row_reads(pane, 0, "Line 0025")) << pane.pane();  // the bar moves, the text stays
+  EXPECT_TRUE(pane.row_reads(0, "Line 0025")) << pane.pane();  // the bar moves, the text stays
   pane.keys("C-NPage");
-  ASSERT_TRUE(row_reads(pane, 23, "Last line")) << pane.pane();
-  EXPECT_TRUE(row_reads(pane, 22, repeated_digits(8))) << pane.pane();  // columns 1 to 80
+  ASSERT_TRUE(pane.row_reads(23, "Last line")) << pane.pane();
+  EXPECT_TRUE(pane.row_reads(22, repeated_digits(8))) << pane.pane();  // columns 1 to 80
   pane.keys("End");
-  EXPECT_TRUE(row_reads(pane, 22, "9" + repeated_digits(7) + "012345678")) << pane.pane();  // columns 10 to 89
+  EXPECT_TRUE(pane.row_reads(22, "9" + repeated_digits(7) + "012345678")) << pane.pane();  // columns 10 to 89
   pane.keys("C-PPage");
-  ASSERT_TRUE(row_reads(pane, 0, "Line 0001")) << pane.pane();
+  ASSERT_TRUE(pane.row_reads(0, "Line 0001")) << pane.pane();
   pane.keys("Escape");
   ASSERT_TRUE(pane.ended()) << pane.pane();
   EXPECT_NE(pane.pane().find("view-demo: result 27"), std::string::npos) << pane.pane();

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -258,13 +258,14 @@ bool sync_to_disk(const std::filesystem::path& file) {
   return synced;
 }
 
-std::string temp_suffix_for(pid_t pid) { return ".tmp" + std::to_string(pid); }
+// An index is written as "<index>.tmp<pid>" and then renamed.
+constexpr std::string_view kTempMarker = ".tmp";
 
 // A process killed while it wrote an index leaves "<index>.tmp<pid>" beside
 // it. Such a file is removed once its process is gone; one of a process that
 // still runs (another copy writing the same index) is left to it.
 void remove_leftover_temps(const std::filesystem::path& path) {
-  const std::string prefix = path.filename().string() + ".tmp";
+  const std::string prefix = path.filename().string() + std::string(kTempMarker);
   std::error_code ec;
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -286,7 +287,7 @@ void remove_leftover_temps(const std::filesystem::path& path) {
 
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
   std::filesystem::path temp = path;
-  temp += temp_suffix_for(getpid());
+  temp += std::string(kTempMarker) + std::to_string(getpid());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     auto put_part = [&](const char* from, const char* to) {

@@ -155,6 +155,14 @@ bool TmuxPane::shows(const std::string& text, int timeout_ms) const {
   return wait_until(timeout_ms, [&] { return pane().find(text) != std::string::npos; });
 }
 
+bool TmuxPane::row_reads(int wanted, const std::string& text, int timeout_ms) const {
+  return wait_until(timeout_ms, [&] {
+    std::string line = row(wanted);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line == text;
+  });
+}
+
 bool TmuxPane::lacks(const std::string& text, int timeout_ms) const {
   return wait_until(timeout_ms, [&] { return pane().find(text) == std::string::npos; });
 }

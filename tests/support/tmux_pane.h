@@ -37,6 +37,9 @@ class TmuxPane {
   // Waits up to `timeout_ms` for the pane to show, or no longer show, `text`.
   bool shows(const std::string& text, int timeout_ms = 5000) const;
   bool lacks(const std::string& text, int timeout_ms = 5000) const;
+  // Waits up to `timeout_ms` for row `row` to read `text` (trailing blanks
+  // ignored).
+  bool row_reads(int row, const std::string& text, int timeout_ms = 5000) const;
   // A tmux format of the pane, such as "#{alternate_on}" (1 while the
   // alternate screen is shown) or "#{cursor_flag}" (1 while the cursor is
   // visible), without the line end.
