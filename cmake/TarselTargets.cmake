@@ -13,8 +13,21 @@ if(TARSEL_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(TARSEL_FUZZ OFF)
 endif()
 
-set(TARSEL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
+# Warnings are errors only in the project's own builds (scripts/test, CI turn
+# TARSEL_WERROR on); a user's or packager's build only shows them.
+option(TARSEL_WERROR "Treat compiler warnings as errors" OFF)
+set(TARSEL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wcast-align -Wimplicit-fallthrough)
+if(TARSEL_WERROR)
+  list(APPEND TARSEL_WARNINGS -Werror)
+endif()
+# GCC 12 at -O3 reports impossible overlaps inside libstdc++'s own
+# std::string concatenation (memcpy of 2^63 bytes); the warning says nothing
+# about the code that calls operator+, so it is off for that compiler only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TARSEL_WARNINGS -Wno-restrict)
+endif()
 
 function(tarsel_options target)
   target_compile_options(${target} PRIVATE ${TARSEL_WARNINGS})
