@@ -74,6 +74,8 @@ class Database : public Scope {
 
   // An empty text removes the filter; setting one does not move.
   void set_filter(std::string_view expression);
+  // How the current work area scans ahead for its filter's next record.
+  void set_scan_ahead(ScanAhead ahead) { area().set_scan_ahead(ahead); }
 
   // Appends every record of another table (".DBF" added), deleted ones
   // included, copying the fields that have a namesake here; everything is

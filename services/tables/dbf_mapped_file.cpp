@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -88,6 +89,14 @@ void MappedFile::note_read(std::size_t bytes) const {
   if (read_since_release_ < kResidentBudget || !data_) return;
   read_since_release_ = 0;
   madvise(const_cast<char*>(data_), size_, MADV_DONTNEED);
+}
+
+void MappedFile::release(std::uint64_t offset, std::uint64_t length) const {
+  if (!data_ || offset >= size_) return;
+  static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t from = offset / page * page;
+  const std::uint64_t to = std::min(size_, offset + length);
+  if (to > from) madvise(const_cast<char*>(data_ + from), static_cast<std::size_t>(to - from), MADV_DONTNEED);
 }
 
 Status MappedFile::read_at(std::uint64_t offset, std::string& out) const {

@@ -34,6 +34,10 @@ class MappedFile {
   // gigabytes keeps no more than about that much of it resident.
   void note_read(std::size_t bytes) const;
   static constexpr std::uint64_t kResidentBudget = std::uint64_t{32} << 20;
+  // Lets go of the map's pages that hold bytes [offset, offset + length)
+  // (whole pages, rounded outward): they come back on the next touch. Safe
+  // while other threads read the map.
+  void release(std::uint64_t offset, std::uint64_t length) const;
 
   // Writes ask `faults` (when given) whether they are to fail.
   void set_faults(platform::FileFaults* faults) { faults_ = faults; }

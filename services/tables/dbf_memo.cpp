@@ -87,7 +87,7 @@ std::string_view MemoFile::text(std::uint32_t block) const {
   last_block_ = block;
   if (near && (last_in_map_ || near_streak_ >= kStreakForMap)) {
     last_in_map_ = true;
-    const std::string_view t = text_at(block);
+    const std::string_view t = text_in_map(block);
     file_.note_read(t.size());
     return t;
   }
@@ -102,7 +102,7 @@ std::string_view MemoFile::text(std::uint32_t block) const {
   for (std::uint64_t want = kFirstRead;; want *= 2) {
     const std::uint64_t n = std::min(want, size - at);
     buffer.resize(static_cast<std::size_t>(n));
-    if (!file_.read_at(at, buffer).ok()) return text_at(block);
+    if (!file_.read_at(at, buffer).ok()) return text_in_map(block);
     if (const auto t = memo_in(buffer, length_prefixed_, at + n == size)) {
       recent_block_[slot] = block;
       recent_from_[slot] = static_cast<std::size_t>(t->data() - buffer.data());
@@ -118,11 +118,17 @@ void MemoFile::forget_recent() {
   last_in_map_ = true;
 }
 
-std::string_view MemoFile::text_at(std::uint32_t block) const {
+std::string_view MemoFile::text_in_map(std::uint32_t block) const {
   const auto b = file_.bytes();
   const std::uint64_t at = static_cast<std::uint64_t>(block) * block_size_;
   if (block == 0 || at >= b.size()) return {};
   return *memo_in(b.substr(static_cast<std::size_t>(at)), length_prefixed_, true);
+}
+
+void MemoFile::release(std::string_view text) const {
+  const std::string_view all = file_.bytes();
+  if (text.empty() || text.data() < all.data() || text.data() >= all.data() + all.size()) return;
+  file_.release(static_cast<std::uint64_t>(text.data() - all.data()), text.size());
 }
 
 bool MemoFile::holds(std::uint32_t block) const {

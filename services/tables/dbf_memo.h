@@ -31,6 +31,11 @@ class MemoFile {
   // from far away (see text()) until kRecentMemos more have been.
   std::string_view text(std::uint32_t block) const;
   static constexpr std::size_t kRecentMemos = 8;
+  // The same text, always through the map and without touching what the
+  // reads above remember: safe from several threads at once.
+  std::string_view text_in_map(std::uint32_t block) const;
+  // Lets go of the map's pages under `text` (a view from text_in_map()).
+  void release(std::string_view text) const;
   // False when a memo field names a block past the end of the file.
   bool holds(std::uint32_t block) const;
 
@@ -47,8 +52,6 @@ class MemoFile {
   static std::string encode(std::string_view text);
 
  private:
-  // Through the map.
-  std::string_view text_at(std::uint32_t block) const;
   void forget_recent();
 
   // A memo within this many bytes after the one read before counts as near;

@@ -107,6 +107,25 @@ std::string_view Table::record(std::uint32_t recno) const {
   return recent_[slot];
 }
 
+std::string_view Table::record_in_map(std::uint32_t recno) const {
+  if (recno < 1 || recno > count_) return {};
+  const std::uint64_t at =
+      header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
+  return dbf_.bytes().substr(static_cast<std::size_t>(at), header_.record_length);
+}
+
+std::string_view Table::memo_text_in_map(std::string_view raw) const {
+  if (!memo_.is_open()) return {};
+  return memo_.text_in_map(memo_block_number(raw));
+}
+
+void Table::release_records(std::uint32_t first, std::uint32_t last) const {
+  if (first < 1 || last < first) return;
+  const std::uint64_t at =
+      header_.header_length + static_cast<std::uint64_t>(first - 1) * header_.record_length;
+  dbf_.release(at, static_cast<std::uint64_t>(last - first + 1) * header_.record_length);
+}
+
 void Table::forget_recent_records() {
   recent_recno_.fill(0);
   last_read_ = 0;

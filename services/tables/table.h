@@ -38,6 +38,15 @@ class Table {
   // many other records have been read that way, or the table is written.
   std::string_view record(std::uint32_t recno) const;
   static constexpr std::size_t kRecentRecords = 8;
+  // A record and a memo text always through the maps, touching nothing the
+  // reads above remember: safe from several threads at once (while nothing
+  // writes the table).
+  std::string_view record_in_map(std::uint32_t recno) const;
+  std::string_view memo_text_in_map(std::string_view raw_field) const;
+  // Lets go of the mapped pages under records first..last and under a memo
+  // text from memo_text_in_map(); they come back on the next touch.
+  void release_records(std::uint32_t first, std::uint32_t last) const;
+  void release_memo_text(std::string_view text) const { memo_.release(text); }
   static bool deleted(std::string_view record) { return !record.empty() && record[0] == '*'; }
   std::string_view raw_field(std::string_view record, int field) const;
   // The text of a memo field's memo (empty when none or past the memo file).

@@ -9,7 +9,7 @@ void WorkArea::attach(Table table, std::string alias) {
   alias_ = std::move(alias);
   in_use_ = true;
   index_.reset();
-  filter_.reset();
+  set_filter(std::nullopt);
   blank_record_ = table_.blank_record();
   refresh();
   if (table_.record_count() > 0)
@@ -23,7 +23,7 @@ void WorkArea::attach(Table table, std::string alias) {
 void WorkArea::close() {
   table_.close();
   index_.reset();
-  filter_.reset();
+  set_filter(std::nullopt);
   alias_.clear();
   in_use_ = false;
   blank_record_.clear();
@@ -36,6 +36,17 @@ void WorkArea::close() {
 void WorkArea::refresh() {
   memo_text_.assign(table_.fields().size(), {});
   memo_recno_.assign(table_.fields().size(), 0);
+}
+
+void WorkArea::set_filter(std::optional<Expression> filter) {
+  filter_ = std::move(filter);
+  filter_scan_.reset();
+  if (filter_ && scan_ahead_.threads > 1) filter_scan_.emplace(filter_->text(), scan_ahead_);
+}
+
+void WorkArea::set_scan_ahead(ScanAhead ahead) {
+  scan_ahead_ = ahead;
+  set_filter(std::move(filter_));
 }
 
 void WorkArea::set_index(IndexFile index) { index_ = std::move(index); }
@@ -80,9 +91,19 @@ bool WorkArea::admits(Scope& scope) const {
 }
 
 std::size_t WorkArea::next_admitted(std::size_t pos, Scope& scope) {
+  std::uint32_t rejected = 0;
   for (const std::size_t n = order_size(); pos < n; ++pos) {
+    if (filter_scan_ && !index_ && rejected >= scan_ahead_.tested_first) {
+      // Record order: position p holds record p + 1.
+      const std::uint32_t recno = filter_scan_->first_candidate(
+          table_, scope.memory(), scope.exact(), static_cast<std::uint32_t>(pos + 1), static_cast<std::uint32_t>(n));
+      pos = recno - 1;
+      rejected = 0;
+      if (pos >= n) break;
+    }
     stand_at(pos);
     if (admits(scope)) return pos;
+    ++rejected;
   }
   go_end();
   return order_size();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "services/tables/expr_expression.h"
+#include "services/tables/filter_scan.h"
 #include "services/tables/index_file.h"
 #include "services/tables/table.h"
 
@@ -33,8 +34,11 @@ class WorkArea {
   void close_index() { index_.reset(); }
   const IndexFile* index() const { return index_ ? &*index_ : nullptr; }
 
-  // Filter (none when empty). Setting it does not move.
-  void set_filter(std::optional<Expression> filter) { filter_ = std::move(filter); }
+  // Filter (none when empty). Setting it does not move. In record order a
+  // step that passes over many records scans ahead for the next one the
+  // filter may admit on several threads (see FilterScan), as `ahead` says.
+  void set_filter(std::optional<Expression> filter);
+  void set_scan_ahead(ScanAhead ahead);
   const Expression* filter() const { return filter_ ? &*filter_ : nullptr; }
 
   // Moves.
@@ -79,6 +83,8 @@ class WorkArea {
   Table table_;
   std::optional<IndexFile> index_;
   std::optional<Expression> filter_;
+  ScanAhead scan_ahead_ = machine_scan_ahead();
+  std::optional<FilterScan> filter_scan_;
   std::string blank_record_;
   std::uint32_t recno_ = 1;
   std::size_t position_ = 0;

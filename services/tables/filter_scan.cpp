@@ -1,0 +1,143 @@
+#include "services/tables/filter_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace tarsel::tables {
+namespace {
+
+// The scope a filter copy sees on a worker thread: the fields of one record
+// of the table, read through the maps, and the caller's memory values.
+class RecordScope : public Scope {
+ public:
+  RecordScope(const Table& table, Memory& memory, bool exact) : table_(table), memory_(memory), exact_(exact) {}
+
+  void stand_on(std::uint32_t recno) {
+    record_ = table_.record_in_map(recno);
+    if (record_.empty()) record_ = blank_ = table_.blank_record();
+  }
+  // The memo texts read since the last call, as one span of the memo map.
+  std::string_view take_memo_span() {
+    const std::string_view span(memo_from_, static_cast<std::size_t>(memo_to_ - memo_from_));
+    memo_from_ = memo_to_ = nullptr;
+    return span;
+  }
+
+  int field_slot(std::string_view name) const override { return table_.field_index(name); }
+  Value field_value(int slot) const override {
+    if (!is_memo(slot)) return table_.field_value(record_, slot);
+    return Value::text(std::string(field_bytes(slot)));
+  }
+  std::string_view field_bytes(int slot) const override {
+    const std::string_view raw = table_.raw_field(record_, slot);
+    if (!is_memo(slot)) return raw;
+    const std::string_view text = table_.memo_text_in_map(raw);
+    note_memo(text);
+    return text;
+  }
+  unsigned binding_generation() const override { return 1; }
+  Memory& memory() override { return memory_; }
+  const Memory& memory() const override { return memory_; }
+  bool exact() const override { return exact_; }
+
+ private:
+  bool is_memo(int slot) const { return table_.fields()[static_cast<std::size_t>(slot)].type == 'M'; }
+  void note_memo(std::string_view text) const {
+    if (text.empty()) return;
+    const char* end = text.data() + text.size();
+    if (!memo_from_ || text.data() < memo_from_) memo_from_ = text.data();
+    if (!memo_to_ || end > memo_to_) memo_to_ = end;
+  }
+
+  const Table& table_;
+  Memory& memory_;
+  bool exact_;
+  std::string_view record_;
+  std::string blank_;
+  mutable const char* memo_from_ = nullptr;
+  mutable const char* memo_to_ = nullptr;
+};
+
+// True when the filter may admit the record: it did, or its test failed.
+bool may_admit(const Expression& filter, RecordScope& scope) {
+  try {
+    return filter.test(scope);
+  } catch (...) {
+    return true;
+  }
+}
+
+// The chunks of [first, last] handed out in order to the threads; the
+// lowest chunk that holds a candidate, and that candidate, win.
+class ChunkRace {
+ public:
+  ChunkRace(std::uint32_t first, std::uint32_t last, std::uint32_t chunk)
+      : first_(first), last_(last), chunk_(chunk) {}
+
+  void run(const Table& table, Memory& memory, bool exact, const Expression& filter) {
+    RecordScope scope(table, memory, exact);
+    for (;;) {
+      const std::uint64_t c = next_.fetch_add(1);
+      const std::uint64_t from = first_ + c * chunk_;
+      if (from > last_ || c > best_chunk_.load()) return;
+      const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(last_, from + chunk_ - 1));
+      for (auto r = static_cast<std::uint32_t>(from); r <= to; ++r) {
+        scope.stand_on(r);
+        if (may_admit(filter, scope)) {
+          win(c, r);
+          break;
+        }
+      }
+      // The pages read for this chunk are let go of, so that a pass over a
+      // large table keeps little of it resident.
+      table.release_records(static_cast<std::uint32_t>(from), to);
+      table.release_memo_text(scope.take_memo_span());
+    }
+  }
+
+  std::uint32_t result() const { return best_chunk_.load() == kNone ? last_ + 1 : found_; }
+
+ private:
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  void win(std::uint64_t c, std::uint32_t recno) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (c < best_chunk_.load()) {
+      best_chunk_.store(c);
+      found_ = recno;
+    }
+  }
+
+  const std::uint32_t first_, last_, chunk_;
+  std::atomic<std::uint64_t> next_{0};
+  std::atomic<std::uint64_t> best_chunk_{kNone};
+  std::mutex mutex_;
+  std::uint32_t found_ = 0;
+};
+
+}  // namespace
+
+ScanAhead machine_scan_ahead() {
+  ScanAhead ahead;
+  ahead.threads = std::max(1u, std::thread::hardware_concurrency());
+  return ahead;
+}
+
+std::uint32_t FilterScan::first_candidate(const Table& table, Memory& memory, bool exact, std::uint32_t first,
+                                          std::uint32_t last) {
+  if (first > last) return last + 1;
+  const std::uint64_t chunks = (std::uint64_t{last} - first) / ahead_.chunk_records + 1;
+  const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(1u, ahead_.threads), chunks));
+  while (copies_.size() < threads) copies_.push_back(std::make_unique<Expression>(Expression::compile(text_)));
+  ChunkRace race(first, last, std::max<std::uint32_t>(1, ahead_.chunk_records));
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+      workers.emplace_back([&, t] { race.run(table, memory, exact, *copies_[t]); });
+    race.run(table, memory, exact, *copies_[0]);
+  }
+  return race.result();
+}
+
+}  // namespace tarsel::tables
