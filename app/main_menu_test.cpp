@@ -100,8 +100,22 @@ TEST_F(MainMenuTest, DAndCharacter200RedrawTheMenuAndOtherCharactersAreRefused) 
   EXPECT_TRUE(menu_shown());
   EXPECT_EQ(run("\xC8"), Ended::kInputEnded);
   EXPECT_TRUE(menu_shown());
-  // A refused character keeps the user in the field; Esc still leaves.
-  EXPECT_EQ(run("zX?" + std::string(1, kEsc)), Ended::kExit);
+  // A refused character keeps the user in the field, even Enter cannot leave
+  // it then (a character taken would have drawn the menu again, and Enter
+  // there would accept "R"); Esc still leaves.
+  EXPECT_EQ(run("zX?" + std::string(1, kEnter)), Ended::kInputEnded);
+  EXPECT_TRUE(screen().text_at(19, 5, "Enter selection: ?"));
+  EXPECT_EQ(run(std::string(1, kEsc)), Ended::kExit);
+}
+
+TEST_F(MainMenuTest, CursorAndPagingKeysDoNotLeaveTheProgram) {
+  // Down, Up, Tab, PgUp, PgDn, Ctrl+W and Ctrl+C, Ctrl+X, Ctrl+R (the same
+  // codes as PgDn, Down, PgUp) do nothing in the selection field.
+  const std::string kKeys = std::string("\x18\x05\x09\x12\x03\x17\x18\x18");
+  EXPECT_EQ(run(kKeys), Ended::kInputEnded);
+  EXPECT_TRUE(menu_shown());
+  EXPECT_EQ(run("1abc\r"), Ended::kInputEnded);
+  EXPECT_EQ(name_shown(), "Abcde Chess");
 }
 
 TEST_F(MainMenuTest, TextLookupsSeekTheUpperCaseTextInTheirIndex) {

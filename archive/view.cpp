@@ -12,6 +12,7 @@
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
 #include "app/drives/drive_functions.h"
+#include "app/title/center.h"
 #include "archive/archive_actions.h"
 #include "archive/archive_commands.h"
 #include "archive/archive_listing.h"
@@ -51,8 +52,8 @@ void draw_title_screen(Context& ctx) {
   screen::Console& con = ctx.console;
   con.frame(0, 0, 24, 79, true);
   use_colour(ctx, setting::kHi);
-  const std::string title = memory_text(ctx, setting::kTitle) + memory_text(ctx, setting::kCopyrightNotice);
-  con.say(0, 39 - static_cast<int>(title.size()) / 2, " " + title + " ");
+  const std::string heading = memory_text(ctx, setting::kTitle) + memory_text(ctx, setting::kCopyrightNotice);
+  con.say(0, title::centred_column(static_cast<int>(heading.size()), 39), " " + heading + " ");
   use_colour(ctx, setting::kNorm);
 }
 

@@ -58,6 +58,15 @@ TEST(Creport, ReturnsOnRLowerCaseREnterOrEsc) {
   }
 }
 
+TEST(Creport, CursorKeysDoNotReturnFromTheMenu) {
+  MenuFixture f;
+  f.keys().press_scan(platform::scan::kDown);
+  f.keys().press_scan(platform::scan::kDown);
+  f.keys().press_scan(platform::scan::kPgDn);
+  EXPECT_FALSE(f.run(""));
+  EXPECT_TRUE(testing::ScreenView(*f.ctx).text_at(15, 5, "Enter selection: R"));
+}
+
 TEST(Creport, SelectionFieldTakesOnlyOneToSixAndR) {
   MenuFixture f;
   EXPECT_TRUE(f.run("7x0R"));

@@ -3,6 +3,7 @@
 #include "app/catalogue/address_remark.h"
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
+#include "app/title/center.h"
 #include "archive/archive_actions.h"
 #include "screens/colour_setting.h"
 #include "screens/setting_text.h"
@@ -47,9 +48,9 @@ void field_after(Context& ctx, std::string_view name) { value_after(ctx, ctx.db.
 
 void draw_title(Context& ctx) {
   use_colour(ctx, setting::kHi);
-  const std::string title =
+  const std::string heading =
       " " + setting_text(ctx, setting::kTitle) + setting_text(ctx, setting::kCopyrightNotice) + " ";
-  ctx.console.say(0, (80 - static_cast<int>(title.size())) / 2, title);
+  ctx.console.say(0, title::centred_column(static_cast<int>(heading.size())), heading);
   use_colour(ctx, setting::kNorm);
 }
 

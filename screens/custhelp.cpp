@@ -51,9 +51,8 @@ void write_paragraph(Context& ctx, const std::array<std::string_view, N>& lines)
 // The title starts half of its length plus four left of column 40, the
 // column rounded down: an odd length starts half a column further left.
 void draw_title(Context& ctx) {
-  const std::string title = setting_text(ctx, catalogue::setting::kTitle);
-  const int column = (80 - (static_cast<int>(title.size()) + 4)) / 2;
-  ctx.console.say(0, column < 0 ? 0 : column, " " + title + " ");
+  const std::string heading = setting_text(ctx, catalogue::setting::kTitle);
+  ctx.console.say(0, title::centred_column(static_cast<int>(heading.size()) + 4), " " + heading + " ");
 }
 
 }  // namespace

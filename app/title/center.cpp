@@ -4,7 +4,9 @@
 
 namespace tarsel::title {
 
-int centred_column(int length) { return std::max(0, (80 - length) / 2); }
+int centred_column(int length, int centre) {
+  return std::max(0, static_cast<int>(centre - length / 2.0));
+}
 
 int CENTER(Context& ctx, int row, std::string_view text) {
   const int col = centred_column(static_cast<int>(text.size()));

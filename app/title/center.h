@@ -10,7 +10,10 @@ namespace tarsel::title {
 
 int CENTER(Context& ctx, int row, std::string_view text);
 
-// The column CENTER starts a text of `length` characters in.
-int centred_column(int length);
+// The column a centred text of `length` characters starts in: `centre`
+// minus half the length, the whole expression truncated to a whole number
+// (never left of column 0). With the centre 40 this is the column of CENTER,
+// (80 - length) / 2 rounded down; some screens centre on column 39.
+int centred_column(int length, int centre = 40);
 
 }  // namespace tarsel::title

@@ -67,6 +67,15 @@ TEST_F(TitleTest, CenterStartsAtHalfTheRemainingWidthRoundedDown) {
   }
 }
 
+TEST(CentredColumn, TruncatesTheWholeExpression) {
+  struct Case {
+    int length, centre, column;
+  };
+  // 39 - 41 / 2 is 18.5: column 18, not 39 - 20.
+  const Case kCases[] = {{41, 39, 18}, {43, 40, 18}, {40, 39, 19}, {39, 40, 20}, {90, 40, 0}};
+  for (const Case& c : kCases) EXPECT_EQ(centred_column(c.length, c.centre), c.column) << c.length;
+}
+
 TEST_F(TitleTest, CenterOfAnEmptyTextOnlyMovesTheCursor) {
   ctx->console.say(7, 0, "kept");
   CENTER(*ctx, 7, "");

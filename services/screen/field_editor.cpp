@@ -107,6 +107,16 @@ void FieldEditor::end() {
   while (pos_ > 0 && fixed(pos_)) --pos_;
 }
 
+void FieldEditor::clear_to_end() {
+  for (int at = pos_; at < width(); ++at)
+    if (!fixed(at)) buffer_[static_cast<std::size_t>(at)] = ' ';
+}
+
+void FieldEditor::restore() {
+  buffer_ = field_text(original_);
+  pos_ = 0;
+}
+
 std::optional<tables::Value> FieldEditor::value(int current_year) const {
   switch (original_.type()) {
     case Type::kText:

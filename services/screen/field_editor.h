@@ -1,7 +1,8 @@
 #pragma once
 // The editing of one input field: a buffer at the field's full width and a
 // cursor in it. Characters overwrite (or insert, after Ins), Backspace,
-// Del, Left, Right, Home, End. Date fields keep their slashes in place and
+// Del, Left, Right, Home, End; Ctrl+Y clears from the cursor to the end of
+// the field, Ctrl+U brings back the value the field had. Date fields keep their slashes in place and
 // take digits and blanks only; number fields take digits, blanks, the point
 // and the minus sign; logical fields take Y N T F.
 #include <optional>
@@ -24,6 +25,8 @@ class FieldEditor {
   void right();
   void home();
   void end();
+  void clear_to_end();
+  void restore();
   void toggle_insert() { insert_ = !insert_; }
   bool insert_mode() const { return insert_; }
 

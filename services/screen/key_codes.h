@@ -13,8 +13,8 @@ namespace tarsel::screen {
 
 namespace key {
 inline constexpr int kHome = 1, kCtrlRight = 2, kPgDn = 3, kRight = 4, kUp = 5, kEnd = 6, kDel = 7;
-inline constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kPgUp = 18, kLeft = 19, kIns = 22;
-inline constexpr int kCtrlEnd = 23, kCtrlW = 23, kDown = 24, kCtrlLeft = 26, kEsc = 27, kF1 = 28;
+inline constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kPgUp = 18, kLeft = 19, kCtrlU = 21, kIns = 22;
+inline constexpr int kCtrlEnd = 23, kCtrlW = 23, kDown = 24, kCtrlY = 25, kCtrlLeft = 26, kEsc = 27, kF1 = 28;
 inline constexpr int kCtrlHome = 29, kCtrlPgDn = 30, kCtrlPgUp = 31;
 inline constexpr int kF2 = -1, kF10 = -9;
 }  // namespace key

@@ -7,7 +7,7 @@
 namespace tarsel::screen {
 namespace {
 
-enum class Leave { kNext, kPrevious, kEndRead, kEscape };
+enum class Leave { kNext, kEscape };
 
 void show(Console& console, const InputField& field, const std::string& text, std::uint8_t attr) {
   const int row = console.row(), col = console.col();
@@ -31,15 +31,7 @@ Leave edit(Console& console, const InputField& field, FieldEditor& editor) {
     }
     switch (code) {
       case key::kEnter:
-      case key::kDown:
-      case key::kTab:
         return Leave::kNext;
-      case key::kUp:
-        return Leave::kPrevious;
-      case key::kPgUp:
-      case key::kPgDn:
-      case key::kCtrlW:
-        return Leave::kEndRead;
       case key::kEsc:
         return Leave::kEscape;
       case key::kLeft:
@@ -63,7 +55,13 @@ Leave edit(Console& console, const InputField& field, FieldEditor& editor) {
       case key::kBackspace:
         editor.backspace();
         break;
-      default:
+      case key::kCtrlY:
+        editor.clear_to_end();
+        break;
+      case key::kCtrlU:
+        editor.restore();
+        break;
+      default:  // Up, Down, Tab, PgUp, PgDn, Ctrl+W and the rest do nothing here
         break;
     }
   }
@@ -101,11 +99,7 @@ bool read_fields(Console& console, tables::Scope& scope) {
       completed = false;
       break;
     }
-    if (leave == Leave::kEndRead) break;
-    if (leave == Leave::kPrevious)
-      index = index > 0 ? index - 1 : 0;
-    else
-      ++index;
+    ++index;
   }
   console.discard_fields();
   return completed;

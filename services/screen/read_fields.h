@@ -1,7 +1,8 @@
 #pragma once
 // Reading the pending input fields: the user edits them in order. A field is
-// left with Enter (or Down, Tab), by typing its last character, or with Up
-// to the field before; PgUp, PgDn and Ctrl+W end the read from any field.
+// left only with Enter or by typing its last character; the cursor keys,
+// Tab, PgUp, PgDn and Ctrl+W never leave it (see FieldEditor for the
+// editing keys).
 // The value goes back to its variable as the field is left; a value that is
 // not valid (an impossible date) or whose check expression is false keeps
 // the user in the field. Esc ends the read at once, keeping the variables

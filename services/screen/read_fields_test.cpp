@@ -62,7 +62,8 @@ TEST_F(ReadFieldsTest, EditingKeys) {
     const char* expected;
   };
   const platform::KeyStroke enter{13, s::kEnter}, left{0, s::kLeft}, right{0, s::kRight}, home{0, s::kHome},
-      end{0, s::kEnd}, ins{0, s::kIns}, del{0, s::kDel}, bs{8, s::kBackspace};
+      end{0, s::kEnd}, ins{0, s::kIns}, del{0, s::kDel}, bs{8, s::kBackspace}, ctrl_y{25, 0},
+      ctrl_u{21, 0};
   auto ch = [](char c) { return platform::KeyStroke{static_cast<std::uint8_t>(c), 0}; };
   const Case kCases[] = {
       {"Ins inserts and pushes the rest right", {ins, ch('X'), enter}, "Xabcd "},
@@ -71,6 +72,10 @@ TEST_F(ReadFieldsTest, EditingKeys) {
       {"End goes after the last character", {end, ch('!'), enter}, "abcd! "},
       {"Home after End", {end, home, ch('Z'), enter}, "Zbcd  "},
       {"Left and Right", {right, right, left, ch('Q'), enter}, "aQcd  "},
+      {"Ctrl+Y clears from the cursor to the end", {right, ch('X'), ctrl_y, enter}, "aX    "},
+      {"Ctrl+U brings back the value the field had", {ch('X'), ch('Y'), ctrl_u, right, ch('Z'), enter},
+       "aZcd  "},
+      {"Ins a second time overwrites again", {ins, ch('X'), ins, ch('Y'), enter}, "XYbcd "},
   };
   for (const Case& c : kCases) {
     get(0, 0, "F", Value::text("abcd  "));
@@ -78,6 +83,15 @@ TEST_F(ReadFieldsTest, EditingKeys) {
     read_fields(console, scope);
     EXPECT_EQ(memory("F").as_text(), c.expected) << c.what;
   }
+}
+
+TEST_F(ReadFieldsTest, ARememberedLocationIsReplacedByTypingAndCtrlY) {
+  get(5, 1, "DEFZIP", Value::text("/TMP/UX/COPYOUT     "));
+  keys().type("/tmp");
+  keys().press(platform::KeyStroke{25, 0});
+  keys().type("\r");
+  EXPECT_TRUE(read_fields(console, scope));
+  EXPECT_EQ(memory("DEFZIP").as_text(), "/tmp                ");
 }
 
 TEST_F(ReadFieldsTest, EveryCharacterOfTheCodePageCanBeTyped) {
@@ -123,14 +137,20 @@ TEST_F(ReadFieldsTest, EscEndsTheReadAndKeepsTheValue) {
   EXPECT_EQ(memory("C").as_text(), "keep") << "Esc does not store the edit of the current field";
 }
 
-TEST_F(ReadFieldsTest, UpGoesBackToTheFieldBefore) {
-  get(1, 0, "A", Value::text("aa"));
-  get(2, 0, "B", Value::text("bb"));
-  keys().type("\r");
-  keys().press_scan(s::kUp);
-  keys().type("Z\r\r");
-  read_fields(console, scope);
-  EXPECT_EQ(memory("A").as_text(), "Za");
+TEST_F(ReadFieldsTest, CursorAndPagingKeysNeverLeaveAField) {
+  // Down, Up, Tab, PgUp, PgDn and Ctrl+W as grey keys, and the control
+  // letters that give the same codes (Ctrl+X, Ctrl+E, Ctrl+R, Ctrl+C).
+  const platform::KeyStroke kKeys[] = {{0, s::kDown}, {0, s::kUp},   {9, 0},  {0, s::kPgUp},
+                                       {0, s::kPgDn}, {23, 0},       {24, 0}, {5, 0},
+                                       {18, 0},       {3, 0},        {0, s::kCtrlEnd}};
+  for (const platform::KeyStroke& k : kKeys) {
+    get(1, 0, "A", Value::text("R"));
+    get(2, 0, "B", Value::text("b"));
+    keys().press(k);
+    EXPECT_THROW(read_fields(console, scope), InputExhausted) << int(k.ascii) << "/" << int(k.scan);
+    EXPECT_TRUE(testing::ScreenView(*ctx).cursor_at(1, 0)) << int(k.ascii) << "/" << int(k.scan);
+    console.discard_fields();
+  }
 }
 
 TEST_F(ReadFieldsTest, DateFieldKeepsItsSlashesAndReadsTheTwoDigitYearWindow) {
