@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/catalogue/index_files.h"
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
 #include "platform/program_exit.h"
+#include "services/tables/index_presort.h"
 
 namespace tarsel::indexing {
 namespace {
@@ -89,12 +91,17 @@ void CINDEX(Context& ctx) {
   ProgressRow progress(ctx);
   int statement = 0;
   const auto indexes = catalogue::catalogue_indexes();
+  std::vector<std::string> expressions;
+  for (const catalogue::IndexFile& index : indexes) expressions.emplace_back(index.expression);
+  // The six are sorted side by side from here on; each is shown, written
+  // and put in place in its turn below.
+  tables::IndexPresort presort(db.area().table(), expressions);
   try {
     for (std::size_t i = 0; i < indexes.size(); ++i) {
       progress.show(kCatalogueLabels[i]);
       db.set_caller(kOperation, ++statement);
       const bool name = indexes[i].file == catalogue::kNameIndex.file;
-      db.build_index(indexes[i].expression, name ? kNameScratch : indexes[i].file);
+      db.build_index(indexes[i].expression, name ? kNameScratch : indexes[i].file, presort.take(i));
     }
     db.set_caller(kOperation, ++statement);
     db.close_indexes();

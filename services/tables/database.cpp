@@ -176,6 +176,11 @@ void Database::set_index(std::string_view name) {
 void Database::close_indexes() { area().close_index(); }
 
 void Database::build_index(std::string_view key_expression, std::string_view name) {
+  build_index(key_expression, name, std::nullopt);
+}
+
+void Database::build_index(std::string_view key_expression, std::string_view name,
+                           std::optional<IndexFile> presorted) {
   const std::string file = with_default_extension(name, ".NTX");
   WorkArea& wa = area();
   wa.close_index();
@@ -190,6 +195,8 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
     type = key_type_of(first);
     width = key_width_of(first);
     if (width == 0) fatal("zero length index key");
+    if (presorted && presorted->key_type() == type && presorted->key_width() == width) return;
+    presorted.reset();
     keys.reserve(static_cast<std::size_t>(count) * width);
     const std::optional<DirectKey> direct = direct_key(key_expression, wa.table());
     if (direct && direct->type == type && direct->width == width) {
@@ -202,7 +209,8 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
       append_key(key.evaluate(*this), type, width, keys);
     }
   });
-  IndexFile index = IndexFile::from_keys(std::string(key_expression), type, width, std::move(keys));
+  IndexFile index = presorted ? std::move(*presorted)
+                              : IndexFile::from_keys(std::string(key_expression), type, width, std::move(keys));
   write_index(index, file);
   wa.set_index(std::move(index));
   go_top();

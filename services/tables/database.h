@@ -58,6 +58,9 @@ class Database : public Scope {
   void set_index(std::string_view file);
   void close_indexes();
   void build_index(std::string_view key_expression, std::string_view file);
+  // The same with the keys already sorted (an IndexPresort's), used when
+  // they are of the type and width the expression gives.
+  void build_index(std::string_view key_expression, std::string_view file, std::optional<IndexFile> presorted);
 
   // Positioning in the current work area.
   void go_top();
