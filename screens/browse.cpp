@@ -39,6 +39,7 @@ void BROWSE(Context& ctx) {
   draw_title(ctx);
   draw_help(ctx);
   use_colour(ctx, catalogue::setting::kNorm);
+  ctx.db.set_caller("BROWSE", 9);
   screen::DBEDIT(ctx.console, ctx.db, 1, 0, 22, 79, FIELDS, FNAMES);
 }
 

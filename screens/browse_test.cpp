@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/catalogue/index_files.h"
+#include "platform/program_exit.h"
+#include "services/screen/screen_failure_reporter.h"
 #include "tests/support/screen_assert.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
@@ -130,6 +132,24 @@ TEST_F(MonochromeBrowseTest, KeepsWhiteOnBlueOutsideTheTable) {
   EXPECT_TRUE(screen.attr_is(0, 0, 0x17)) << "the screen is cleared in w/b";
   EXPECT_TRUE(screen.attr_is(0, 79, 0x17));
   EXPECT_TRUE(screen.attr_is(kFirstRecordRow + 1, 0, 0x07)) << "the table itself in NORM";
+}
+
+TEST(BrowseMissingField, ACatalogueWithoutAShownFieldReportsTheUndefinedIdentifier) {
+  testing::TempDir dir;
+  testing::write_small_catalogue(dir.path(), kProducts);
+  testing::write_products(dir.path(), kProducts, "TARSEL", {"FILESIZE"});
+  std::unique_ptr<Context> ctx = testing::make_test_context(dir.path());
+  testing::open_catalogue(*ctx);
+  screen::ScreenFailureReporter reporter(ctx->console);
+  ctx->db.set_reporter(&reporter);
+  testing::headless(*ctx).type("\x1b");
+  try {
+    BROWSE(*ctx);
+    ADD_FAILURE() << "the browse went on without the field";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code(), 1);
+  }
+  EXPECT_TRUE(testing::ScreenView(*ctx).row_reads(0, "Proc BROWSE line 9, undefined identifier FILESIZE"));
 }
 
 }  // namespace

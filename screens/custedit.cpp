@@ -44,7 +44,10 @@ void label_after(Context& ctx, std::string_view text) {
 void value_after(Context& ctx, Value value) {
   ctx.console.declare_field_here(screen::display_field(std::move(value)));
 }
-void field_after(Context& ctx, std::string_view name) { value_after(ctx, ctx.db.field(name)); }
+// A field the catalogue lacks shows as blanks, as a blank text does.
+void field_after(Context& ctx, std::string_view name) {
+  value_after(ctx, ctx.db.field_slot(name) < 0 ? Value::text("") : ctx.db.field(name));
+}
 
 void draw_title(Context& ctx) {
   use_colour(ctx, setting::kHi);

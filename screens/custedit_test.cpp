@@ -95,6 +95,17 @@ TEST_F(CusteditTest, DrawsTheRecordRowByRow) {
   EXPECT_TRUE(screen.attr_is(23, 77, kReverse));  // the key line's trailing blank
 }
 
+TEST_F(CusteditTest, AFieldTheCatalogueLacksShowsAsBlanks) {
+  open({full_product()});
+  testing::write_products(dir_.path(), {full_product()}, "TARSEL", {"FILESIZE"});
+  ctx_->db.select(1);
+  ctx_->db.use("TARSEL.DBF", "DBUTIL");
+  run("");
+  testing::ScreenView screen(*ctx_);
+  EXPECT_TRUE(screen.text_at(9, 36, "File size "));
+  EXPECT_EQ(trimmed(screen.text(9, 36, 42)), "File size") << "no F for the missing field";
+}
+
 TEST_F(CusteditTest, AProductNotOnTheDiscShowsTheNoteInTheFilenamePlace) {
   Product p = full_product();
   p.catname = "";

@@ -122,7 +122,7 @@ void Browse::measure() {
   if (empty_) return;
   db_.go_to(current_);
   for (Column& c : columns_) {
-    const tables::Value v = c.expression.evaluate(db_);
+    const tables::Value v = db_.evaluate(c.expression);
     c.width = std::max(c.width, shown_width(v));
     c.numeric = v.is_number();
   }
@@ -148,7 +148,7 @@ void Browse::draw_row(int screen_row, const Recno* rec) {
   const int last = visible_last_column();
   for (int i = first_column_; i <= last; ++i) {
     const Column& c = columns_[static_cast<std::size_t>(i)];
-    const std::string cell = fitted(rec ? say_text(c.expression.evaluate(db_)) : std::string(), c.width);
+    const std::string cell = fitted(rec ? say_text(db_.evaluate(c.expression)) : std::string(), c.width);
     const bool highlighted = rec && *rec == current_ && i == column_;
     const int room = right_ + 1 - col;
     console_.say_in(screen_row, col, cell.substr(0, static_cast<std::size_t>(std::max(room, 0))),

@@ -322,6 +322,12 @@ int Database::field_slot(std::string_view name) const {
   return it->second.table().field_index(name);
 }
 
+Value Database::evaluate(const Expression& expression) {
+  Value value;
+  guarded([&] { value = expression.evaluate(*this); });
+  return value;
+}
+
 Value Database::field(std::string_view name) const {
   const int slot = field_slot(name);
   return slot < 0 ? Value() : area().field_value(slot);

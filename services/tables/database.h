@@ -22,6 +22,8 @@
 
 namespace tarsel::tables {
 
+class Expression;
+
 class Database : public Scope {
  public:
   explicit Database(platform::Drives& drives, FailureReporter* reporter = nullptr)
@@ -90,6 +92,9 @@ class Database : public Scope {
 
   // A field of the current work area by name; false (logical) when unknown.
   Value field(std::string_view name) const;
+  // The expression's value on this scope; an unknown name or a failing
+  // expression is reported and ends the program, as in a key or filter.
+  Value evaluate(const Expression& expression);
 
   // Scope.
   int field_slot(std::string_view name) const override;

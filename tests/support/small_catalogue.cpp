@@ -1,5 +1,6 @@
 #include "tests/support/small_catalogue.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "services/tables/table_writer.h"
@@ -17,10 +18,13 @@ void check(const Status& s) {
 }  // namespace
 
 void write_products(const std::filesystem::path& dir, const std::vector<Product>& products,
-                    const std::string& table) {
+                    const std::string& table, const std::vector<std::string>& left_out) {
+  std::vector<tables::DbfField> fields = generator::catalogue_fields();
+  std::erase_if(fields, [&](const tables::DbfField& f) {
+    return std::find(left_out.begin(), left_out.end(), std::string(f.name)) != left_out.end();
+  });
   tables::TableWriter w;
-  check(
-      w.create(dir / (table + ".DBF"), generator::catalogue_fields(), *tables::Date::from_ymd(2026, 12, 1)));
+  check(w.create(dir / (table + ".DBF"), fields, *tables::Date::from_ymd(2026, 12, 1)));
   for (const Product& p : products) {
     generator::set_product(w, p);
     w.add_record();

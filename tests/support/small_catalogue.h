@@ -20,9 +20,10 @@ namespace tarsel::testing {
 using generator::Product;
 
 // Writes TARSEL.DBF/.DBT with `products` in this order (base name `table`
-// for other tables, such as MORERECS) into `dir`.
+// for other tables, such as MORERECS) into `dir`; the fields named in
+// `left_out` are not in the table.
 void write_products(const std::filesystem::path& dir, const std::vector<Product>& products,
-                    const std::string& table = "TARSEL");
+                    const std::string& table = "TARSEL", const std::vector<std::string>& left_out = {});
 // Writes TARSEL.DBF/.DBT and DBTYPES.DBF/.DBT (types given, each with a
 // definition) into `dir`.
 void write_small_catalogue(const std::filesystem::path& dir, const std::vector<Product>& products,
