@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   screen::ScreenFailureReporter reporter(ctx.console);
   ctx.db.set_reporter(&reporter);
   const auto program = app::started_program(argc > 0 ? argv[0] : "", ctx.env("PATH"), cwd);
+  ctx.home.installed = app::runs_installed(std::filesystem::read_symlink("/proc/self/exe", ec));
   int code = 1;
   try {
     const RunEnd end = run(ctx, app::program_arguments(ctx.drives, program, words));

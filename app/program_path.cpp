@@ -57,6 +57,12 @@ std::vector<std::string> program_arguments(const platform::Drives& drives, const
   return arguments;
 }
 
+bool runs_installed(const fs::path& program_file) {
+  std::error_code ec;
+  const fs::path stand_in = program_file.parent_path() / TARSEL_LIBEXEC_FROM_BIN / "tarsel-command";
+  return fs::is_regular_file(stand_in, ec);
+}
+
 std::string program_drive(std::string_view program_path) { return std::string(program_path.substr(0, 2)); }
 
 std::string program_directory(std::string_view program_path) {

@@ -25,6 +25,12 @@ std::vector<std::string> program_arguments(const platform::Drives& drives,
                                            const std::filesystem::path& program,
                                            const std::vector<std::string>& words);
 
+// True when the program file (links resolved) stands where an install put
+// it: the command processor stand-in lies in the private program directory
+// that the install places beside the program's own (../libexec/tarsel).
+// The build tree's program is not the installed one.
+bool runs_installed(const std::filesystem::path& program_file);
+
 // EXEDRIVE: the first two characters of the program path ("D:").
 std::string program_drive(std::string_view program_path);
 // EXEDIR: the path after the drive, cut before its last backslash that has

@@ -1,5 +1,8 @@
 #include "app/start_up.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <optional>
 
 #include "app/catalogue/files.h"
@@ -8,8 +11,10 @@
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
 #include "app/drives/drive_functions.h"
+#include "app/per_user_directory.h"
 #include "app/program_path.h"
 #include "indexing/cindex.h"
+#include "platform/program_exit.h"
 #include "screens/colour_setting.h"
 #include "services/tables/index_file.h"
 #include "services/tables/mem_file.h"
@@ -22,9 +27,12 @@ namespace {
 using tables::Value;
 namespace setting = catalogue::setting;
 namespace main_value = catalogue::main_value;
+namespace fs = std::filesystem;
 
 constexpr std::string_view kOperation = "DBUTILTY";
 constexpr std::string_view kMergeWait = "Wait while the full database is assembled...";
+constexpr std::string_view kMergeReadOnly = "The catalogue is read-only: MORERECS.DBF is not merged. Press a key.";
+constexpr int kMergeNoteRow = 7;
 constexpr std::string_view kMonochromeOption = "/M";
 
 std::string text_of(const tables::Memory& memory, std::string_view name) {
@@ -47,6 +55,74 @@ std::optional<std::uint32_t> sound_record_count(Context& ctx, int area) {
   return count;
 }
 
+// The host directory that a DOS directory path names; the path as given
+// when no drive holds it.
+std::string host_text(Context& ctx, const std::string& dos_dir) {
+  const auto host = ctx.drives.resolve_existing(dos_dir);
+  return host ? host->string() : dos_dir;
+}
+
+std::string current_place(Context& ctx) { return curdrv(ctx.drives) + "\\" + ctx.drives.current_directory(); }
+
+// Opens a table of the starting directory; when it is not there the
+// program ends with a line a user can act on, naming the directory searched.
+template <typename Open>
+void open_from_starting_directory(Context& ctx, std::string_view file, Open&& open) {
+  try {
+    open();
+  } catch (const ProgramExit& e) {
+    if (ctx.drives.resolve_existing(file)) throw;
+    throw ProgramExit(e.code(), std::string(file) + " not found in " + host_text(ctx, current_place(ctx)) +
+                                    ": start Tarsel in the directory that holds " +
+                                    std::string(catalogue::kCatalogueTable));
+  }
+}
+
+bool names_a_drive(std::string_view program_path) {
+  return program_path.size() >= 3 && std::isalpha(static_cast<unsigned char>(program_path[0])) &&
+         program_path[1] == ':' && program_path[2] == '\\';
+}
+
+// The directory that holds the program serves as the program directory
+// when the drive layer names it, it can be written, and the program is not
+// the installed one.
+bool own_directory_usable(Context& ctx, std::string_view program_path, const std::string& dos_dir) {
+  if (ctx.home.installed || !names_a_drive(program_path)) return false;
+  const auto host = ctx.drives.resolve_existing(dos_dir);
+  return host && ::access(host->c_str(), W_OK | X_OK) == 0;
+}
+
+struct DosDirectory {
+  std::string drive;  // "C:"
+  std::string dir;    // "\HOME\ME\.LOCAL\STATE\TARSEL\CAT-1A2B3C4D"
+};
+
+// The per-user directory of the catalogue in the starting directory,
+// created on first use and named through the drive layer (a free drive
+// letter is mapped to the directory above it when no drive holds it).
+DosDirectory per_user_program_directory(Context& ctx) {
+  const auto base = per_user_base(ctx.env);
+  if (!base) throw ProgramExit(1, "no directory for the program's files: set TARSEL_HOME");
+  std::error_code ec;
+  const fs::path start = ctx.drives.resolve_existing(current_place(ctx)).value_or(fs::path("/"));
+  const fs::path catalogue = fs::weakly_canonical(start, ec);
+  const std::string name = per_user_name(ec ? start : catalogue);
+  if (Status s = make_private_directory(*base / name); !s.ok()) throw ProgramExit(1, s.message());
+  if (const auto dos = ctx.drives.to_dos(*base / name)) return {dos->substr(0, 2), dos->substr(2)};
+  const auto drive = ctx.drives.map_free_drive(*base);
+  if (!drive) throw ProgramExit(1, "no free drive letter for " + (*base / name).string());
+  return {std::string(1, static_cast<char>('A' + *drive)) + ":", "\\" + name};
+}
+
+// Where the merge batch is delivered: the program directory, or beside the
+// catalogue when the program keeps its files in the per-user directory.
+std::string merge_file(Context& ctx, std::string_view file) {
+  if (!ctx.home.per_user) return std::string(file);
+  const std::string dir = text_of(ctx.db.memory(), main_value::kStartDir);
+  return text_of(ctx.db.memory(), main_value::kStartDrive) + dir + (dir.ends_with('\\') ? "" : "\\") +
+         std::string(file);
+}
+
 }  // namespace
 
 void PRODNAME(Context& ctx) {
@@ -63,10 +139,10 @@ void create_public_settings(Context& ctx) {
 
 void open_tables(Context& ctx) {
   ctx.db.select(catalogue::kCatalogueArea);
-  PRODNAME(ctx);
+  open_from_starting_directory(ctx, catalogue::kCatalogueTable, [&] { PRODNAME(ctx); });
   ctx.db.select(catalogue::kTypesArea);
   ctx.db.set_caller(kOperation, 5);
-  ctx.db.use(catalogue::kTypesTable);
+  open_from_starting_directory(ctx, catalogue::kTypesTable, [&] { ctx.db.use(catalogue::kTypesTable); });
   ctx.db.select(catalogue::kCatalogueArea);
 }
 
@@ -76,8 +152,14 @@ void note_starting_place(Context& ctx) {
 }
 
 void enter_program_directory(Context& ctx, const std::string& program_path) {
-  const std::string drive = program_drive(program_path);
-  const std::string dir = program_directory(program_path);
+  std::string drive = program_drive(program_path);
+  std::string dir = program_directory(program_path);
+  ctx.home.per_user = !own_directory_usable(ctx, program_path, drive + dir);
+  if (ctx.home.per_user) {
+    DosDirectory own = per_user_program_directory(ctx);
+    drive = std::move(own.drive);
+    dir = std::move(own.dir);
+  }
   ctx.db.memory().set(main_value::kExeDrive, Value::text(drive));
   ctx.db.memory().set(main_value::kExeDir, Value::text(dir));
   setdrv(ctx.drives, drive);
@@ -100,18 +182,27 @@ void choose_colours(Context& ctx) {
 
 void merge_more_records(Context& ctx) {
   tables::PlainFiles files = plain_files(ctx);
-  if (!files.exists(catalogue::kMergeTable)) return;
+  const std::string batch = merge_file(ctx, catalogue::kMergeTable);
+  if (!files.exists(batch)) return;
   ctx.console.clear();
   ctx.console.say(5, 5, kMergeWait);
   ctx.console.refresh();
   ctx.db.select(catalogue::kCatalogueArea);
+  if (!ctx.db.area().table().writable()) {
+    // Nothing of the catalogue is written and the batch stays for a
+    // catalogue that can take it.
+    ctx.console.say(kMergeNoteRow, 5, kMergeReadOnly);
+    ctx.console.refresh();
+    (void)ctx.console.keyboard().wait_key();
+    return;
+  }
   ctx.db.set_caller(kOperation, 13);
   // The append returns only once the records and their memos are on the
   // disk (a failure ends the program before this point), so the batch is
   // deleted only when it can no longer be lost.
-  ctx.db.append_from(catalogue::kMergeTable);
-  files.remove(catalogue::kMergeTable);
-  files.remove(catalogue::kMergeMemo);
+  ctx.db.append_from(batch);
+  files.remove(batch);
+  files.remove(merge_file(ctx, catalogue::kMergeMemo));
 }
 
 bool indexes_need_building(Context& ctx) {

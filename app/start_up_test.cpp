@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
 
 #include "platform/program_exit.h"
 #include "services/tables/index_file.h"
@@ -224,12 +227,107 @@ TEST_F(StartUpTest, SavedDefaultsReplaceTheFalseValues) {
   EXPECT_TRUE(ctx->db.memory().is_public("DEFZIP"));
 }
 
-TEST_F(StartUpTest, StartedFromADirectoryWithoutTheCatalogueTheOpenFails) {
+TEST_F(StartUpTest, StartedFromADirectoryWithoutTheCatalogueTheEndNamesTheDirectorySearched) {
   fs::create_directories(c_.path() / "WORK");
-  EXPECT_THROW(start({}, true, c_.path() / "WORK"), ProgramExit);
+  try {
+    start({}, true, c_.path() / "WORK");
+    FAIL() << "the start-up went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(std::string(e.what()), "TARSEL.DBF not found in " + (c_.path() / "WORK").string() +
+                                         ": start Tarsel in the directory that holds TARSEL.DBF");
+  }
   ASSERT_FALSE(reporter_.reports().empty());
   EXPECT_EQ(reporter_.reports()[0].file, "TARSEL.DBF");
   EXPECT_EQ(reporter_.reports()[0].operation, "PRODNAME");
+}
+
+// An installed program, or one on no drive, keeps its files in the per-user
+// directory below TARSEL_HOME: one directory per catalogue directory.
+class PerUserStartUpTest : public StartUpTest {
+ protected:
+  std::unique_ptr<Context> start_per_user(const fs::path& home, const fs::path& from,
+                                          const std::string& program = "C:\\BIN\\tarsel", bool installed = true,
+                                          std::map<char, fs::path> drives = {}) {
+    auto ctx = testing::make_test_context(from);
+    if (drives.empty()) drives = {{'C', c_.path()}};
+    testing::map_drives(*ctx, drives, from);
+    const std::string tarsel_home = home.string();
+    ctx->env = [tarsel_home](const std::string& name) -> std::optional<std::string> {
+      if (name == "TARSEL_HOME") return tarsel_home;
+      return std::nullopt;
+    };
+    ctx->home.installed = installed;
+    term_ = &testing::use_recording_terminal(*ctx, true);
+    ctx->db.set_reporter(&reporter_);
+    start_up(*ctx, {program});
+    return ctx;
+  }
+  fs::path home() const { return c_.path() / "STATE"; }
+  // The only per-user directory below `base`.
+  fs::path per_user_dir(const fs::path& base) const {
+    std::vector<fs::path> dirs;
+    for (const auto& e : fs::directory_iterator(base)) dirs.push_back(e.path());
+    return dirs.size() == 1 ? dirs[0] : fs::path();
+  }
+};
+
+TEST_F(PerUserStartUpTest, AnInstalledProgramKeepsItsFilesInTheCataloguesOwnPerUserDirectory) {
+  fs::create_directories(c_.path() / "BIN");
+  auto ctx = start_per_user(home(), cat());
+  const fs::path own = per_user_dir(home());
+  ASSERT_FALSE(own.empty());
+  EXPECT_NE(own.filename().string().find("_CAT-"), std::string::npos) << own;
+  for (const char* f : kSevenFiles) {
+    EXPECT_TRUE(fs::exists(own / f)) << f;
+    EXPECT_FALSE(fs::exists(cat() / f)) << f;
+    EXPECT_FALSE(fs::exists(c_.path() / "BIN" / f)) << f;
+  }
+  EXPECT_EQ(memory_text(*ctx, "EXEDRIVE"), "C:");
+  EXPECT_EQ(memory_text(*ctx, "EXEDIR"), "\\STATE\\" + own.filename().string());
+  EXPECT_EQ(ctx->drives.resolve_existing("."), own);
+  EXPECT_EQ(memory_text(*ctx, "STARTDIR"), "\\CAT");
+  struct stat st {};
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Another catalogue directory gets a directory of its own.
+  fs::create_directories(c_.path() / "DISC2");
+  testing::write_small_catalogue(c_.path() / "DISC2", {{.name = "Other"}});
+  start_per_user(home(), c_.path() / "DISC2");
+  int dirs = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(home())) ++dirs;
+  EXPECT_EQ(dirs, 2);
+}
+
+TEST_F(PerUserStartUpTest, AProgramPathOnNoDriveUsesThePerUserDirectoryNeverARoot) {
+  // The program's host path, as argument 0 holds it when no drive names it.
+  testing::TempDir elsewhere;
+  auto ctx = start_per_user(home(), cat(), (elsewhere / "tarsel").string(), /*installed=*/false);
+  const fs::path own = per_user_dir(home());
+  ASSERT_FALSE(own.empty());
+  EXPECT_TRUE(fs::exists(own / "NAME.NTX"));
+  EXPECT_FALSE(fs::exists(c_.path() / "NAME.NTX"));
+  EXPECT_NE(memory_text(*ctx, "EXEDIR"), "\\");
+}
+
+TEST_F(PerUserStartUpTest, APerUserDirectoryOnNoDriveIsNamedThroughAFreeDriveLetter) {
+  testing::TempDir outside;  // not below drive C:
+  auto ctx = start_per_user(outside.path(), cat());
+  const fs::path own = per_user_dir(outside.path());
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(memory_text(*ctx, "EXEDRIVE"), "Z:");
+  EXPECT_EQ(memory_text(*ctx, "EXEDIR"), "\\" + own.filename().string());
+  EXPECT_TRUE(fs::exists(own / "NAME.NTX"));
+}
+
+TEST_F(PerUserStartUpTest, TheMergeBatchIsTakenFromBesideTheCatalogue) {
+  start_per_user(home(), cat());
+  testing::write_products(cat(), {{.name = "Merged one"}}, "MORERECS");
+  auto ctx = start_per_user(home(), cat());
+  EXPECT_FALSE(fs::exists(cat() / "MORERECS.DBF"));
+  EXPECT_FALSE(fs::exists(cat() / "MORERECS.DBT"));
+  EXPECT_EQ(ctx->db.record_count(), 4u);
+  EXPECT_TRUE(ctx->db.seek(Value::text("MERGED")));
 }
 
 // The catalogue in C:\WORK, the program on drive D: in \CAT.

@@ -84,12 +84,17 @@ TEST(TarselTmuxTest, AnEndOnARefusedRetryLeavesItsReasonOnTheTerminal) {
   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;  // no catalogue here
   fs::create_symlink(testing::built_program("app/tarsel"), dir / "tarsel");
-  testing::TmuxPane tmux(dir.path(), "./tarsel; echo TARSEL-EXIT=$?");
+  // Wide enough for the line on standard error to stand on one row.
+  testing::TmuxPane tmux(dir.path(), "./tarsel; echo TARSEL-EXIT=$?", 200, 25);
   ASSERT_TRUE(tmux.shows("Retry? (Y/N)")) << tmux.pane();
   EXPECT_NE(tmux.row(0).find("open error TARSEL.DBF"), std::string::npos) << tmux.pane();
   tmux.literal("n");
   ASSERT_TRUE(tmux.ended()) << tmux.pane();
-  EXPECT_NE(tmux.pane().find("tarsel: open error TARSEL.DBF"), std::string::npos) << tmux.pane();
+  // The line names the directory searched and what to do.
+  EXPECT_NE(tmux.pane().find("tarsel: TARSEL.DBF not found in " + fs::canonical(dir.path()).string() +
+                             ": start Tarsel in the directory that holds TARSEL.DBF"),
+            std::string::npos)
+      << tmux.pane();
   EXPECT_NE(tmux.pane().find("TARSEL-EXIT=1"), std::string::npos) << tmux.pane();
 }
 

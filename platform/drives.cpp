@@ -324,6 +324,17 @@ std::optional<std::string> Drives::to_dos(const fs::path& host) const {
   return out;
 }
 
+std::optional<int> Drives::map_free_drive(const fs::path& root) {
+  constexpr int kFirstFreeCandidate = 3;  // D:; A: and B: are diskette drives, C: the host's root
+  for (int i = kDriveCount - 1; i >= kFirstFreeCandidate; --i) {
+    if (drives_[i].root) continue;
+    drives_[i].root = normal_absolute(root);
+    drives_[i].cwd.clear();
+    return i;
+  }
+  return std::nullopt;
+}
+
 std::string Drives::to_environment_value() const {
   std::string out = "1;";
   out += static_cast<char>('A' + current_);

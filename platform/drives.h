@@ -66,6 +66,11 @@ class Drives {
   // Components keep their host spelling.
   std::optional<std::string> to_dos(const std::filesystem::path& host) const;
 
+  // Maps the last letter that names no drive yet (Z: first, never A: to C:)
+  // to `root`, so that a host directory outside every mapped drive can be
+  // named; the drive number, or nullopt when every letter is taken.
+  std::optional<int> map_free_drive(const std::filesystem::path& root);
+
   // Serialises the map and the current directories for a child process
   // (the command processor stand-in) and reads them back there. The value is
   // "1;<current letter>" followed by ";<letter>=<host root>,<directory>" for

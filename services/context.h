@@ -32,6 +32,14 @@ struct Context {
   // The real-mode PC model on which the child command runner works; made
   // by the runner on its first call (a test may put its own in first).
   std::unique_ptr<machine::Machine> machine;
+  // Where the program keeps its files (indexes, saved answers, the work
+  // directory, reports). The entry point sets `installed` when the program
+  // runs from its installed place; the start-up sets `per_user` when it
+  // keeps them in the per-user directory rather than the program's own.
+  struct ProgramHome {
+    bool installed = false;
+    bool per_user = false;
+  } home;
   // Members added by the layers as they arrive.
 };
 

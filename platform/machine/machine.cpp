@@ -27,8 +27,8 @@ std::uint32_t kilobytes_from(const platform::EnvLookup& env, const char* name) {
   return (end && *end == 0) ? static_cast<std::uint32_t>(std::min<unsigned long>(n, 64 * 1024)) : 0;
 }
 
-// The stand-in sits in the build tree's tools/command, or beside the
-// running program once installed.
+// The stand-in sits in the build tree's tools/command, or once installed in
+// the program's private directory (../libexec/tarsel) or beside it.
 std::optional<fs::path> find_command_processor(const platform::EnvLookup& env) {
   std::vector<fs::path> candidates;
   if (auto dir = env("TARSEL_BINARY_DIR"))
@@ -36,6 +36,7 @@ std::optional<fs::path> find_command_processor(const platform::EnvLookup& env) {
   std::error_code ec;
   const auto self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
+    candidates.push_back(self.parent_path() / TARSEL_LIBEXEC_FROM_BIN / "tarsel-command");
     candidates.push_back(self.parent_path() / "tarsel-command");
     candidates.push_back(self.parent_path().parent_path() / "tools/command/tarsel-command");
     candidates.push_back(self.parent_path().parent_path().parent_path() / "tools/command/tarsel-command");

@@ -25,6 +25,7 @@ class MemoFile {
     forget_recent();
   }
   bool is_open() const { return file_.is_open(); }
+  bool writable() const { return file_.writable(); }
 
   // The text of the memo that starts at `block`; empty for block 0 or a
   // block past the file's end. Valid until the next append, and one read

@@ -81,6 +81,9 @@ class Table {
     dbf_.set_faults(faults);
     memo_.set_faults(faults);
   }
+  // False when the table or its memo file could be opened for reading only
+  // (read-only media, no write permission): nothing may be written.
+  bool writable() const { return dbf_.writable() && (!memo_.is_open() || memo_.writable()); }
   // Rewrites one record in place.
   Status rewrite_record(std::uint32_t recno, std::string_view record);
 
