@@ -11,7 +11,10 @@ namespace tarsel::tables {
 class Date {
  public:
   Date() = default;
-  static Date from_julian(std::int32_t julian) { return Date(julian); }
+  // A day outside the calendar's years 1 to 9999 gives the blank date.
+  static Date from_julian(std::int64_t julian) {
+    return julian >= kFirstDay && julian <= kLastDay ? Date(static_cast<std::int32_t>(julian)) : Date();
+  }
   static std::optional<Date> from_ymd(int year, int month, int day);
   // dBASE storage form "YYYYMMDD"; blanks (or anything unreadable) give the blank date.
   static Date from_dbf(std::string_view yyyymmdd);

@@ -18,6 +18,7 @@ TEST(Date, DbfFormRoundTripsAndBlankIsBlank) {
   EXPECT_TRUE(Date::from_dbf("        ").blank());
   EXPECT_TRUE(Date::from_dbf("2000023A").blank());
   EXPECT_TRUE(Date::from_dbf("20010229").blank());
+  EXPECT_TRUE(Date::from_dbf("00000101").blank());  // no year 0
   EXPECT_EQ(Date().to_dbf(), "        ");
 }
 

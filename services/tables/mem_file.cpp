@@ -84,8 +84,8 @@ bool encode_entry(std::string& out, const std::string& name, const Value& value)
 }
 
 Date date_of_julian(double julian) {
-  if (!std::isfinite(julian) || julian < 0 || julian > 1e8) return {};
-  return Date::from_julian(static_cast<std::int32_t>(std::llround(julian)));
+  if (!std::isfinite(julian) || julian < Date::kFirstDay || julian > Date::kLastDay) return {};
+  return Date::from_julian(std::llround(julian));
 }
 
 Status io_status(int err, std::string_view file) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -95,6 +96,30 @@ TEST(MemFile, RestoreAssignsByNameAndKeepsPublicsPublic) {
   EXPECT_TRUE(back.find("DEFL")->as_logical());
   EXPECT_FALSE(back.contains("DEFARR"));
   EXPECT_FALSE(back.contains("OTHER"));
+}
+
+// A saved date of Julian day 9e7 was read as a day no calendar shows, and
+// its mm/dd/yy text ran to ten characters.
+TEST(MemFile, SavedDatesOutsideTheYearsOneTo9999ReadAsBlank) {
+  const auto entry = [](double julian) {
+    std::string value(8, '\0');
+    std::memcpy(value.data(), &julian, 8);
+    return header("DEFDATE", 'D', 1, 0) + value + "\x1a";
+  };
+  struct Case {
+    double julian;
+    const char* dbf;  // as read back
+  } const kCases[] = {
+      {2451545, "20000101"},         {Date::kFirstDay, "00010101"}, {Date::kLastDay, "99991231"},
+      {Date::kFirstDay - 1, "        "}, {Date::kLastDay + 1, "        "}, {9e7, "        "},
+      {-5, "        "},              {1e300, "        "},
+  };
+  for (const Case& c : kCases) {
+    Memory m;
+    ASSERT_EQ(decode_variables(entry(c.julian), m), 1) << c.julian;
+    EXPECT_EQ(m.find("DEFDATE")->as_date().to_dbf(), c.dbf) << c.julian;
+    EXPECT_EQ(m.find("DEFDATE")->as_date().to_mmddyy().size(), 8u) << c.julian;
+  }
 }
 
 TEST(MemFile, PatternWithQuestionMarksAndExactNames) {
