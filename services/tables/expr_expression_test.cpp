@@ -222,6 +222,25 @@ TEST_F(ExpressionTest, DeepNestingIsASyntaxErrorNotAStackOverflow) {
     EXPECT_NO_THROW(Expression::compile(fine).evaluate(scope)) << fine.substr(0, 20);
 }
 
+// TYPE(X), with X holding the text "TYPE(X)", compiled and evaluated that
+// text again and again until the stack overflowed.
+TEST_F(ExpressionTest, TypeOfATextThatCallsTypeAgainStopsAtTheNestingLimit) {
+  scope.memory().set("X", T("TYPE(X)"));
+  scope.memory().set("PING", T("type(pong)+'!'"));
+  scope.memory().set("PONG", T("type(ping)"));
+  scope.memory().set("TWICE", T("type(name)"));
+  struct Nested {
+    const char* text;
+    const char* want;
+  } const kNested[] = {
+      {"type(x)", "C"},      // the innermost call cannot be evaluated: "U", a text, so "C" outside
+      {"type(ping)", "C"},   // two names calling each other
+      {"type(twice)", "C"},  // a few levels are fine: TWICE gives "C", a text
+      {"type('type(twice)')", "C"},
+  };
+  for (const Nested& n : kNested) EXPECT_EQ(Expression::compile(n.text).evaluate(scope), T(n.want)) << n.text;
+}
+
 TEST_F(ExpressionTest, UndefinedIdentifierNamesTheName) {
   const Expression e = Expression::compile("name+missing");
   try {

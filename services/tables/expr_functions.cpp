@@ -117,10 +117,29 @@ Value at(std::span<Value> args) {
   return Value::number(pos == std::string::npos ? 0.0 : static_cast<double>(pos + 1), 10, 0);
 }
 
+// How many TYPE texts may be evaluated inside each other: a text whose
+// value calls TYPE on itself would otherwise recurse without end.
+constexpr int kMaxTextsInEvaluation = 10;
+
+// Counts one text in evaluation while it lives.
+class TextInEvaluation {
+ public:
+  explicit TextInEvaluation(Scope& scope) : depth_(scope.texts_in_evaluation()) { ++depth_; }
+  ~TextInEvaluation() { --depth_; }
+  TextInEvaluation(const TextInEvaluation&) = delete;
+  TextInEvaluation& operator=(const TextInEvaluation&) = delete;
+  bool too_deep() const { return depth_ > kMaxTextsInEvaluation; }
+
+ private:
+  int& depth_;
+};
+
 // TYPE("name"): the type letter of what the text evaluates to, "U" when it
-// names nothing or cannot be evaluated.
+// names nothing or cannot be evaluated (also when TYPE texts nest too deep).
 Value type_of(std::span<Value> args, Scope& scope) {
   const std::string& text = text_arg(args[0], "TYPE");
+  const TextInEvaluation level(scope);
+  if (level.too_deep()) return Value::text("U");
   try {
     const Expression e = Expression::compile(text);
     return Value::text(std::string(1, e.evaluate(scope).type_letter()));

@@ -29,6 +29,14 @@ class Scope {
   virtual const Memory& memory() const = 0;
   // Exact text comparison; off for the whole run of this system.
   virtual bool exact() const = 0;
+
+  // How many texts compiled while an expression is evaluated (TYPE) are
+  // being evaluated inside each other; TYPE limits it, as the parser limits
+  // the nesting within one text.
+  int& texts_in_evaluation() { return texts_in_evaluation_; }
+
+ private:
+  int texts_in_evaluation_ = 0;
 };
 
 }  // namespace tarsel::tables
