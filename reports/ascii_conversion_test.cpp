@@ -5,6 +5,8 @@
 #include "platform/program_exit.h"
 #include "reports/disklist.h"
 #include "reports/report_goldens.h"
+#include "services/tables/table.h"
+#include "tests/support/small_catalogue.h"
 
 namespace tarsel::reports {
 namespace {
@@ -66,6 +68,32 @@ TEST(AsciiConversion, TableWithoutMemoFieldsIsWrittenFromItsStoredBytes) {
   std::string line7 = test::columnar_line(7);
   line7.replace(38, 8, std::string(8, ' '));
   EXPECT_NE(col.find(line7 + "\r\n"), std::string::npos);
+}
+
+// " inf" in DISKNUM was read as a number: the product passed the library
+// filter "disknum<>0" and its disk number was written as "****".
+TEST(AsciiConversion, ANumericFieldHoldingANonNumberCountsAsZero) {
+  for (const char* stored : {" inf", " nan", "1e3 "}) {
+    SCOPED_TRACE(stored);
+    ReportsFixture f;
+    tables::Table t;
+    ASSERT_TRUE(t.open(f.dir / "TARSEL.DBF", f.dir / "TARSEL.DBT").ok());
+    const tables::DbfField& disknum = t.fields()[static_cast<std::size_t>(t.field_index("DISKNUM"))];
+    std::string bytes = f.read("TARSEL.DBF");
+    bytes.replace(t.header().header_length + static_cast<std::size_t>(disknum.offset), 4, stored);  // record 1
+    t.close();
+    f.dir.write("TARSEL.DBF", bytes);
+    testing::open_catalogue(*f.ctx);
+
+    f.ctx->db.set_filter("disknum<>0");
+    EXPECT_EQ(convert(f, ConversionForm::kDelimited, kDelimitedName), 6u) << "record 1 is left out";
+    EXPECT_EQ(f.read("DATABASE.DEL").find("CHESS"), std::string::npos);
+    f.ctx->db.set_filter("");
+    convert(f, ConversionForm::kColumnar, kColumnarName);
+    std::string line1 = test::columnar_line(1);
+    line1.replace(46, 4, "   0");
+    EXPECT_EQ(f.read("DATABASE.COL").substr(0, line1.size()), line1);
+  }
 }
 
 TEST(AsciiConversion, FullDiskAsksWhetherToContinue) {

@@ -1,11 +1,11 @@
 #include "services/tables/table.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 
 #include "services/tables/dbf_field_bytes.h"
+#include "services/tables/dbf_number.h"
 
 namespace tarsel::tables {
 
@@ -17,15 +17,6 @@ Date today_local() {
 }
 
 namespace {
-
-double parse_number(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  if (s.empty()) return 0;
-  double v = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() ? v : 0;
-}
 
 std::string fit(std::string_view s, int width) {
   std::string out(s.substr(0, static_cast<std::size_t>(width)));
@@ -164,7 +155,7 @@ Value Table::field_value(std::string_view record, int field) const {
   const std::string_view raw = raw_field(record, field);
   switch (f.type) {
     case 'N':
-      return Value::number(parse_number(raw), f.length, f.decimals);
+      return Value::number(dbf_number_or_zero(raw), f.length, f.decimals);
     case 'D':
       return Value::date(Date::from_dbf(raw));
     case 'L':
