@@ -1,6 +1,7 @@
 #include "reports/conversion_line.h"
 
 #include "reports/type_list_format.h"
+#include "services/tables/binary_fields.h"
 
 namespace tarsel::reports {
 
@@ -61,17 +62,26 @@ bool is_standard_number(std::string_view s, int decimals) {
   return i == s.size() && digits <= 15 && (!negative || nonzero);
 }
 
+bool left_out_of_conversions(char type) {
+  return type == 'M' || type == 'P' || type == 'G' || type == 'Q' || type == 'W' || type == '0';
+}
+
 ConversionLine::ConversionLine(const tables::Table& table, ConversionForm form)
     : table_(table), form_(form), stored_form_(!table.header().has_memo_fields()) {
   const auto& fields = table.fields();
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].type != 'M') fields_.push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!left_out_of_conversions(fields[i].type)) fields_.push_back(static_cast<int>(i));
+    shown_.push_back(tables::display_field(fields[i]));
+  }
 }
 
 void ConversionLine::append_field(int field, std::string_view record, std::string& text_form) const {
-  const tables::DbfField& f = table_.fields()[static_cast<std::size_t>(field)];
+  const tables::DbfField& f = shown_[static_cast<std::size_t>(field)];
   const std::string_view stored = table_.raw_field(record, field);
-  if (stored_form_ || f.type == 'C' || (f.type == 'N' && is_standard_number(stored, f.decimals))) {
+  const bool binary = tables::is_binary_field_type(table_.fields()[static_cast<std::size_t>(field)].type);
+  if (binary) {
+    append_text_form(f, table_.field_value(record, field), text_form);
+  } else if (stored_form_ || f.type == 'C' || (f.type == 'N' && is_standard_number(stored, f.decimals))) {
     append_padded(stored, f.length, text_form);
   } else if (f.type == 'D') {
     // A readable date is stored in its text form already; anything else is empty.
@@ -98,7 +108,7 @@ void ConversionLine::append(std::string_view record, std::string& out) const {
     first = false;
     text_form.clear();
     append_field(field, record, text_form);
-    append_delimited(table_.fields()[static_cast<std::size_t>(field)].type, text_form, out);
+    append_delimited(shown_[static_cast<std::size_t>(field)].type, text_form, out);
   }
   out += kLineBreak;
 }

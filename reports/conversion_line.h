@@ -2,7 +2,10 @@
 // The lines of the two ASCII conversions of a table, DATABASE.COL
 // (columnar: the fields' text forms side by side) and DATABASE.DEL
 // (delimited: comma-separated, character fields in double quotes). Memo
-// fields are left out; every line ends with CR LF.
+// fields and binary data are left out (left_out_of_conversions()); the binary
+// fields of Visual FoxPro are written decoded: an integer as a number of 11
+// digits, a currency as one of 20 with 4 decimals, a double as one of 20,
+// a timestamp as its date. Every line ends with CR LF.
 //
 // Each value is written in its text form, the form a record stores it in,
 // computed from the value: a character value padded to the field's width,
@@ -40,6 +43,10 @@ void append_delimited(char field_type, std::string_view text_form, std::string& 
 // read back unchanged), so it can be copied instead of computed.
 bool is_standard_number(std::string_view stored, int decimals);
 
+// Types whose fields the conversions leave out: memos, pictures and OLE
+// objects (M P G), and Visual FoxPro's binary data and hidden fields (Q W 0).
+bool left_out_of_conversions(char type);
+
 // The line of one record of `table` in either form.
 class ConversionLine {
  public:
@@ -54,6 +61,7 @@ class ConversionLine {
   ConversionForm form_;
   bool stored_form_;         // no memo field: stored bytes as they are
   std::vector<int> fields_;  // the written fields, in the table's order
+  std::vector<tables::DbfField> shown_;  // each field as written (binary_fields.h: display_field)
 };
 
 }  // namespace tarsel::reports

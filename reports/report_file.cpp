@@ -53,6 +53,16 @@ Status ReportFile::create(const std::filesystem::path& host, platform::FileFault
   return Status::Ok();
 }
 
+void ReportFile::use_standard_output() {
+  if (fd_ >= 0) ::close(fd_);
+  drop_temporary();
+  buffer_.clear();
+  buffer_.reserve(kBufferSize + (kBufferSize >> 2));
+  target_ = "/dev/stdout";
+  failed_ = false;
+  fd_ = ::dup(STDOUT_FILENO);
+}
+
 void ReportFile::write_out(std::string_view rest) {
   while (fd_ >= 0 && !rest.empty()) {
     const int injected = faults_ ? faults_->before_write(target_) : 0;

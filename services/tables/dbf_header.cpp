@@ -41,6 +41,7 @@ Status parse_descriptor(const unsigned char* d, int offset, DbfField& f) {
   f.type = normal_type(static_cast<char>(d[11]));
   f.length = d[16];
   f.decimals = d[17];
+  f.flags = d[18];
   if (f.type == 'C') f.length = d[16] | (d[17] << 8), f.decimals = 0;  // long character fields
   f.offset = offset;
   if (f.name.empty() || f.length == 0) return Status::Corruption("bad field descriptor");
@@ -79,6 +80,7 @@ Status parse_dbf_header(std::string_view bytes, std::uint64_t file_size, DbfHead
   h.record_count = get32(p + 4);
   h.header_length = get16(p + 8);
   h.record_length = get16(p + 10);
+  h.language_driver = p[29];
   if (h.header_length < kPrologue + 1 || h.header_length > file_size || h.header_length > bytes.size())
     return Status::Corruption("header length does not fit the file");
   int offset = 1;

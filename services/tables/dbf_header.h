@@ -13,11 +13,16 @@ namespace tarsel::tables {
 
 struct DbfField {
   std::string name;  // upper case as stored, at most 10 characters
-  char type = 'C';   // C N D L M (F read as N)
+  char type = 'C';   // C N D L M (F read as N); Visual FoxPro adds I Y B T (binary_fields.h)
   int length = 0;
   int decimals = 0;
   int offset = 0;  // within the record; the deleted mark is byte 0
+  std::uint8_t flags = 0;  // Visual FoxPro: kFieldSystem, kFieldMayBeNull, kFieldBinary
 };
+
+constexpr std::uint8_t kFieldSystem = 0x01;  // a hidden field such as _NullFlags
+constexpr std::uint8_t kFieldMayBeNull = 0x02;
+constexpr std::uint8_t kFieldBinary = 0x04;
 
 struct DbfHeader {
   std::uint8_t version = 0x03;
@@ -25,6 +30,7 @@ struct DbfHeader {
   std::uint32_t record_count = 0;
   std::uint16_t header_length = 0;
   std::uint16_t record_length = 0;
+  std::uint8_t language_driver = 0;  // byte 29: the code page (platform/code_page.h), 0 for none
   std::vector<DbfField> fields;
 
   // Index of the field named `name` (without regard to case), or -1.

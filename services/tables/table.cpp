@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "services/tables/binary_fields.h"
 #include "services/tables/dbf_field_bytes.h"
 #include "services/tables/dbf_number.h"
 
@@ -163,6 +164,14 @@ Value Table::field_value(std::string_view record, int field) const {
                             (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y'));
     case 'M':
       return Value::text(std::string(memo_text(raw)));
+    case 'I':
+      return Value::number(integer_field(raw), 11, 0);
+    case 'Y':
+      return Value::number(static_cast<double>(currency_field(raw)) / 10000, 20, 4);
+    case 'B':
+      return Value::number(double_field(raw), 20, display_field(f).decimals);
+    case 'T':
+      return Value::date(timestamp_field(raw).date);
     default:
       return Value::text(std::string(raw));
   }

@@ -9,6 +9,7 @@ trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$tool" --help | grep -q '^usage: tarsel-convert' || fail "--help"
+[ "$("$tool" --version)" = "tarsel-convert 0.1.0" ] || fail "--version"
 
 cp "$fixtures/TARSEL.DBF" "$fixtures/TARSEL.DBT" "$dir/"
 cd "$dir" || exit 1
@@ -16,6 +17,7 @@ cd "$dir" || exit 1
 "$tool" TARSEL.DBF --delimited || fail "delimited conversion"
 [ "$(tr -cd '\n' <DATABASE.DEL | wc -c)" -eq 60 ] || fail "60 delimited lines"
 [ "$(tail -c 3 DATABASE.DEL | od -An -tx1 | tr -d ' \n')" = "0d0a1a" ] || fail "CR LF then 1Ah"
+"$tool" TARSEL.DBF --delimited -o - | cmp -s - DATABASE.DEL || fail "-o - writes the same bytes to standard output"
 
 "$tool" tarsel.dbf --columnar --library -o out.col || fail "columnar conversion"
 lines=$(tr -cd '\n' <out.col | wc -c)
@@ -25,16 +27,72 @@ lines=$(tr -cd '\n' <out.col | wc -c)
 "$tool" TARSEL.DBF --columnar --library -o again.col && cmp -s out.col again.col || fail "repeatable"
 
 "$tool" MISSING.DBF --columnar 2>err && fail "missing table accepted"
-grep -q 'cannot open' err || fail "missing table message"
+grep -q 'cannot open table MISSING.DBF' err || fail "missing table message: $(cat err)"
 
 head -c 40 TARSEL.DBF >BROKEN.DBF
 "$tool" BROKEN.DBF --columnar -o broken.col 2>err && fail "damaged table accepted"
-grep -q 'damaged' err || fail "damaged table message: $(cat err)"
+grep -q 'BROKEN.DBF is damaged' err || fail "damaged table message: $(cat err)"
+[ ! -e broken.col ] || fail "no output for a table that cannot be read"
 
+# A version byte that is not read here is named, never called damaged.
+{ printf '\002'; tail -c +2 TARSEL.DBF; } >OLD.DBF
+"$tool" OLD.DBF --csv 2>err && fail "version 02h accepted"
+grep -q 'version byte 02h (FoxBASE or dBASE II) is not supported' err || fail "unsupported version: $(cat err)"
+grep -q damaged err && fail "unsupported version called damaged"
+
+# Without its memo file a table converts in the forms that leave memos out.
 cp TARSEL.DBF NOMEMO.DBF
-"$tool" NOMEMO.DBF --columnar -o nomemo.col 2>err && fail "missing memo file accepted"
-grep -q 'NOMEMO.DBT' err || fail "missing memo message: $(cat err)"
+"$tool" NOMEMO.DBF --columnar -o nomemo.col || fail "columnar without the memo file"
+"$tool" NOMEMO.DBF --csv --no-memos >nomemo.csv || fail "--no-memos without the memo file"
+head -1 nomemo.csv | grep -q DESCRIPTIO && fail "--no-memos leaves the memo column out"
+"$tool" NOMEMO.DBF --csv -o nomemo2.csv 2>err && fail "csv with a missing memo file accepted"
+grep -q 'memo file NOMEMO.DBT is missing' err || fail "missing memo message: $(cat err)"
+[ ! -e nomemo2.csv ] || fail "no csv written without the memo file"
+
+# The memo file is found whatever the case of its name; paths as typed.
+mkdir sub && cp TARSEL.DBF sub/agencias.dbf && cp TARSEL.DBT sub/AGENCIAS.DBT
+"$tool" sub/agencias.dbf --csv -o agencias.csv || fail "memo file in another case"
+"$tool" TARSEL.DBF --csv -o tarsel.csv && cmp -s agencias.csv tarsel.csv || fail "same CSV from either name"
+"$tool" sub/nothere.dbf --csv 2>err; grep -q 'sub/nothere.dbf' err || fail "host path as typed: $(cat err)"
+
+# CSV: to standard output by default, CR LF, memos, no 1Ah; --lf.
+"$tool" TARSEL.DBF --csv >stdout.csv && cmp -s stdout.csv tarsel.csv || fail "csv to standard output"
+[ "$(head -c 200 tarsel.csv | tr -cd '\r' | wc -c)" -ge 1 ] || fail "CR LF lines"
+tail -c 1 tarsel.csv | od -An -tx1 | grep -q 1a && fail "1Ah at the end of the CSV"
+[ "$("$tool" TARSEL.DBF --csv --lf | head -1 | tail -c 2 | od -An -tx1 | tr -d ' \n')" != 0d0a ] || fail "--lf"
+[ "$(head -1 tarsel.csv | tail -c 2 | od -An -tx1 | tr -d ' \n')" = 0d0a ] || fail "CR LF header line"
+head -1 tarsel.csv | grep -q ',_deleted' || fail "_deleted column"
+
+# Output goes through a temporary file: a failed run keeps the old file.
+echo old >kept.csv
+chmod 000 TARSEL.DBT 2>/dev/null
+if [ "$(id -u)" -ne 0 ]; then
+  "$tool" TARSEL.DBF --csv -o kept.csv 2>/dev/null && fail "unreadable memo file accepted"
+  [ "$(cat kept.csv)" = old ] || fail "old output kept"
+fi
+chmod 644 TARSEL.DBT
+
+# --check: 0 clean, 1 damaged, 2 bad command line.
+"$tool" TARSEL.DBF --check >report || fail "clean table: exit 0 ($(cat report))"
+grep -q 'no damage found in 60 records' report || fail "clean report: $(cat report)"
+head -c 5000 TARSEL.DBF >CUT.DBF
+cp TARSEL.DBT CUT.DBT
+"$tool" CUT.DBF --check >report; [ $? -eq 1 ] || fail "cut table: exit 1"
+grep -q 'table cut short' report || fail "cut report: $(cat report)"
+"$tool" CUT.DBF --csv -o cut.csv 2>err; [ $? -eq 1 ] || fail "conversion of a cut table: exit 1"
+grep -q 'records could not be read' err || fail "conversion names the records not read: $(cat err)"
+[ "$(wc -l <cut.csv)" -gt 1 ] || fail "cut table converted as far as it is whole"
+"$tool" --check 2>/dev/null; [ $? -eq 2 ] || fail "--check without a table: exit 2"
+
+# SQLite: one table, replaced only with --replace.
+"$tool" TARSEL.DBF --sqlite cat.db || fail "sqlite"
+[ "$(sqlite3 cat.db 'select count(*) from TARSEL')" = 60 ] || fail "60 rows in sqlite"
+"$tool" TARSEL.DBF --sqlite cat.db 2>err && fail "existing table replaced without --replace"
+grep -q -- '--replace' err || fail "existing table message: $(cat err)"
+"$tool" TARSEL.DBF --sqlite cat.db --replace || fail "--replace"
+[ "$(sqlite3 cat.db 'select count(*) from TARSEL')" = 60 ] || fail "60 rows after --replace"
 
 "$tool" TARSEL.DBF 2>/dev/null; [ $? -eq 2 ] || fail "no form: exit 2"
+"$tool" TARSEL.DBF --csv --encoding NO-SUCH-CODE-PAGE 2>/dev/null; [ $? -eq 2 ] || fail "unknown encoding: exit 2"
 "$tool" TARSEL.DBF --columnar -o nodir/x.col 2>err && fail "missing output directory accepted"
 echo "tarsel-convert: all checks passed"

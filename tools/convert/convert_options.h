@@ -1,6 +1,8 @@
 #pragma once
-// The command line of tarsel-convert:
-//   tarsel-convert TABLE.DBF --columnar|--delimited [--all|--library] [-o FILE]
+// The command line of tarsel-convert (kUsage shows it whole):
+//   tarsel-convert TABLE.DBF FORM [OPTIONS]
+// with FORM one of --columnar, --delimited, --csv, --jsonl, --sqlite FILE
+// and --check.
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,12 +11,29 @@
 
 namespace tarsel::convert {
 
+enum class Form { kColumnar, kDelimited, kCsv, kJsonLines, kSqlite, kCheck };
+
 struct Options {
   std::string table;
-  reports::ConversionForm form = reports::ConversionForm::kColumnar;
+  Form form = Form::kColumnar;
   bool library_only = false;
-  std::string output;  // empty: DATABASE.COL or DATABASE.DEL in the current directory
+  std::string output;  // "-" for standard output; empty: the form's default
+  std::string database;  // --sqlite FILE
+  std::string encoding;  // --encoding NAME: the code page of the table's texts, overriding its own
+  bool lf = false;
+  bool keep_blanks = false;
+  bool skip_deleted = false;
+  bool no_memos = false;
+  bool replace = false;
   bool help = false;
+  bool version = false;
+
+  bool byte_exact() const { return form == Form::kColumnar || form == Form::kDelimited; }
+  // The form leaves memo fields out, so the table converts without its memo file.
+  bool without_memos() const { return byte_exact() || no_memos; }
+  reports::ConversionForm ascii_form() const {
+    return form == Form::kColumnar ? reports::ConversionForm::kColumnar : reports::ConversionForm::kDelimited;
+  }
 };
 
 // The options, or nullopt with `error` set for a command line that does not

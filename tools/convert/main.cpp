@@ -1,60 +1,184 @@
-// tarsel-convert: writes any dBASE III table as the columnar or delimited
-// ASCII file of the catalogue's reports menu, with the same code.
+// tarsel-convert: writes a dBASE-family table as the catalogue's columnar or
+// delimited ASCII file (with the reports menu's code), as UTF-8 CSV, JSON
+// Lines or a SQLite table, or reports what is damaged in it.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/code_page.h"
 #include "platform/program_exit.h"
-#include "reports/ascii_conversion.h"
-#include "services/tables/database.h"
+#include "reports/conversion_line.h"
+#include "reports/report_file.h"
 #include "tools/convert/convert_options.h"
+#include "tools/convert/record_cells.h"
+#include "tools/convert/source_table.h"
+#include "tools/convert/sqlite_rows.h"
 #include "tools/convert/stderr_reporter.h"
+#include "tools/convert/table_check.h"
+#include "tools/convert/text_rows.h"
 
 namespace {
 
 using namespace tarsel;
+using convert::Form;
+using convert::Options;
+using convert::SourceTable;
 
 constexpr const char* kOperation = "CONVERT";
+constexpr int kFailed = 1;
+constexpr int kBadCommandLine = 2;
 
-int convert_table(const convert::Options& options) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path table = fs::absolute(options.table, ec);
-  // C: is the host's root, so every host path has a DOS form.
-  platform::Drives drives = platform::Drives::from_environment({}, fs::current_path());
-  const std::optional<std::string> dos = drives.to_dos(table);
-  if (ec || !dos) {
-    std::fprintf(stderr, "tarsel-convert: cannot use the path %s\n", options.table.c_str());
-    return 1;
-  }
-  convert::StderrReporter reporter(options.table);
-  tables::Database db(drives, &reporter);
-  db.set_exact(false);
-  db.set_caller(kOperation, 1);
-  db.use(*dos);
-  if (options.library_only) {
-    if (db.area().table().field_index("DISKNUM") < 0) {
-      std::fprintf(stderr, "tarsel-convert: --library needs a DISKNUM field, and %s has none\n",
-                   options.table.c_str());
-      return 1;
+void say(const std::string& text) { std::fprintf(stderr, "tarsel-convert: %s\n", text.c_str()); }
+
+// The records to write: --library keeps those whose DISKNUM is not 0.
+class RecordFilter {
+ public:
+  bool open(const Options& o, const SourceTable& s) {
+    if (!o.library_only) return true;
+    disknum_ = s.table.field_index("DISKNUM");
+    if (disknum_ < 0 || s.table.fields()[static_cast<std::size_t>(disknum_)].type != 'N') {
+      say("--library needs a numeric DISKNUM field, and " + s.shown + " has none");
+      return false;
     }
-    db.set_filter("disknum<>0");
+    return true;
   }
-  const std::string output = !options.output.empty() ? options.output
-                             : options.form == reports::ConversionForm::kColumnar
-                                 ? std::string(reports::kColumnarName)
-                                 : std::string(reports::kDelimitedName);
+  bool keeps(const SourceTable& s, std::string_view record) const {
+    return disknum_ < 0 || s.table.field_value(record, disknum_).as_double() != 0;
+  }
+
+ private:
+  int disknum_ = -1;
+};
+
+// Opens the output of a text form: the named file (written to a temporary
+// name and renamed when complete), or standard output for "-".
+bool open_output(reports::ReportFile& file, const std::string& name) {
+  if (name == "-") {
+    file.use_standard_output();
+    return true;
+  }
+  const Status s = file.create(std::filesystem::absolute(name));
+  if (s.ok()) return true;
+  say("cannot create " + name + ": " + convert::open_failure_reason(s.code()));
+  return false;
+}
+
+// Tells what a damaged table kept from being written.
+int report_unread(const SourceTable& s, std::uint64_t memos_unread) {
+  const std::uint32_t counted = s.table.header().record_count;
+  const std::uint32_t whole = s.table.record_count();
+  if (whole < counted)
+    say(s.shown + " is cut short: " + std::to_string(counted - whole) + " of its " + std::to_string(counted) +
+        " records could not be read");
+  if (memos_unread > 0)
+    say(s.shown + ": the memos of " + std::to_string(memos_unread) + " records could not be read in full");
+  return whole < counted || memos_unread > 0 ? kFailed : 0;
+}
+
+int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filter) {
+  const std::string output =
+      !o.output.empty() ? o.output
+                        : std::string(o.form == Form::kColumnar ? reports::kColumnarName : reports::kDelimitedName);
+  convert::StderrReporter reporter(o.table);
   reporter.set_output(output);
-  const fs::path host = fs::absolute(output, ec);
-  const reports::CreatePath path = [&host]() -> std::optional<fs::path> {
-    if (!fs::is_directory(host.parent_path())) return std::nullopt;
-    return host;
-  };
-  db.set_caller(kOperation, 2);
-  reports::write_conversion(db, options.form, output, path, reports::FailureSite{&reporter, kOperation, 2});
-  return 0;
+  reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
+  if (!open_output(file, output)) return kFailed;
+  const reports::ConversionLine line(s.table, o.ascii_form());
+  std::uint64_t written = 0;
+  for (std::uint32_t r = 1; r <= s.table.record_count(); ++r) {
+    const std::string_view record = s.table.record(r);
+    if (!filter.keeps(s, record)) continue;
+    line.append(record, file.buffer());
+    file.flush_if_full();
+    ++written;
+  }
+  if (written > 0) file.buffer() += '\x1A';
+  file.close();
+  return report_unread(s, 0);
+}
+
+// The decoder of the table's texts: --encoding, else its language driver's
+// code page, else code page 437.
+std::unique_ptr<platform::Utf8Decoder> open_decoder(const Options& o, const SourceTable& s, int& exit_code) {
+  std::string name = o.encoding;
+  if (name.empty()) {
+    const int code_page = platform::code_page_of_language_driver(s.table.header().language_driver);
+    name = platform::iconv_name_of_code_page(code_page ? code_page : 437);
+  }
+  std::unique_ptr<platform::Utf8Decoder> decoder;
+  if (!platform::Utf8Decoder::open(name, decoder).ok()) {
+    say(o.encoding.empty() ? "the table's code page " + name + " is not known here; name one with --encoding"
+                           : "unknown encoding " + name);
+    exit_code = o.encoding.empty() ? kFailed : kBadCommandLine;
+  }
+  return decoder;
+}
+
+std::unique_ptr<convert::RowWriter> make_writer(const Options& o, reports::ReportFile& file) {
+  if (o.form == Form::kSqlite) {
+    const std::string table = std::filesystem::path(o.table).stem().string();
+    return std::make_unique<convert::SqliteRows>(o.database, table, o.replace, !o.skip_deleted);
+  }
+  convert::TextRowOptions text;
+  text.form = o.form == Form::kCsv ? convert::TextForm::kCsv : convert::TextForm::kJsonLines;
+  text.lf = o.lf;
+  text.deleted_column = !o.skip_deleted;
+  return std::make_unique<convert::TextRows>(file, text);
+}
+
+int write_rows(const Options& o, const SourceTable& s, const RecordFilter& filter) {
+  int exit_code = 0;
+  const auto decoder = open_decoder(o, s, exit_code);
+  if (!decoder) return exit_code;
+  convert::RecordCells cells(s, *decoder, convert::CellOptions{o.keep_blanks, !o.no_memos});
+  for (int field : cells.left_out())
+    say("field " + s.table.fields()[static_cast<std::size_t>(field)].name + " (type " +
+        std::string(1, s.table.fields()[static_cast<std::size_t>(field)].type) + ") is left out");
+  convert::StderrReporter reporter(o.table);
+  reporter.set_output(o.output);
+  reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
+  if (o.form != Form::kSqlite && !open_output(file, o.output.empty() ? "-" : o.output)) return kFailed;
+  const auto writer = make_writer(o, file);
+  Status status = writer->begin(cells.columns());
+  std::uint64_t memos_unread = 0;
+  for (std::uint32_t r = 1; status.ok() && r <= s.table.record_count(); ++r) {
+    const std::string_view record = s.table.record(r);
+    const bool deleted = tables::Table::deleted(record);
+    if ((deleted && o.skip_deleted) || !filter.keeps(s, record)) continue;
+    cells.decode(record);
+    memos_unread += cells.memo_unread() ? 1 : 0;
+    status = writer->row(cells, deleted);
+  }
+  if (status.ok()) status = writer->finish();
+  if (!status.ok()) {
+    say(status.message());
+    return kFailed;
+  }
+  file.close();
+  return report_unread(s, memos_unread);
+}
+
+int convert_table(const Options& o) {
+  SourceTable source;
+  std::string error;
+  if (!convert::open_source(o.table, source, error)) {
+    if (o.form == Form::kCheck && !source.header_damage.empty()) {
+      convert::report_unreadable_header(o.table, source.header_damage, stdout);
+      return kFailed;
+    }
+    say(error);
+    return kFailed;
+  }
+  if (o.form == Form::kCheck) return convert::check_table(source, stdout) == 0 ? 0 : kFailed;
+  if (source.memo_missing && !o.without_memos()) {
+    say("memo file " + source.memo_shown + " is missing (--no-memos converts the table without it)");
+    return kFailed;
+  }
+  RecordFilter filter;
+  if (!filter.open(o, source)) return kFailed;
+  return o.byte_exact() ? write_ascii(o, source, filter) : write_rows(o, source, filter);
 }
 
 }  // namespace
@@ -62,21 +186,25 @@ int convert_table(const convert::Options& options) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  const std::optional<tarsel::convert::Options> options = tarsel::convert::parse_options(args, error);
+  const std::optional<Options> options = convert::parse_options(args, error);
   if (!options) {
-    std::fprintf(stderr, "tarsel-convert: %s\n%s", error.c_str(), tarsel::convert::kUsage);
-    return 2;
+    std::fprintf(stderr, "tarsel-convert: %s\n%s", error.c_str(), convert::kUsage);
+    return kBadCommandLine;
   }
   if (options->help) {
-    std::fputs(tarsel::convert::kUsage, stdout);
+    std::fputs(convert::kUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::fputs("tarsel-convert " TARSEL_VERSION "\n", stdout);
     return 0;
   }
   try {
     return convert_table(*options);
-  } catch (const tarsel::ProgramExit&) {
-    return 1;  // the reporter has said why
+  } catch (const ProgramExit&) {
+    return kFailed;  // the reporter has said why
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tarsel-convert: %s\n", e.what());
-    return 1;
+    say(e.what());
+    return kFailed;
   }
 }

@@ -1,0 +1,83 @@
+#pragma once
+// The values of one record, decoded for the UTF-8 forms (CSV, JSON Lines,
+// SQLite): texts and memos in UTF-8 from the table's code page, numbers as
+// stored without their padding, dates as YYYY-MM-DD, timestamps as
+// YYYY-MM-DD HH:MM:SS, logicals as true or false, and null for a blank date,
+// number or logical, a Visual FoxPro null, and a value that is not in dBASE
+// form. Every field is a column except Visual FoxPro's hidden fields and
+// the binary kinds (pictures, OLE objects, varbinary, blobs); memo fields
+// are left out on request.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "tools/convert/source_table.h"
+
+namespace tarsel::convert {
+
+enum class CellKind { kNull, kText, kNumber, kLogical, kDate, kTimestamp };
+
+struct Column {
+  int field = 0;
+  std::string name;  // in UTF-8
+  char type = 'C';
+  int length = 0;
+  int decimals = 0;
+};
+
+struct Cell {
+  CellKind kind = CellKind::kNull;
+  bool logical = false;
+  std::size_t from = 0, length = 0;  // the text within RecordCells::text()
+};
+
+// What is wrong with one value of a record.
+struct FieldProblem {
+  int field = 0;
+  std::string_view what;
+};
+
+struct CellOptions {
+  bool keep_blanks = false;  // character fields keep their trailing blanks
+  bool memos = true;         // memo fields are columns
+};
+
+class RecordCells {
+ public:
+  RecordCells(const SourceTable& source, const platform::Utf8Decoder& decoder, CellOptions options);
+  const std::vector<Column>& columns() const { return columns_; }
+  // The fields left out of the columns, for a note to the user.
+  const std::vector<int>& left_out() const { return left_out_; }
+
+  void decode(std::string_view record);
+  const std::vector<Cell>& cells() const { return cells_; }
+  std::string_view text(const Cell& c) const { return std::string_view(text_).substr(c.from, c.length); }
+  // What was wrong with the record's values (not in dBASE form, memos that
+  // could not be read), and whether a memo could not be read.
+  const std::vector<FieldProblem>& problems() const { return problems_; }
+  bool memo_unread() const { return memo_unread_; }
+
+ private:
+  void decode_field(const Column& column, std::string_view raw, Cell& cell);
+  void decode_text(std::string_view raw, bool trim, Cell& cell);
+  void decode_number(const Column& column, std::string_view raw, Cell& cell);
+  void decode_date(const Column& column, std::string_view raw, Cell& cell);
+  void decode_logical(const Column& column, std::string_view raw, Cell& cell);
+  void decode_memo(const Column& column, std::string_view raw, Cell& cell);
+  void decode_binary(const Column& column, std::string_view raw, Cell& cell);
+  void set_ascii(std::string_view ascii, CellKind kind, Cell& cell);
+
+  const SourceTable& source_;
+  const platform::Utf8Decoder& decoder_;
+  CellOptions options_;
+  std::vector<Column> columns_;
+  std::vector<int> left_out_;
+  std::vector<Cell> cells_;
+  std::string text_;
+  std::vector<FieldProblem> problems_;
+  bool memo_unread_ = false;
+};
+
+}  // namespace tarsel::convert

@@ -1,0 +1,121 @@
+#include "tools/convert/source_table.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "services/tables/value.h"
+
+namespace tarsel::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kVersionUnread = 0;
+
+// The version byte, or nullopt when the file cannot be read at all.
+std::optional<std::uint8_t> first_byte(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  const int c = std::fgetc(f);
+  std::fclose(f);
+  return c == EOF ? std::optional<std::uint8_t>(kVersionUnread) : static_cast<std::uint8_t>(c);
+}
+
+bool may_be_null(const SourceTable& t, const tables::DbfField& f) {
+  return t.version.visual_foxpro && (f.flags & tables::kFieldMayBeNull) != 0 && f.type != '0';
+}
+
+// Each field that may be null has a bit in _NullFlags, in field order; a
+// field of variable length (V, Q) has one more before it, which says its
+// length is in its last byte.
+void place_null_bits(SourceTable& t) {
+  const auto& fields = t.table.fields();
+  t.null_bit.assign(fields.size(), -1);
+  t.null_flags = -1;
+  if (!t.version.visual_foxpro) return;
+  int bit = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].type == '0') t.null_flags = static_cast<int>(i);
+    if (fields[i].type == 'V' || fields[i].type == 'Q') ++bit;
+    if (may_be_null(t, fields[i])) t.null_bit[i] = bit++;
+  }
+  if (t.null_flags < 0) t.null_bit.assign(fields.size(), -1);
+}
+
+// The memo file's name as shown when it is missing: in lower case beside a
+// table typed with a lower-case extension.
+std::string memo_name_of(const std::string& typed, tables::MemoForm form) {
+  const fs::path p(typed);
+  std::string ext(tables::memo_extension(form));
+  const std::string typed_ext = p.extension().string();
+  if (typed_ext.size() > 1 && typed_ext[1] >= 'a' && typed_ext[1] <= 'z')
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return (p.parent_path() / (p.stem().string() + ext)).string();
+}
+
+}  // namespace
+
+bool SourceTable::has_memo_fields() const { return table.header().has_memo_fields(); }
+
+bool SourceTable::is_null(std::string_view record, int field) const {
+  const int bit = null_bit[static_cast<std::size_t>(field)];
+  if (bit < 0) return false;
+  const std::string_view flags = table.raw_field(record, null_flags);
+  const auto byte = static_cast<std::size_t>(bit / 8);
+  return byte < flags.size() && (static_cast<unsigned char>(flags[byte]) >> (bit % 8) & 1) != 0;
+}
+
+std::optional<fs::path> find_beside(const fs::path& path, const std::string& name) {
+  const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  std::error_code ec;
+  if (fs::is_regular_file(dir / name, ec)) return dir / name;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (tables::iequals_ascii(it->path().filename().string(), name) && it->is_regular_file(ec))
+      return it->path();
+  return std::nullopt;
+}
+
+bool open_source(const std::string& typed, SourceTable& out, std::string& error) {
+  out.shown = typed;
+  // The table too is found whatever the case of its name, as on the disc it came from.
+  const fs::path path = find_beside(typed, fs::path(typed).filename().string()).value_or(typed);
+  const std::optional<std::uint8_t> version = first_byte(path);
+  std::error_code ec;
+  if (!version || fs::is_directory(path, ec)) {
+    error = "cannot open table " + typed + ": " + (fs::exists(path, ec) ? "access denied" : "no such file");
+    return false;
+  }
+  out.version = tables::table_version(*version);
+  if (!out.version.supported) {
+    error = "table " + typed + ": version byte " + tables::version_byte_text(*version) + " (" +
+            std::string(out.version.family) + ") is not supported";
+    return false;
+  }
+  if (Status s = out.table.open(path, std::nullopt); !s.ok()) {
+    if (s.kind() == Status::Kind::kCorruption) {
+      out.header_damage = s.message();
+      error = "table " + typed + " is damaged: " + s.message();
+    } else {
+      error = "cannot open table " + typed + ": " + s.message();
+    }
+    return false;
+  }
+  place_null_bits(out);
+  if (!out.has_memo_fields()) return true;
+  const std::string ext(tables::memo_extension(out.version.memo));
+  const fs::path memo_name = path.stem().string() + ext;
+  const std::optional<fs::path> memo = find_beside(path, memo_name.string());
+  if (!memo) {
+    out.memo_missing = true;
+    out.memo_shown = memo_name_of(typed, out.version.memo);
+    return true;
+  }
+  out.memo_shown = (fs::path(typed).parent_path() / memo->filename()).string();
+  if (Status s = out.memo.open(*memo, out.version.memo); !s.ok()) {
+    error = "cannot open memo file " + out.memo_shown + ": " + s.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tarsel::convert

@@ -1,0 +1,132 @@
+#include "tools/convert/sqlite_rows.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace tarsel::convert {
+
+std::string sql_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string_view sql_type(const Column& c) {
+  switch (c.type) {
+    case 'I':
+    case 'L':
+      return "INTEGER";
+    case 'N':
+      return c.decimals == 0 ? "INTEGER" : "REAL";
+    case 'Y':
+    case 'B':
+      return "REAL";
+    default:
+      return "TEXT";
+  }
+}
+
+SqliteRows::SqliteRows(std::string database, std::string table, bool replace, bool deleted_column)
+    : database_(std::move(database)), table_(std::move(table)), replace_(replace), deleted_column_(deleted_column) {}
+
+SqliteRows::~SqliteRows() {
+  if (insert_) sqlite3_finalize(insert_);
+  if (in_transaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (db_) sqlite3_close(db_);
+}
+
+Status SqliteRows::fail(const std::string& what) {
+  const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+  return Status::IoError("database " + database_ + ": " + what + ": " + reason);
+}
+
+Status SqliteRows::exec(const std::string& sql) {
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail(sql.substr(0, sql.find(' ')));
+  return Status::Ok();
+}
+
+Status SqliteRows::begin(const std::vector<Column>& columns) {
+  if (sqlite3_open_v2(database_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    return fail("cannot open");
+  if (Status s = exec("BEGIN IMMEDIATE"); !s.ok()) return s;
+  in_transaction_ = true;
+  const std::string name = sql_identifier(table_);
+  sqlite3_stmt* probe = nullptr;
+  sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", -1, &probe,
+                     nullptr);
+  sqlite3_bind_text(probe, 1, table_.c_str(), -1, SQLITE_TRANSIENT);
+  const bool exists = probe && sqlite3_step(probe) == SQLITE_ROW;
+  sqlite3_finalize(probe);
+  if (exists && !replace_)
+    return Status::Invalid("database " + database_ + " has a table " + table_ + " already (--replace replaces it)");
+  if (exists)
+    if (Status s = exec("DROP TABLE " + name); !s.ok()) return s;
+  std::string create = "CREATE TABLE " + name + " (";
+  std::string insert = "INSERT INTO " + name + " VALUES (";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    create += (i ? ", " : "") + sql_identifier(columns[i].name) + " " + std::string(sql_type(columns[i]));
+    insert += i ? ", ?" : "?";
+  }
+  if (deleted_column_) {
+    create += std::string(columns.empty() ? "" : ", ") + "\"_deleted\" INTEGER";
+    insert += columns.empty() ? "?" : ", ?";
+  }
+  if (Status s = exec(create + ")"); !s.ok()) return s;
+  if (sqlite3_prepare_v2(db_, (insert + ")").c_str(), -1, &insert_, nullptr) != SQLITE_OK) return fail("INSERT");
+  return Status::Ok();
+}
+
+namespace {
+
+void bind_number(sqlite3_stmt* st, int at, std::string_view text, bool whole) {
+  std::int64_t n = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (whole && r.ec == std::errc() && r.ptr == text.data() + text.size()) {
+    sqlite3_bind_int64(st, at, n);
+    return;
+  }
+  const std::string copy(text);
+  sqlite3_bind_double(st, at, std::strtod(copy.c_str(), nullptr));
+}
+
+}  // namespace
+
+Status SqliteRows::row(const RecordCells& cells, bool deleted) {
+  const auto& all = cells.cells();
+  const auto& columns = cells.columns();
+  int at = 1;
+  for (std::size_t i = 0; i < all.size(); ++i, ++at) {
+    const Cell& cell = all[i];
+    const std::string_view text = cells.text(cell);
+    switch (cell.kind) {
+      case CellKind::kNull:
+        sqlite3_bind_null(insert_, at);
+        break;
+      case CellKind::kLogical:
+        sqlite3_bind_int(insert_, at, cell.logical ? 1 : 0);
+        break;
+      case CellKind::kNumber:
+        bind_number(insert_, at, text, sql_type(columns[i]) == "INTEGER");
+        break;
+      default:
+        sqlite3_bind_text(insert_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+  }
+  if (deleted_column_) sqlite3_bind_int(insert_, at, deleted ? 1 : 0);
+  if (sqlite3_step(insert_) != SQLITE_DONE) return fail("INSERT");
+  sqlite3_reset(insert_);
+  return Status::Ok();
+}
+
+Status SqliteRows::finish() {
+  if (Status s = exec("COMMIT"); !s.ok()) return s;
+  in_transaction_ = false;
+  return Status::Ok();
+}
+
+}  // namespace tarsel::convert

@@ -1,0 +1,45 @@
+#pragma once
+// The SQLite form of a conversion, through the system's libsqlite3: one
+// table named after the table file, a column per field (TEXT for texts,
+// memos, dates and timestamps; INTEGER for whole numbers and logicals, 1
+// for true; REAL for numbers with decimals, currencies and doubles), and
+// the deleted mark as the INTEGER column _deleted. All rows go in in one
+// transaction, so a failure leaves the database as it was. A table of that
+// name already in the database is replaced only when asked.
+#include <memory>
+#include <string>
+
+#include "tools/convert/row_writer.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarsel::convert {
+
+class SqliteRows : public RowWriter {
+ public:
+  SqliteRows(std::string database, std::string table, bool replace, bool deleted_column);
+  ~SqliteRows() override;
+  Status begin(const std::vector<Column>& columns) override;
+  Status row(const RecordCells& cells, bool deleted) override;
+  Status finish() override;
+
+ private:
+  Status fail(const std::string& what);
+  Status exec(const std::string& sql);
+
+  std::string database_;
+  std::string table_;
+  bool replace_;
+  bool deleted_column_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  bool in_transaction_ = false;
+};
+
+// "name" as an SQL identifier, quotes inside doubled.
+std::string sql_identifier(std::string_view name);
+// The column type of a field: TEXT, INTEGER or REAL.
+std::string_view sql_type(const Column& column);
+
+}  // namespace tarsel::convert

@@ -1,0 +1,95 @@
+#include "tools/convert/table_check.h"
+
+#include <string_view>
+
+#include "tools/convert/record_cells.h"
+
+namespace tarsel::convert {
+namespace {
+
+struct Report {
+  const SourceTable& source;
+  std::FILE* out;
+  std::uint64_t problems = 0;
+
+  void line(const std::string& text) {
+    std::fprintf(out, "%s: %s\n", source.shown.c_str(), text.c_str());
+    ++problems;
+  }
+  void field_line(std::uint32_t recno, int field, std::string_view what) {
+    line("record " + std::to_string(recno) + ", field " + source.table.fields()[static_cast<std::size_t>(field)].name +
+         ": " + std::string(what));
+  }
+};
+
+void check_header(const SourceTable& s, std::uint64_t file_size, Report& r) {
+  const tables::DbfHeader& h = s.table.header();
+  int used = 1;
+  for (const auto& f : h.fields) {
+    used += f.length;
+    if (!version_has_type(s.version, f.type))
+      r.line("field " + f.name + ": type " + std::string(1, f.type) + " is not a field type of " +
+             std::string(s.version.family) + " tables");
+  }
+  if (used != h.record_length)
+    r.line("header: record length " + std::to_string(h.record_length) + ", but the fields take " +
+           std::to_string(used) + " bytes");
+  const std::uint32_t whole = s.table.record_count();
+  if (whole < h.record_count) {
+    r.line("table cut short: " + std::to_string(whole) + " of the " + std::to_string(h.record_count) +
+           " records the header counts are whole");
+    return;
+  }
+  const std::uint64_t held = h.record_length ? (file_size - h.header_length) / h.record_length : 0;
+  if (held > h.record_count)
+    r.line("header: record count " + std::to_string(h.record_count) + ", but the file holds " +
+           std::to_string(held) + " records");
+}
+
+}  // namespace
+
+bool version_has_type(const tables::TableVersion& version, char type) {
+  const std::string_view dbase3 = "CNDLM";
+  const std::string_view dbase4 = "CNFDLM";  // F is read as N
+  const std::string_view foxpro = "CNFDLMGP";
+  const std::string_view visual = "CNFDLMGPIYBTVQW0";
+  const std::string_view types = version.visual_foxpro                          ? visual
+                                 : version.memo == tables::MemoForm::kFoxPro   ? foxpro
+                                 : version.memo == tables::MemoForm::kDbase4   ? dbase4
+                                                                                : dbase3;
+  return types.find(type) != std::string_view::npos;
+}
+
+void report_unreadable_header(const std::string& shown, const std::string& reason, std::FILE* out) {
+  std::fprintf(out, "%s: header: %s\n", shown.c_str(), reason.c_str());
+  std::fprintf(out, "%s: damaged, 1 problem\n", shown.c_str());
+}
+
+std::uint64_t check_table(const SourceTable& source, std::FILE* out) {
+  Report r{source, out};
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(source.shown, ec);
+  check_header(source, ec ? 0 : size, r);
+  if (source.memo_missing) r.line("memo file " + source.memo_shown + " is missing");
+  std::unique_ptr<platform::Utf8Decoder> latin;
+  platform::Utf8Decoder::open("ISO-8859-1", latin);
+  RecordCells cells(source, *latin, CellOptions{});
+  for (std::uint32_t recno = 1; recno <= source.table.record_count(); ++recno) {
+    const std::string_view record = source.table.record(recno);
+    if (!record.empty() && record[0] != ' ' && record[0] != '*') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02Xh", static_cast<unsigned char>(record[0]));
+      r.line("record " + std::to_string(recno) + ": deleted mark " + hex + " is neither blank nor *");
+    }
+    cells.decode(record);
+    for (const FieldProblem& p : cells.problems()) r.field_line(recno, p.field, p.what);
+  }
+  if (r.problems == 0)
+    std::fprintf(out, "%s: no damage found in %u records\n", source.shown.c_str(), source.table.record_count());
+  else
+    std::fprintf(out, "%s: damaged, %llu problem%s\n", source.shown.c_str(),
+                 static_cast<unsigned long long>(r.problems), r.problems == 1 ? "" : "s");
+  return r.problems;
+}
+
+}  // namespace tarsel::convert

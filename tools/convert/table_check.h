@@ -1,0 +1,27 @@
+#pragma once
+// The damage report: reads a whole table and its memo file and writes one
+// line for each thing that is wrong, with the record number and field where
+// there is one: a header that lies about its record count or record length,
+// a table cut short (and how many records are whole), memo pointers past
+// the memo file or into its header, memos without an end, numbers, dates
+// and logicals not in dBASE form, field types the table's version does not
+// have, and deleted marks that are neither blank nor "*". Ends with a line
+// that sums up.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tools/convert/source_table.h"
+
+namespace tarsel::convert {
+
+// Writes the report to `out` and returns the number of problems found.
+std::uint64_t check_table(const SourceTable& source, std::FILE* out);
+
+// A header that cannot be read at all, reported the same way.
+void report_unreadable_header(const std::string& shown, const std::string& reason, std::FILE* out);
+
+// The fields' types that tables of the version have ('0' for hidden fields).
+bool version_has_type(const tables::TableVersion& version, char type);
+
+}  // namespace tarsel::convert

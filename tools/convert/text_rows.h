@@ -1,0 +1,53 @@
+#pragma once
+// The two text forms of a conversion, in UTF-8 and without an end-of-file
+// byte:
+//   CSV (RFC 4180): a header row of the column names, values separated by
+//   commas, a value in double quotes when it holds a comma, a quote, CR or
+//   LF (quotes inside doubled), each line ending in CR LF (or LF); null is
+//   the empty value, logicals are true and false.
+//   JSON Lines: one object per record, keys the column names; numbers as
+//   JSON numbers, logicals as booleans, null as null, everything else as a
+//   string with every control character escaped.
+// The deleted mark is the last column, _deleted, unless deleted records
+// are left out.
+#include <string>
+
+#include "reports/report_file.h"
+#include "tools/convert/row_writer.h"
+
+namespace tarsel::convert {
+
+enum class TextForm { kCsv, kJsonLines };
+
+struct TextRowOptions {
+  TextForm form = TextForm::kCsv;
+  bool lf = false;              // CSV lines end in LF instead of CR LF
+  bool deleted_column = true;   // the _deleted column is written
+};
+
+class TextRows : public RowWriter {
+ public:
+  TextRows(reports::ReportFile& file, TextRowOptions options) : file_(file), options_(options) {}
+  Status begin(const std::vector<Column>& columns) override;
+  Status row(const RecordCells& cells, bool deleted) override;
+  Status finish() override { return Status::Ok(); }
+
+ private:
+  void csv_row(const RecordCells& cells, bool deleted, std::string& out) const;
+  void json_row(const RecordCells& cells, bool deleted, std::string& out) const;
+
+  reports::ReportFile& file_;
+  TextRowOptions options_;
+  std::vector<std::string> json_keys_;  // "\"NAME\":" for each column
+};
+
+// A value of a CSV file, quoted when it must be.
+void append_csv_value(std::string_view value, std::string& out);
+// A JSON string, quotes included.
+void append_json_string(std::string_view utf8, std::string& out);
+// A number as stored ("-.5", "12.", "007") as a JSON number ("-0.5", "12", "7").
+void append_json_number(std::string_view stored, std::string& out);
+
+inline constexpr std::string_view kDeletedColumn = "_deleted";
+
+}  // namespace tarsel::convert
