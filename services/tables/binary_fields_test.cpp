@@ -73,13 +73,14 @@ TEST(NumberText, OnlyDbaseFormIsANumber) {
   const Case kCases[] = {
       {"   12.50", NumberText::kNumber, "12.50"},
       {"  -.5", NumberText::kNumber, "-.5"},
-      {"1.5E+10 ", NumberText::kNumber, "1.5E+10"},
+      {"1.5E+10 ", NumberText::kNotDbaseForm, "1.5E+10"},
       {"        ", NumberText::kBlank, ""},
       {std::string_view("\0\0\0", 3), NumberText::kBlank, ""},
       {"  ******", NumberText::kNotDbaseForm, "******"},
       {" 12 34", NumberText::kNotDbaseForm, "12 34"},
       {"  1.2.3", NumberText::kNotDbaseForm, "1.2.3"},
-      {"    +5", NumberText::kNotDbaseForm, "+5"},
+      {"    +5", NumberText::kNumber, "+5"},
+      {"   inf", NumberText::kNotDbaseForm, "inf"},
       {"     -", NumberText::kNotDbaseForm, "-"},
       {" 12,50", NumberText::kNotDbaseForm, "12,50"},
   };

@@ -1,10 +1,9 @@
 #pragma once
-// The text of a number field (N or F) as stored, without its padding. A
-// number in dBASE form is an optional minus sign, digits with at most one
-// decimal point among them, and an optional exponent (E, an optional sign,
-// digits), with blanks (or zero bytes) around it and none inside; padding
-// alone is a blank number. Anything else, such as the
-// asterisks of a number too wide for its field, is not in dBASE form.
+// The text of a number field (N or F) as stored, without its padding, and
+// whether it is a number in the form tables write numbers in (the one
+// decoder of dbf_number.h): padding alone is a blank number; asterisks of a
+// number too wide for its field, exponents and the like are not in dBASE
+// form.
 #include <string_view>
 
 namespace tarsel::tables {

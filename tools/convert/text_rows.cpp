@@ -61,27 +61,14 @@ void append_json_string(std::string_view s, std::string& out) {
 }
 
 void append_json_number(std::string_view s, std::string& out) {
-  if (!s.empty() && s[0] == '-') {
-    out += '-';
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    if (s[0] == '-') out += '-';
     s.remove_prefix(1);
   }
-  const std::size_t mantissa_end = s.find_first_of("eE");
-  std::string_view mantissa = s.substr(0, mantissa_end);
-  const std::string_view exponent = mantissa_end == std::string_view::npos ? "" : s.substr(mantissa_end);
-  while (mantissa.size() > 1 && mantissa[0] == '0' && mantissa[1] != '.') mantissa.remove_prefix(1);
-  if (!mantissa.empty() && mantissa.back() == '.') mantissa.remove_suffix(1);
-  if (mantissa.empty() || mantissa[0] == '.') out += '0';
-  out += mantissa;
-  if (!exponent.empty()) {
-    out += 'e';
-    std::string_view e = exponent.substr(1);
-    if (!e.empty() && (e[0] == '+' || e[0] == '-')) {
-      if (e[0] == '-') out += '-';
-      e.remove_prefix(1);
-    }
-    while (e.size() > 1 && e[0] == '0') e.remove_prefix(1);
-    out += e;
-  }
+  while (s.size() > 1 && s[0] == '0' && s[1] != '.') s.remove_prefix(1);
+  if (!s.empty() && s.back() == '.') s.remove_suffix(1);
+  if (s.empty() || s[0] == '.') out += '0';
+  out += s;
 }
 
 Status TextRows::begin(const std::vector<Column>& columns) {

@@ -45,7 +45,8 @@ class TextRows : public RowWriter {
 void append_csv_value(std::string_view value, std::string& out);
 // A JSON string, quotes included.
 void append_json_string(std::string_view utf8, std::string& out);
-// A number as stored ("-.5", "12.", "007") as a JSON number ("-0.5", "12", "7").
+// A number in dBASE form ("-.5", "12.", "007", "+3") as a JSON number
+// ("-0.5", "12", "7", "3").
 void append_json_number(std::string_view stored, std::string& out);
 
 inline constexpr std::string_view kDeletedColumn = "_deleted";

@@ -32,8 +32,8 @@ TEST(TextRows, NumbersAsStoredBecomeJsonNumbers) {
     std::string_view stored, json;
   };
   constexpr Case kCases[] = {{"12.50", "12.50"}, {"-.5", "-0.5"}, {".5", "0.5"},     {"12.", "12"},
-                             {"007", "7"},       {"0", "0"},       {"-0.25", "-0.25"}, {"1.5E+03", "1.5e3"},
-                             {"2e-05", "2e-5"},  {"00.5", "0.5"}};
+                             {"007", "7"},       {"0", "0"},       {"-0.25", "-0.25"}, {"+3", "3"},
+                             {"00.5", "0.5"}};
   for (const auto& c : kCases) {
     std::string out;
     append_json_number(c.stored, out);
