@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "services/tables/dbf_memo.h"
 
 namespace tarsel::tables {
 namespace {
@@ -81,10 +80,21 @@ MemoRead MemoReader::read_foxpro(std::string_view rest) const {
   return {without_fill(rest.substr(8, length)), MemoProblem::kNone};
 }
 
-std::uint32_t memo_field_block(std::string_view raw, bool visual_foxpro) {
+std::optional<std::uint32_t> memo_field_block(std::string_view raw, bool visual_foxpro) {
   if (visual_foxpro && raw.size() == 4)
     return little_endian(reinterpret_cast<const unsigned char*>(raw.data()), 4);
-  return memo_block_number(raw);
+  std::uint64_t n = 0;
+  bool digits_ended = false;
+  for (char c : raw) {
+    if (c >= '0' && c <= '9') {
+      if (digits_ended || (n = n * 10 + static_cast<std::uint64_t>(c - '0')) > 0xFFFFFFFFu) return std::nullopt;
+    } else if (c == ' ' || c == '\0') {
+      digits_ended = digits_ended || n > 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return static_cast<std::uint32_t>(n);
 }
 
 std::string_view memo_problem_text(MemoProblem problem) {
@@ -95,6 +105,8 @@ std::string_view memo_problem_text(MemoProblem problem) {
       return "memo pointer into the memo file's header";
     case MemoProblem::kNoEnd:
       return "memo without an end";
+    case MemoProblem::kNotABlock:
+      return "memo pointer not a block number";
     case MemoProblem::kNone:
       break;
   }

@@ -15,6 +15,7 @@
 // Trailing 1Ah bytes and zeros of a memo's fill are not part of its text.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "services/tables/dbf_mapped_file.h"
@@ -22,7 +23,7 @@
 
 namespace tarsel::tables {
 
-enum class MemoProblem { kNone, kPastEnd, kInHeader, kNoEnd };
+enum class MemoProblem { kNone, kPastEnd, kInHeader, kNoEnd, kNotABlock };
 
 struct MemoRead {
   std::string_view text;  // as far as it could be read
@@ -47,9 +48,10 @@ class MemoReader {
   std::uint64_t header_bytes_ = 512;
 };
 
-// The block number in a memo field: ten digits in dBASE and FoxPro 2.x
-// tables (memo_block_number()), 4 bytes little-endian in Visual FoxPro's.
-std::uint32_t memo_field_block(std::string_view raw, bool visual_foxpro);
+// The block number in a memo field: digits padded with blanks in dBASE and
+// FoxPro 2.x tables (blanks alone: 0), 4 bytes little-endian in Visual
+// FoxPro's. nullopt for anything else or a number past 32 bits.
+std::optional<std::uint32_t> memo_field_block(std::string_view raw, bool visual_foxpro);
 
 // "a memo pointer past the end of the memo file", ...
 std::string_view memo_problem_text(MemoProblem problem);

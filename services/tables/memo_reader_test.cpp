@@ -71,9 +71,14 @@ TEST(MemoReader, NamesWhatIsWrongWithAMemo) {
   }
 }
 
-TEST(MemoReader, VisualFoxProPointersAreBinary) {
+TEST(MemoReader, PointersAreDigitsOrVisualFoxProBinary) {
   EXPECT_EQ(memo_field_block(little_endian(300, 4), true), 300u);
   EXPECT_EQ(memo_field_block("       300", false), 300u);
+  EXPECT_EQ(memo_field_block("          ", false), 0u);
+  EXPECT_EQ(memo_field_block("4294967295", false), 4294967295u);
+  EXPECT_EQ(memo_field_block("4294967296", false), std::nullopt);
+  EXPECT_EQ(memo_field_block("   12 3   ", false), std::nullopt);
+  EXPECT_EQ(memo_field_block("    12abc ", false), std::nullopt);
 }
 
 }  // namespace

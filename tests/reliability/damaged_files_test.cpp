@@ -7,14 +7,18 @@
 // files are the exception: an unusable one makes the start-up build all
 // seven anew.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "services/tables/index_file.h"
 #include "services/tables/mem_file.h"
 #include "tests/reliability/reliability_world.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/screen_assert.h"
 
 namespace tarsel::reliability {
@@ -232,6 +236,94 @@ const std::vector<Case>& cases() {
        kArchiveView, Expect::kRuns, ""},
   };
   return kCases;
+}
+
+// What tarsel-convert --check says of each damaged table or memo file above.
+const std::map<std::string, std::string>& damage_reports() {
+  static const std::map<std::string, std::string> kReports = {
+      {"TARSEL.DBF: empty", "header: the file is empty"},
+      {"TARSEL.DBF: cut in the prologue", "header: header cut short"},
+      {"TARSEL.DBF: cut in the field list", "header: header length does not fit the file"},
+      {"TARSEL.DBF: cut after the header", "table cut short: 0 of the 60 records the header counts are whole"},
+      {"TARSEL.DBF: cut inside record 31", "table cut short: 30 of the 60 records the header counts are whole"},
+      {"TARSEL.DBF: count lies: a million records", "header: record count 1000000, but the file holds 60 records"},
+      {"TARSEL.DBF: count lies: 4 billion", "header: record count 4294967295, but the file holds 60 records"},
+      {"TARSEL.DBF: count lies: 3 records", "header: record count 3, but the file holds 60 records"},
+      {"TARSEL.DBF: header length past the file", "header: header length does not fit the file"},
+      {"TARSEL.DBF: header length inside the field list", "header: field list does not fit the header"},
+      {"TARSEL.DBF: record length shorter than the fields", "header: fields do not fit the record"},
+      {"TARSEL.DBF: record length longer than the fields", "header: record length 4000, but the fields take 323 bytes"},
+      {"TARSEL.DBF: record length zero", "header: fields do not fit the record"},
+      {"TARSEL.DBF: unknown version byte", "version byte 42h (unknown) is not supported"},
+      {"TARSEL.DBF: unknown field type for NAME", "field NAME: type Q is not a field type of dBASE III tables"},
+      {"TARSEL.DBF: NAME declared numeric", "record 1, field NAME: number not in dBASE form"},
+      {"TARSEL.DBF: DESCRIPTIO declared a date", "record 1, field DESCRIPTIO: date not in dBASE form"},
+      {"TARSEL.DBF: field of width zero", "header: bad field descriptor"},
+      {"TARSEL.DBF: field list not ended", "header: field list does not fit the header"},
+      {"TARSEL.DBF: memo pointers past the memo file", "record 1, field DESCRIPTIO: memo pointer past the end of the memo file"},
+      {"TARSEL.DBF: memo pointers of 4 billion blocks", "record 60, field DESCRIPTIO: memo pointer past the end of the memo file"},
+      {"TARSEL.DBF: replaced by a memo file", "is not supported"},
+      {"TARSEL.DBT: missing", "memo file TARSEL.DBT is missing"},
+      {"TARSEL.DBT: empty", "memo pointer past the end of the memo file"},
+      {"TARSEL.DBT: cut in the header block", "memo pointer past the end of the memo file"},
+      {"TARSEL.DBT: cut inside a memo", "memo without an end"},
+      {"TARSEL.DBT: memos without end marks", "record 1, field DESCRIPTIO: memo without an end"},
+      {"DBTYPES.DBF: cut in the prologue", "header: header cut short"},
+      {"DBTYPES.DBF: cut inside a record", "table cut short"},
+      {"DBTYPES.DBF: count lies", "header: record count 70000, but the file holds"},
+      {"DBTYPES.DBF: unknown version byte", "version byte 07h (Visual Objects) is not supported"},
+      {"DBTYPES.DBF: unknown field type", "type ? is not a field type of dBASE III tables"},
+      {"DBTYPES.DBT: missing memo file", "memo file DBTYPES.DBT is missing"},
+      {"DBTYPES.DBT: memo file cut", "memo pointer past the end of the memo file"},
+      {"MORERECS.DBF: cut in the header", "header: header length does not fit the file"},
+      {"MORERECS.DBF: cut inside a record", "table cut short"},
+      {"MORERECS.DBF: count lies", "header: record count 500, but the file holds"},
+      {"MORERECS.DBT: missing memo file", "memo file MORERECS.DBT is missing"},
+      {"MORERECS.DBT: memo file cut", "memo"},
+  };
+  return kReports;
+}
+
+// The output and exit status of a command.
+std::pair<std::string, int> output_of(const std::string& command) {
+  std::FILE* p = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; p && (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  const int status = p ? ::pclose(p) : -1;
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(DamageReportTest, TheCheckNamesEveryDamageOfATableOrMemoFile) {
+  const std::string convert = testing::built_program("tools/convert/tarsel-convert").string();
+  int checked = 0;
+  for (const Case& c : cases()) {
+    const std::string file = c.file;
+    if (!file.ends_with(".DBF") && !file.ends_with(".DBT")) continue;
+    SCOPED_TRACE(named(c.what, c));
+    const auto expected = damage_reports().find(named(c.what, c));
+    ASSERT_NE(expected, damage_reports().end()) << "no report expected for this damage";
+    testing::TempDir dir;
+    testing::copy_fixture_catalogue(dir.path(), true);
+    const fs::path damaged = dir / file;
+    if (c.damage)
+      testing::write_file(damaged, c.damage(testing::read_file(damaged)));
+    else
+      fs::remove(damaged);
+    const std::string table = file.substr(0, file.size() - 4) + ".DBF";
+    const auto [report, status] = output_of("cd " + dir.path().string() + " && " + convert + " " + table + " --check");
+    EXPECT_EQ(status, 1) << report;
+    EXPECT_NE(report.find(expected->second), std::string::npos) << report;
+    EXPECT_TRUE(report.starts_with(table + ": ")) << report;
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(damage_reports().size()));
+  for (const char* table : {"TARSEL.DBF", "DBTYPES.DBF", "MORERECS.DBF"}) {
+    testing::TempDir dir;
+    testing::copy_fixture_catalogue(dir.path(), true);
+    const auto [report, status] = output_of("cd " + dir.path().string() + " && " + convert + " " + table + " --check");
+    EXPECT_EQ(status, 0) << report;
+  }
 }
 
 class DamagedFilesTest : public ::testing::Test {

@@ -168,6 +168,10 @@ int convert_table(const Options& o) {
       convert::report_unreadable_header(o.table, source.header_damage, stdout);
       return kFailed;
     }
+    if (o.form == Form::kCheck && source.unsupported) {
+      std::printf("%s\n", error.c_str());
+      return kFailed;
+    }
     say(error);
     return kFailed;
   }

@@ -125,8 +125,9 @@ void RecordCells::decode_memo(const Column& column, std::string_view raw, Cell& 
   cell.kind = CellKind::kText;
   cell.from = text_.size();
   if (!source_.memo.is_open()) return;
-  const std::uint32_t block = tables::memo_field_block(raw, source_.version.visual_foxpro);
-  const tables::MemoRead memo = source_.memo.read(block);
+  const std::optional<std::uint32_t> block = tables::memo_field_block(raw, source_.version.visual_foxpro);
+  const tables::MemoRead memo =
+      block ? source_.memo.read(*block) : tables::MemoRead{{}, tables::MemoProblem::kNotABlock};
   if (memo.problem != tables::MemoProblem::kNone) {
     problems_.push_back({column.field, tables::memo_problem_text(memo.problem)});
     memo_unread_ = true;

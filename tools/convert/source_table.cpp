@@ -10,15 +10,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t kVersionUnread = 0;
-
-// The version byte, or nullopt when the file cannot be read at all.
-std::optional<std::uint8_t> first_byte(const fs::path& path) {
+// The version byte: EOF for an empty file, nullopt when the file cannot be read at all.
+std::optional<int> first_byte(const fs::path& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
   const int c = std::fgetc(f);
   std::fclose(f);
-  return c == EOF ? std::optional<std::uint8_t>(kVersionUnread) : static_cast<std::uint8_t>(c);
+  return c;
 }
 
 bool may_be_null(const SourceTable& t, const tables::DbfField& f) {
@@ -79,15 +77,22 @@ bool open_source(const std::string& typed, SourceTable& out, std::string& error)
   out.shown = typed;
   // The table too is found whatever the case of its name, as on the disc it came from.
   const fs::path path = find_beside(typed, fs::path(typed).filename().string()).value_or(typed);
-  const std::optional<std::uint8_t> version = first_byte(path);
+  out.path = path;
+  const std::optional<int> version = first_byte(path);
   std::error_code ec;
   if (!version || fs::is_directory(path, ec)) {
     error = "cannot open table " + typed + ": " + (fs::exists(path, ec) ? "access denied" : "no such file");
     return false;
   }
-  out.version = tables::table_version(*version);
+  if (*version == EOF) {
+    out.header_damage = "the file is empty";
+    error = "table " + typed + " is damaged: " + out.header_damage;
+    return false;
+  }
+  out.version = tables::table_version(static_cast<std::uint8_t>(*version));
   if (!out.version.supported) {
-    error = "table " + typed + ": version byte " + tables::version_byte_text(*version) + " (" +
+    out.unsupported = true;
+    error = typed + ": version byte " + tables::version_byte_text(out.version.byte) + " (" +
             std::string(out.version.family) + ") is not supported";
     return false;
   }

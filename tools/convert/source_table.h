@@ -15,12 +15,14 @@ namespace tarsel::convert {
 
 struct SourceTable {
   std::string shown;  // the table's path as the user typed it
+  std::filesystem::path path;  // where it was found
   tables::TableVersion version;
   tables::Table table;
   tables::MemoReader memo;      // open when the table has memo fields and the file was found
   std::string memo_shown;       // the memo file's path, in the form shown in messages
   bool memo_missing = false;    // memo fields, but no memo file beside the table
   std::string header_damage;    // why the header could not be read, when that is the failure
+  bool unsupported = false;     // the failure is a version not read here
   int null_flags = -1;          // the hidden _NullFlags field, -1 when none
   std::vector<int> null_bit;    // per field: its bit in _NullFlags, -1 when it cannot be null
 

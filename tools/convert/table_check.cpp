@@ -22,6 +22,14 @@ struct Report {
   }
 };
 
+bool ends_with_end_byte(const SourceTable& s) {
+  std::FILE* f = std::fopen(s.path.c_str(), "rb");
+  if (!f) return false;
+  const bool end = std::fseek(f, -1, SEEK_END) == 0 && std::fgetc(f) == 0x1A;
+  std::fclose(f);
+  return end;
+}
+
 void check_header(const SourceTable& s, std::uint64_t file_size, Report& r) {
   const tables::DbfHeader& h = s.table.header();
   int used = 1;
@@ -34,14 +42,16 @@ void check_header(const SourceTable& s, std::uint64_t file_size, Report& r) {
   if (used != h.record_length)
     r.line("header: record length " + std::to_string(h.record_length) + ", but the fields take " +
            std::to_string(used) + " bytes");
-  const std::uint32_t whole = s.table.record_count();
-  if (whole < h.record_count) {
-    r.line("table cut short: " + std::to_string(whole) + " of the " + std::to_string(h.record_count) +
+  // Records end with the end-of-file byte: a file that ends with it after
+  // whole records has a count that lies; one that ends elsewhere is cut short.
+  const std::uint64_t body = file_size > h.header_length ? file_size - h.header_length : 0;
+  const std::uint64_t held = h.record_length ? body / h.record_length : 0;
+  const std::uint64_t rest = h.record_length ? body % h.record_length : 0;
+  const bool ends_whole = rest == 1 && ends_with_end_byte(s);
+  if (held < h.record_count && !ends_whole)
+    r.line("table cut short: " + std::to_string(held) + " of the " + std::to_string(h.record_count) +
            " records the header counts are whole");
-    return;
-  }
-  const std::uint64_t held = h.record_length ? (file_size - h.header_length) / h.record_length : 0;
-  if (held > h.record_count)
+  else if (held != h.record_count)
     r.line("header: record count " + std::to_string(h.record_count) + ", but the file holds " +
            std::to_string(held) + " records");
 }
@@ -68,7 +78,7 @@ void report_unreadable_header(const std::string& shown, const std::string& reaso
 std::uint64_t check_table(const SourceTable& source, std::FILE* out) {
   Report r{source, out};
   std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(source.shown, ec);
+  const std::uint64_t size = std::filesystem::file_size(source.path, ec);
   check_header(source, ec ? 0 : size, r);
   if (source.memo_missing) r.line("memo file " + source.memo_shown + " is missing");
   std::unique_ptr<platform::Utf8Decoder> latin;
