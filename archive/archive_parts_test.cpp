@@ -4,6 +4,7 @@
 #include "archive/archive_listing.h"
 #include "archive/isdir.h"
 #include "archive/saved_defaults.h"
+#include "tests/support/planted_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
 
@@ -83,6 +84,21 @@ TEST(Isdir, TrueOnlyForADirectoryAFileCanBeMadeInAndLeavesNothing) {
   EXPECT_FALSE(ISDIR(*ctx, "PLAIN"));
   EXPECT_FALSE(ISDIR(*ctx, "Q:\\"));
   EXPECT_FALSE(fs::exists(dir / "deleteme.!!!"));
+}
+
+// A probe name that an earlier archive left as a link (or a FIFO, or a
+// second name of another file) is replaced and deleted as a name.
+TEST(Isdir, PlantedProbeNameIsNeverWrittenThrough) {
+  for (const testing::Planted kind : testing::kEveryPlanted) {
+    SCOPED_TRACE(testing::describe(kind));
+    testing::TempDir dir, outside;
+    auto ctx = testing::make_test_context(dir.path());
+    fs::create_directories(dir / "WORK");
+    testing::plant(kind, dir / "WORK" / "deleteme.!!!", outside / "VICTIM");
+    EXPECT_TRUE(ISDIR(*ctx, "WORK"));
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "VICTIM"));
+    EXPECT_TRUE(fs::is_empty(dir / "WORK"));
+  }
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/program_exit.h"
 #include "reports/disklist.h"
 #include "reports/report_goldens.h"
 #include "services/tables/table.h"
 #include "tests/support/small_catalogue.h"
+#include "tests/support/planted_names.h"
 
 namespace tarsel::reports {
 namespace {
@@ -98,15 +101,17 @@ TEST(AsciiConversion, ANumericFieldHoldingANonNumberCountsAsZero) {
 
 TEST(AsciiConversion, FullDiskAsksWhetherToContinue) {
   ReportsFixture f;
-  const CreatePath full = [] { return std::filesystem::path("/dev/full"); };
+  const CreatePath path = [&f] { return f.ctx->drives.resolve_for_create(kColumnarName); };
+  platform::FileFaults full;
+  full.fail_writes(ENOSPC);
   const FailureSite site{&f.reporter, "CREPORT", 40};
   f.reporter.answer(true);
-  EXPECT_EQ(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, full, site), 8u);
+  EXPECT_EQ(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, path, site, &full), 8u);
   ASSERT_EQ(f.reporter.reports().size(), 1u);
   EXPECT_EQ(f.reporter.lines()[0], "proc CREPORT line 40, disk full");
 
   // Any other answer ends the program.
-  EXPECT_THROW(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, full, site),
+  EXPECT_THROW(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, path, site, &full),
                ProgramExit);
 }
 
@@ -128,6 +133,22 @@ TEST(AsciiConversion, FileThatCannotBeCreatedAsksWhetherToRetry) {
   EXPECT_THROW(write_conversion(f.ctx->db, ConversionForm::kColumnar, "DATABASE.COL", never,
                                 FailureSite{&f.reporter, "CREPORT", 40}),
                ProgramExit);
+}
+
+// A conversion's name that a disc planted as a link (to ~/.bashrc, to
+// /dev/tty), a second name of another file or a FIFO: the conversion takes
+// the name, and nothing is written through it.
+TEST(AsciiConversion, PlantedNameIsReplacedNeverWrittenThrough) {
+  for (const testing::Planted kind : testing::kEveryPlanted) {
+    SCOPED_TRACE(testing::describe(kind));
+    ReportsFixture f;
+    const testing::TempDir outside;
+    testing::plant(kind, f.dir / "DATABASE.COL", outside / "VICTIM");
+    convert(f, ConversionForm::kColumnar, kColumnarName);
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "VICTIM"));
+    EXPECT_TRUE(testing::own_plain_file(f.dir / "DATABASE.COL"));
+    EXPECT_EQ(f.read("DATABASE.COL"), test::conversion_golden(test::columnar_line, test::kAllInRecordOrder));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/fresh_file.h"
+
 namespace tarsel::reports {
 
 namespace {
@@ -36,19 +38,16 @@ Status ReportFile::create(const std::filesystem::path& host, platform::FileFault
   faults_ = faults;
   failed_ = false;
   struct stat st {};
-  const bool exists = ::stat(host.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device (or the like) is written in place.
-    fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ >= 0) return Status::Ok();
-    return Status::IoError("cannot create " + host.string(), create_code(errno));
-  }
-  if (exists && ::access(host.c_str(), W_OK) != 0)
+  const bool exists = ::lstat(host.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return Status::IoError("cannot create " + host.string(), 5);
+  // A plain file that may not be written is refused, as a direct create
+  // would refuse it. A link, device or FIFO at the name is never written
+  // through: the new file takes its name like any other.
+  if (exists && S_ISREG(st.st_mode) && ::access(host.c_str(), W_OK) != 0)
     return Status::IoError("cannot create " + host.string(), 5);
-  std::string temp = (host.parent_path() / ("." + host.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  fd_ = platform::create_temporary_beside(host, temp, 0644);
   if (fd_ < 0) return Status::IoError("cannot create " + host.string(), create_code(errno));
-  ::fchmod(fd_, 0644);
   temp_ = temp;
   return Status::Ok();
 }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <variant>
 
+#include "platform/fresh_file.h"
+
 namespace tarsel::machine {
 
 namespace fs = std::filesystem;
@@ -89,7 +91,9 @@ int DosFiles::create(std::string_view dos_path) {
   if (!host) return -3;
   std::error_code ec;
   if (fs::is_directory(*host, ec)) return -5;
-  const int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A link, device or FIFO at the name (one an unpacked archive left, say)
+  // is replaced, never written through.
+  const int fd = platform::open_fresh(*host, O_RDWR, 0644);
   if (fd < 0) return -dos_error_of(errno);
   return add(fd, *host);
 }

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/fresh_file.h"
+
 namespace tarsel::screen {
 
 namespace {
@@ -42,21 +44,16 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
   faults_ = faults;
   failed_ = false;
   struct stat st {};
-  const bool exists = ::stat(host.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device (or the like) is written in place.
-    file_ = std::fopen(host.c_str(), "wb");
-    if (!file_) return Status::IoError("cannot create " + host.string(), dos_code(errno));
-    return closed;
-  }
-  // An existing file that may not be written is refused, as a direct
-  // create would refuse it.
-  if (exists && ::access(host.c_str(), W_OK) != 0)
+  const bool exists = ::lstat(host.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return Status::IoError("cannot create " + host.string(), 5);
+  // A plain file that may not be written is refused, as a direct create
+  // would refuse it. A link, device or FIFO at the name is never written
+  // through: the new file takes its name like any other.
+  if (exists && S_ISREG(st.st_mode) && ::access(host.c_str(), W_OK) != 0)
     return Status::IoError("cannot create " + host.string(), 5);
-  std::string temp = (host.parent_path() / ("." + host.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  const int fd = platform::create_temporary_beside(host, temp, 0644);
   if (fd < 0) return Status::IoError("cannot create " + host.string(), dos_code(errno));
-  ::fchmod(fd, 0644);
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     ::close(fd);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/fresh_file.h"
 #include "services/tables/read_only_map.h"
 
 namespace tarsel::tables {
@@ -250,18 +251,24 @@ Status IndexFile::read(const std::filesystem::path& path, IndexFile& out) {
 
 namespace {
 
-bool sync_to_disk(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
+// Writes all of `bytes`; 0, or the errno value of the failed write.
+int write_fully(int fd, const char* from, const char* to) {
+  while (from < to) {
+    const ssize_t n = ::write(fd, from, static_cast<std::size_t>(to - from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    from += n;
+  }
+  return 0;
 }
 
-// An index is written as "<index>.tmp<pid>" and then renamed.
+// An index is written as "<index>.tmp<pid>.XXXXXX" (six random
+// characters), created exclusively so that nothing planted under such a
+// name is written through, and then renamed.
 constexpr std::string_view kTempMarker = ".tmp";
 
-// A process killed while it wrote an index leaves "<index>.tmp<pid>" beside
+// A process killed while it wrote an index leaves "<index>.tmp<pid>.XXXXXX"
+// (or, from earlier versions, "<index>.tmp<pid>") beside
 // it. Such a file is removed once its process is gone; one of a process that
 // still runs (another copy writing the same index) is left to it.
 void remove_leftover_temps(const std::filesystem::path& path) {
@@ -271,7 +278,9 @@ void remove_leftover_temps(const std::filesystem::path& path) {
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(prefix)) continue;
-    const std::string digits = name.substr(prefix.size());
+    std::string digits = name.substr(prefix.size());
+    if (const auto dot = digits.find('.'); dot != std::string::npos && digits.size() - dot == 7)
+      digits.resize(dot);
     if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
       continue;
     const long long pid = std::stoll(digits);
@@ -286,30 +295,30 @@ void remove_leftover_temps(const std::filesystem::path& path) {
 }  // namespace
 
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
-  std::filesystem::path temp = path;
-  temp += std::string(kTempMarker) + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    auto put_part = [&](const char* from, const char* to) {
-      if (faults && faults->before_write(path) != 0) out.setstate(std::ios::badbit);
-      if (out) out.write(from, static_cast<std::streamsize>(to - from));
-    };
-    // Header, key expression, keys, record numbers.
-    put_part(image_.data(), image_.data() + kHeaderSize);
-    put_part(image_.data() + kHeaderSize, keys_);
-    put_part(keys_, recnos_);
-    put_part(recnos_, image_.data() + image_.size());
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return Status::DiskFull("cannot write index " + path.string());
-    }
-  }
-  std::error_code ec;
+  const std::string prefix = path.filename().string() + std::string(kTempMarker) + std::to_string(getpid()) + ".";
+  std::string temp;
+  const int fd = platform::create_temporary_beside(path, prefix, temp, 0644);
+  if (fd < 0) return Status::DiskFull("cannot write index " + path.string());
+  int err = 0;
+  auto put_part = [&](const char* from, const char* to) {
+    if (!err && faults) err = faults->before_write(path);
+    if (!err) err = write_fully(fd, from, to);
+  };
+  // Header, key expression, keys, record numbers.
+  put_part(image_.data(), image_.data() + kHeaderSize);
+  put_part(image_.data() + kHeaderSize, keys_);
+  put_part(keys_, recnos_);
+  put_part(recnos_, image_.data() + image_.size());
   // The new file reaches the disk before it takes the old one's name, so a
   // crash leaves the old index or the whole new one.
-  if (!sync_to_disk(temp)) {
+  const bool synced = !err && ::fsync(fd) == 0;
+  ::close(fd);
+  std::error_code ec;
+  if (err) {
+    std::filesystem::remove(temp, ec);
+    return Status::DiskFull("cannot write index " + path.string());
+  }
+  if (!synced) {
     std::filesystem::remove(temp, ec);
     return Status::IoError("cannot write index " + path.string(), 29);
   }

@@ -1,6 +1,7 @@
 #include "services/tables/index_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "platform/program_exit.h"
 #include "services/tables/table_test_env.h"
+#include "tests/support/planted_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarsel::tables {
@@ -155,6 +157,25 @@ TEST(IndexFileWrite, RemovesTheTempFilesOfKilledWritersOnly) {
   IndexFile back;
   ASSERT_TRUE(IndexFile::read(dir / "NAME.NTX", back).ok());
   EXPECT_EQ(back.recno(0), 2u);
+}
+
+// A disc can hold links named like the temporary file of every process
+// ("TYPE.NTX.tmp<pid>") and at the index's own name; the start-up build
+// must write neither through them.
+TEST(IndexFileWrite, PlantedTemporaryOrIndexNameIsNeverWrittenThrough) {
+  for (const testing::Planted kind : testing::kEveryPlanted) {
+    SCOPED_TRACE(testing::describe(kind));
+    testing::TempDir dir, outside;
+    testing::plant(kind, dir / ("TYPE.NTX.tmp" + std::to_string(::getpid())), outside / "TEMP-VICTIM");
+    testing::plant(kind, dir / "TYPE.NTX", outside / "INDEX-VICTIM");
+    const IndexFile ix = IndexFile::from_keys("type", KeyType::kText, 3, "BBBAAA");
+    ASSERT_TRUE(ix.write(dir / "TYPE.NTX").ok());
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "TEMP-VICTIM"));
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "INDEX-VICTIM"));
+    EXPECT_TRUE(testing::own_plain_file(dir / "TYPE.NTX"));
+    IndexFile back;
+    EXPECT_TRUE(IndexFile::read(dir / "TYPE.NTX", back).ok());
+  }
 }
 
 }  // namespace

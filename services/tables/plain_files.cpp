@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/dos_error.h"
+#include "platform/fresh_file.h"
 
 namespace tarsel::tables {
 namespace fs = std::filesystem;
@@ -154,7 +155,9 @@ int PlainFiles::create(std::string_view dos_path) {
     last_error_ = device == Device::kPrn ? kAccessDenied : 3;
     return -1;
   }
-  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A link, device or FIFO at the name is replaced, never written through.
+  const int fd = device == Device::kNul ? ::open(host->c_str(), O_WRONLY | O_CLOEXEC)
+                                        : platform::open_fresh(*host, O_WRONLY, 0666);
   if (fd < 0) {
     last_error_ = platform::dos_error_code(errno);
     return -1;
@@ -222,7 +225,7 @@ Status PlainFiles::copy_to_file(int source, std::string_view to) {
   if (::fstat(source, &src_st) == 0 && ::stat(target_path->c_str(), &dst_st) == 0 &&
       src_st.st_dev == dst_st.st_dev && src_st.st_ino == dst_st.st_ino)
     return Status::Invalid("file cannot be copied onto itself");
-  Fd target(::open(target_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  Fd target(platform::open_fresh(*target_path, O_WRONLY, 0666));
   if (target.get() < 0) return io_status(errno, to);
   std::vector<char> buffer(kCopyBlock);
   for (;;) {

@@ -1,10 +1,13 @@
 #include "tools/command/builtins.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/fresh_file.h"
 #include "platform/machine/dos_files.h"
 
 namespace tarsel::command {
@@ -65,25 +68,34 @@ std::vector<fs::path> sources_of(const platform::Drives& drives, std::string_vie
   return matching_files(*host_dir, pattern);
 }
 
+// Writes all `size` bytes; false with errno set when a write fails.
+bool write_fully(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 enum class CopyResult { kCopied, kCannotCreate, kDiskFull, kWriteFailed };
 
 // Copies through a temporary file beside the target that takes the
 // target's place only when complete, so a failed copy leaves no partial
-// file and an existing target as it was. Writes ask `faults` first.
+// file and an existing target as it was. The temporary file is created
+// exclusively under a name that cannot be guessed, and a link or device at
+// the target's name is replaced, never written through. Writes ask
+// `faults` first.
 CopyResult copy_bytes(const fs::path& from, const fs::path& to, platform::FileFaults& faults) {
   std::ifstream in(from, std::ios::binary);
   if (!in) return CopyResult::kCannotCreate;
   std::error_code ec;
-  if (fs::exists(to, ec) && !fs::is_regular_file(to, ec)) {
-    // A device is written in place.
-    std::ofstream dev(to, std::ios::binary);
-    dev << in.rdbuf();
-    dev.flush();
-    return dev ? CopyResult::kCopied : CopyResult::kWriteFailed;
-  }
-  const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".copy");
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  if (!out) return CopyResult::kCannotCreate;
+  if (fs::is_directory(fs::symlink_status(to, ec))) return CopyResult::kCannotCreate;
+  std::string temp;
+  const int fd = platform::create_temporary_beside(to, temp, 0644);
+  if (fd < 0) return CopyResult::kCannotCreate;
   CopyResult result = CopyResult::kCopied;
   char block[65536];
   while (result == CopyResult::kCopied && in) {
@@ -92,13 +104,11 @@ CopyResult copy_bytes(const fs::path& from, const fs::path& to, platform::FileFa
     if (n <= 0) break;
     if (const int err = faults.before_write(to)) {
       result = err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
-    } else if (!out.write(block, n)) {
-      result = CopyResult::kWriteFailed;
+    } else if (!write_fully(fd, block, static_cast<std::size_t>(n))) {
+      result = errno == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
     }
   }
-  out.flush();
-  if (result == CopyResult::kCopied && !out) result = CopyResult::kWriteFailed;
-  out.close();
+  if (::close(fd) != 0 && result == CopyResult::kCopied) result = CopyResult::kWriteFailed;
   if (result == CopyResult::kCopied) fs::rename(temp, to, ec);
   if (result != CopyResult::kCopied || ec) {
     fs::remove(temp, ec);

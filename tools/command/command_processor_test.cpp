@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/support/planted_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarsel::command {
@@ -131,6 +132,27 @@ TEST_F(ProcessorTest, UnzipInAProgramDirectoryWithoutOneUsesTheHostUnzip) {
 TEST_F(ProcessorTest, ExitEndsTheLine) {
   run("exit");
   EXPECT_TRUE(processor.state().exit_requested);
+}
+
+// The copy's temporary file and its target in a directory where a disc
+// or an earlier archive left links: nothing is written through them.
+TEST_F(ProcessorTest, CopyNeverWritesThroughAPlantedTemporaryOrTarget) {
+  dir.write("SRC.ZIP", "archive bytes");
+  fs::create_directory(dir / "OUT");
+  for (const testing::Planted kind : testing::kEveryPlanted) {
+    SCOPED_TRACE(testing::describe(kind));
+    const testing::TempDir outside;
+    fs::remove(dir / "OUT" / "SRC.ZIP");
+    testing::plant(kind, dir / "OUT" / ".SRC.ZIP.copy", outside / "TEMP-VICTIM");
+    EXPECT_EQ(run("copy SRC.ZIP OUT"), "        1 file(s) copied\n");
+    testing::plant(kind, dir / "OUT" / "SRC.ZIP", outside / "TARGET-VICTIM");
+    EXPECT_EQ(run("copy SRC.ZIP OUT\\SRC.ZIP"), "        1 file(s) copied\n");
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "TEMP-VICTIM"));
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "TARGET-VICTIM"));
+    EXPECT_TRUE(testing::own_plain_file(dir / "OUT" / "SRC.ZIP"));
+    EXPECT_EQ(dir.read("OUT/SRC.ZIP"), "archive bytes");
+    fs::remove(dir / "OUT" / ".SRC.ZIP.copy");
+  }
 }
 
 }  // namespace
