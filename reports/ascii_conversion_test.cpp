@@ -8,8 +8,8 @@
 #include "reports/disklist.h"
 #include "reports/report_goldens.h"
 #include "services/tables/table.h"
-#include "tests/support/small_catalogue.h"
 #include "tests/support/planted_names.h"
+#include "tests/support/small_catalogue.h"
 
 namespace tarsel::reports {
 namespace {
