@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 #include "tests/support/test_context.h"
+#include "viewer/text_block.h"
 #include "viewer/viewer_test_support.h"
 
 namespace tarsel::viewer {
@@ -278,15 +281,23 @@ TEST_F(DispfileTest, LfOnlyFileScrollsAcrossBlocks) {
 }
 
 TEST_F(DispfileTest, LineLongerThanABlockIsShownInPieces) {
+  // Each piece of the long line begins with a letter of its own.
   std::string long_line(10000, 'x');
-  for (std::size_t i = 0; i < long_line.size(); i += 1000) long_line[i] = 'A' + char(i / 1000);
+  for (std::size_t i = 0; i < long_line.size(); i += kMaxPiece) long_line[i] = 'A' + char(i / kMaxPiece);
   session.repeat(scan::kDown, 40);
   session.keys({scan::kCtrlPgDn});
   session.repeat(scan::kUp, 40);
   view("first\r\n" + long_line + "\r\nlast\r\n");
   EXPECT_EQ(session.row(0, 0), "first");
-  EXPECT_EQ(session.row(0, 1).substr(0, 2), "Ax");
-  EXPECT_NE(session.row(0, 2), "last");  // the line takes more than one row
+  // The long line is not whole in the first block; moving down shows it
+  // piece after piece, until the file's last block holds its rest (from the
+  // fourth piece on) as one line.
+  std::string piece_starts;
+  for (std::size_t f = 0; f < 41; ++f) {
+    const char c = session.row(f, 0).empty() ? ' ' : session.row(f, 0)[0];
+    if (c >= 'A' && c <= 'E' && (piece_starts.empty() || piece_starts.back() != c)) piece_starts += c;
+  }
+  EXPECT_EQ(piece_starts, "ABCD");
   // The last block holds only the long line's last pieces and "last": the
   // page shows them all from the top row.
   int last_row = -1;
@@ -297,6 +308,50 @@ TEST_F(DispfileTest, LineLongerThanABlockIsShownInPieces) {
   bool saw_first = false;
   for (std::size_t f = 41; f < session.frames.size(); ++f) saw_first |= session.row(f, 0) == "first";
   EXPECT_TRUE(saw_first);
+}
+
+TEST_F(DispfileTest, RegressionLastLineWhoseCrIsTheFirstBlocksLastByteIsShown) {
+  // 372 lines of 11 bytes, then "abc" with its CR at offset 4095 and its LF
+  // as the file's 4,097th and last byte.
+  std::string text = numbered_lines(372) + "abc\r\n";
+  ASSERT_EQ(text.size(), 4097u);
+  session.keys({scan::kCtrlPgDn});
+  view(text);
+  EXPECT_EQ(session.row(1, 23), "abc");
+  EXPECT_EQ(session.row(1, 22), "Line 0372");
+}
+
+TEST_F(DispfileTest, RegressionLinesUpToABlockLongTakeOneRow) {
+  // The line's text and CR within the first block; in the longest the CR
+  // is the block's last byte and its LF lies in the next block.
+  for (const std::size_t length : {2041u, 3000u, 4088u, 4094u, 4095u}) {
+    ViewerSession s;
+    dir.write("LONG.TXT", std::string(length, 'x') + "\r\nlast\r\n");
+    s.terminal.type("\x1b");
+    s.view(dir / "LONG.TXT", callers_args());
+    EXPECT_EQ(s.row(0, 0), std::string(80, 'x')) << length;
+    EXPECT_EQ(s.row(0, 1), length <= 4088 ? "last" : "") << length;
+    EXPECT_EQ(s.row(0, 2), "") << length;
+  }
+}
+
+TEST_F(DispfileTest, LinesLongerThanHalfABlockAreReachedBackToTheTop) {
+  // Lines of 3,000 bytes: moving back by half a block alone would never
+  // reach the start of the line before the top one.
+  std::string text;
+  for (int i = 1; i <= 12; ++i) text += "L" + std::to_string(100 + i) + std::string(2996, '.') + "\r\n";
+  ViewerArgs args = callers_args();
+  args.bottom_row = 0;  // a one-row window: every line up shows the line before
+  session.keys({scan::kCtrlPgDn});
+  session.repeat(scan::kUp, 40);
+  view(text, args);
+  auto number = [&](std::size_t f) { return std::stoi(session.row(f, 0).substr(1, 3)); };
+  EXPECT_EQ(number(1), 112);
+  for (std::size_t f = 2; f + 1 < session.frames.size(); ++f) {
+    const int step = number(f) - number(f - 1);
+    EXPECT_TRUE(step == 0 || step == -1) << f;
+  }
+  EXPECT_EQ(number(session.frames.size() - 2), 101);
 }
 
 TEST_F(DispfileTest, RegressionLongLinesThatFillTheBlockDoNotStopTheScroll) {
@@ -353,51 +408,184 @@ TEST(DispfileContext, ResolvesTheDosNameAndDrawsIntoTheConsole) {
 namespace tarsel::viewer {
 namespace {
 
+// The lines of a file whose line ends are unambiguous (every CR followed by
+// LF, or no CR at all and LF line ends), as the viewer reads them.
+std::vector<std::string> lines_of(const std::string& content) {
+  const bool has_cr = content.find('\r') != std::string::npos;
+  const char end = has_cr ? '\r' : '\n';
+  const std::size_t skip = has_cr ? 2 : 1;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, found; (found = content.find(end, at)) != std::string::npos; at = found + skip)
+    lines.push_back(content.substr(at, found - at));
+  return lines;
+}
+
+// A line as a window row shows it: cut to the maximum line width, padded,
+// from the horizontal offset on.
+std::string rendered(const std::string& line, int max_width, int offset, int width) {
+  max_width = std::min(max_width, 255);
+  std::string padded = line.substr(0, static_cast<std::size_t>(max_width));
+  padded.resize(static_cast<std::size_t>(std::max(max_width, offset - 1 + width)), ' ');
+  return padded.substr(static_cast<std::size_t>(offset - 1), static_cast<std::size_t>(width));
+}
+
+struct RandomView {
+  std::string content;
+  ViewerArgs args;
+  std::vector<std::uint8_t> scans;
+};
+
+// Runs of text, CR LF, LF and end-of-file marks, or (`lf_only`) of text and
+// LF; `plain` keeps every CR followed by LF and no line longer than 4,000
+// bytes, so that the lines are those of lines_of(). Otherwise lone CRs and
+// CR CR pairs come too, and text runs of up to 6,000 bytes.
+RandomView random_view(unsigned seed, bool plain, bool lf_only) {
+  constexpr std::uint8_t kScans[] = {scan::kUp,       scan::kDown,     scan::kPgUp,     scan::kPgDn,
+                                     scan::kLeft,     scan::kRight,    scan::kHome,     scan::kEnd,
+                                     scan::kCtrlPgDn, scan::kCtrlPgUp, scan::kCtrlLeft, scan::kCtrlRight};
+  std::mt19937 rng(seed);
+  RandomView v;
+  const int size = std::uniform_int_distribution<int>(0, 30000)(rng);
+  std::size_t line_length = 0;
+  while (static_cast<int>(v.content.size()) < size) {
+    const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+    const int run = std::uniform_int_distribution<int>(1, kind == 0 ? (plain ? 3000 : 6000) : 120)(rng);
+    std::string piece = kind <= 2   ? std::string(std::size_t(run), char('a' + kind))
+                        : kind <= 5 ? "\r\n"
+                        : kind == 6 ? "\r"
+                        : kind == 7 ? "\n"
+                        : kind == 8 ? "\r\r"
+                                    : "\x1a";
+    if (plain && (kind == 6 || kind == 8)) piece = "\n";
+    if (lf_only && piece.find('\r') != std::string::npos) piece = "\n";
+    if (plain) {
+      const std::string line_end = lf_only ? "\n" : "\r\n";
+      const bool ends = piece == line_end || (lf_only && piece == "\n");
+      if (!ends && line_length + piece.size() > 4000) {
+        v.content += line_end;
+        line_length = 0;
+      }
+      line_length = ends ? 0 : line_length + piece.size();
+    }
+    v.content += piece;
+  }
+  v.args = callers_args();
+  v.args.top_row = std::uniform_int_distribution<int>(0, 12)(rng);
+  v.args.bottom_row = std::uniform_int_distribution<int>(v.args.top_row, 24)(rng);
+  v.args.left_col = std::uniform_int_distribution<int>(0, 40)(rng);
+  v.args.right_col = std::uniform_int_distribution<int>(v.args.left_col, 79)(rng);
+  v.args.plain = seed % 3 == 0;
+  v.args.max_width = std::uniform_int_distribution<int>(0, 300)(rng);  // above 255 counts as 255
+  v.args.start_line = std::uniform_int_distribution<int>(0, 500)(rng);
+  for (int k = 0; k < 300; ++k)
+    v.scans.push_back(kScans[std::uniform_int_distribution<std::size_t>(0, std::size(kScans) - 1)(rng)]);
+  return v;
+}
+
 // Files of CRs, LFs, end-of-file marks and text in random runs, viewed
 // with random keys in random windows: the viewer must stay inside the
 // file's data and inside its window (the sanitizer build checks the first).
 TEST(DispfileRandomFiles, StayInsideTheDataAndTheWindow) {
-  constexpr std::uint8_t kScans[] = {scan::kUp,       scan::kDown,     scan::kPgUp,     scan::kPgDn,
-                                     scan::kLeft,     scan::kRight,    scan::kHome,     scan::kEnd,
-                                     scan::kCtrlPgDn, scan::kCtrlPgUp, scan::kCtrlLeft, scan::kCtrlRight};
   tarsel::testing::TempDir dir;
   for (unsigned seed = 1; seed <= 40; ++seed) {
-    std::mt19937 rng(seed);
-    std::string content;
-    const int size = std::uniform_int_distribution<int>(0, 30000)(rng);
-    while (static_cast<int>(content.size()) < size) {
-      const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
-      const int run = std::uniform_int_distribution<int>(1, kind == 0 ? 6000 : 120)(rng);
-      content += kind <= 2   ? std::string(std::size_t(run), char('a' + kind))
-                 : kind <= 5 ? "\r\n"
-                 : kind == 6 ? "\r"
-                 : kind == 7 ? "\n"
-                 : kind == 8 ? "\r\r"
-                             : "\x1a";
-    }
-    dir.write("R.TXT", content);
-    ViewerArgs args = callers_args();
-    args.top_row = std::uniform_int_distribution<int>(0, 12)(rng);
-    args.bottom_row = std::uniform_int_distribution<int>(args.top_row, 24)(rng);
-    args.left_col = std::uniform_int_distribution<int>(0, 40)(rng);
-    args.right_col = std::uniform_int_distribution<int>(args.left_col, 79)(rng);
-    args.plain = seed % 3 == 0;
-    args.max_width = std::uniform_int_distribution<int>(0, 300)(rng);
-    args.start_line = std::uniform_int_distribution<int>(0, 500)(rng);
+    const RandomView v = random_view(seed, false, false);
+    dir.write("R.TXT", v.content);
     testing::ViewerSession s;
-    for (int k = 0; k < 300; ++k)
-      s.terminal.press_scan(
-          kScans[std::uniform_int_distribution<std::size_t>(0, std::size(kScans) - 1)(rng)]);
+    for (std::uint8_t k : v.scans) s.terminal.press_scan(k);
     for (int r = 0; r < platform::kRows; ++r)
       for (int c = 0; c < platform::kCols; ++c) platform::cell_at(s.cells, r, c).ch = '#';
-    EXPECT_EQ(s.view(dir / "R.TXT", args), "\x1b") << seed;
+    EXPECT_EQ(s.view(dir / "R.TXT", v.args), "\x1b") << seed;
     for (int r = 0; r < platform::kRows; ++r)
       for (int c = 0; c < platform::kCols; ++c) {
         const bool inside =
-            r >= args.top_row && r <= args.bottom_row && c >= args.left_col && c <= args.right_col;
+            r >= v.args.top_row && r <= v.args.bottom_row && c >= v.args.left_col && c <= v.args.right_col;
         const std::uint8_t ch = platform::cell_at(s.cells, r, c).ch;
         EXPECT_EQ(ch == '#', !inside) << seed << " " << r << "," << c;
       }
+  }
+}
+
+// The horizontal offset after each key, as the key table moves it.
+std::vector<int> offsets_after_keys(const RandomView& v) {
+  const int width = v.args.right_col - v.args.left_col + 1;
+  const int most = std::max(1, std::min(v.args.max_width, 255) - width);
+  std::vector<int> offsets{1};
+  for (std::uint8_t k : v.scans) {
+    int o = offsets.back();
+    switch (k) {
+      case scan::kLeft:
+        o -= v.args.step;
+        break;
+      case scan::kRight:
+        o += v.args.step;
+        break;
+      case scan::kCtrlLeft:
+        o -= 16;
+        break;
+      case scan::kCtrlRight:
+        o += 16;
+        break;
+      case scan::kHome:
+      case scan::kCtrlPgUp:
+      case scan::kCtrlPgDn:
+        o = 1;
+        break;
+      case scan::kEnd:
+        o = most;
+        break;
+      default:
+        break;
+    }
+    offsets.push_back(std::clamp(o, 1, most));
+  }
+  return offsets;
+}
+
+// Every page shown is a run of consecutive lines of the file, each at the
+// horizontal offset the keys set, with blank rows only after them.
+TEST(DispfileRandomFiles, EveryPageShowsConsecutiveLinesOfTheFile) {
+  tarsel::testing::TempDir dir;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const RandomView v = random_view(seed, true, seed % 5 == 0);
+    dir.write("R.TXT", v.content);
+    testing::ViewerSession s;
+    for (std::uint8_t k : v.scans) s.terminal.press_scan(k);
+    s.view(dir / "R.TXT", v.args);
+    const std::vector<std::string> lines = lines_of(v.content);
+    const std::vector<int> offsets = offsets_after_keys(v);
+    const int width = v.args.right_col - v.args.left_col + 1;
+    const std::string blank(static_cast<std::size_t>(width), ' ');
+    std::map<int, std::map<std::string, std::vector<std::size_t>>> by_offset;
+    int wrong_pages = 0;
+    for (std::size_t f = 0; f + 1 < s.frames.size(); ++f) {
+      const int offset = offsets.at(f);
+      auto& starts = by_offset[offset];
+      if (starts.empty())
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          starts[rendered(lines[i], v.args.max_width, offset, width)].push_back(i);
+      std::vector<std::string> rows;
+      for (int r = v.args.top_row; r <= v.args.bottom_row; ++r) {
+        std::string row;
+        for (int c = v.args.left_col; c <= v.args.right_col; ++c)
+          row += static_cast<char>(platform::cell_at(s.frames[f], r, c).ch);
+        rows.push_back(row);
+      }
+      auto page_of_lines_from = [&](std::size_t first) {
+        std::size_t r = 0;
+        while (r < rows.size() && first + r < lines.size() &&
+               rows[r] == rendered(lines[first + r], v.args.max_width, offset, width))
+          ++r;
+        for (; r < rows.size(); ++r)
+          if (rows[r] != blank) return false;
+        return true;
+      };
+      bool consecutive =
+          std::all_of(rows.begin(), rows.end(), [&](const std::string& r) { return r == blank; });
+      if (auto it = starts.find(rows[0]); it != starts.end())
+        for (std::size_t first : it->second) consecutive = consecutive || page_of_lines_from(first);
+      if (!consecutive) ++wrong_pages;
+    }
+    EXPECT_EQ(wrong_pages, 0) << "seed " << seed;
   }
 }
 

@@ -8,11 +8,12 @@
 // as its line end instead, with nothing skipped after it, so that a Unix
 // text file reads as lines instead of an empty window.
 //
-// A line with more than kMaxPiece bytes of text is shown cut into pieces of
-// kMaxPiece bytes, each piece taking a row. The piece length stays below
-// half a block so that moving back by half a block always keeps the top
-// line inside the new block; otherwise a line longer than a block could
-// never be shown and one longer than half a block would lose the window.
+// A line of up to one block (its text and its CR within 4096 bytes) is one
+// line, whatever its length; a CR that is the block's last byte ends a line
+// when the skipped byte after it lies in the file. Only a run of a whole
+// block without a line end is cut: it is shown in pieces of kMaxPiece bytes,
+// each piece taking a row, so that a line longer than a block can be shown
+// and scrolled through at all.
 //
 // After trim(), the bytes from first_line() to end() are whole lines (or
 // pieces); bytes outside that range are not shown until another block is
@@ -53,6 +54,13 @@ class TextBlock {
   std::uint8_t at(int index) const { return bytes_[static_cast<std::size_t>(index)]; }
   // True when the block's last whole line is the file's last one.
   bool reaches(std::int64_t last_position) const { return offset_ + end_ >= last_position; }
+
+  // A block loaded from the returned position holds whole the line before
+  // the one at `line_start`: the position of the line end in front of that
+  // line (0 at the file's start), found in the block's line-end form by
+  // reading back at most one block; nothing when the line is longer.
+  std::optional<std::int64_t> position_holding_line_before(const FileReader& file,
+                                                           std::int64_t line_start) const;
 
   // The line that begins at `start`, when it ends (or is cut) before `limit`.
   std::optional<LineSpan> line_at(int start, int limit) const;

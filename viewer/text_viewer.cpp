@@ -127,7 +127,12 @@ bool TextViewer::line_up() {
     return true;
   }
   if (block_.offset() + block_.first_line() == 0 || fits_one_block()) return false;
-  reload_keeping_top(std::max<std::int64_t>(block_.offset() - kHalfBlock, 0), top_position());
+  // Half a block back, or further when the line before the top one begins
+  // earlier, so that the next line up finds that line whole in the block.
+  std::int64_t position = std::max<std::int64_t>(block_.offset() - kHalfBlock, 0);
+  if (auto holding = block_.position_holding_line_before(file_, top_position()))
+    position = std::min(position, *holding);
+  reload_keeping_top(position, top_position());
   return true;
 }
 
