@@ -5,7 +5,18 @@
 namespace tarsel::platform {
 
 void HeadlessTerminal::type(std::string_view text) {
-  for (unsigned char c : text) script_.push_back(KeyStroke{c, 0});
+  for (unsigned char c : text) press(KeyStroke{c, 0});
+}
+
+void HeadlessTerminal::type_ahead(std::string_view text) {
+  for (unsigned char c : text) press_ahead(KeyStroke{c, 0});
+}
+
+void HeadlessTerminal::discard_pending_input() {
+  while (!script_.empty() && script_.front().typed_ahead) {
+    script_.pop_front();
+    ++discarded_;
+  }
 }
 
 void HeadlessTerminal::present(const Cells& cells, CursorState cursor) {
@@ -16,7 +27,7 @@ void HeadlessTerminal::present(const Cells& cells, CursorState cursor) {
 
 std::optional<KeyStroke> HeadlessTerminal::read_key(int /*timeout_ms*/) {
   if (script_.empty()) return std::nullopt;
-  KeyStroke k = script_.front();
+  const KeyStroke k = script_.front().key;
   script_.pop_front();
   return k;
 }

@@ -3,6 +3,11 @@
 // were last presented are kept for the test to read back. When the script
 // runs out, read_key returns nothing at once (a test never hangs waiting);
 // callers that wait without limit treat that as the end of the session.
+//
+// Scripted keys count as typed when the program asks for them, so that
+// discarding the type-ahead keeps them. Keys queued with type_ahead() or
+// press_ahead() are typed already: they wait at the front of the script
+// until read, and a discard of the pending input drops them.
 #include <deque>
 #include <string>
 #include <string_view>
@@ -17,12 +22,18 @@ class HeadlessTerminal : public Terminal {
 
   // Queues keys. `text` is typed as characters (code page 437 bytes).
   void type(std::string_view text);
-  void press(KeyStroke key) { script_.push_back(key); }
-  void press_scan(std::uint8_t scan_code) { script_.push_back(KeyStroke{0, scan_code}); }
+  void press(KeyStroke key) { script_.push_back({key, false}); }
+  void press_scan(std::uint8_t scan_code) { press(KeyStroke{0, scan_code}); }
+  // Queues keys typed ahead (see above), after the keys queued so far.
+  void type_ahead(std::string_view text);
+  void press_ahead(KeyStroke key) { script_.push_back({key, true}); }
   std::size_t keys_left() const { return script_.size(); }
+  int keys_discarded() const { return discarded_; }
 
   void present(const Cells& cells, CursorState cursor) override;
   std::optional<KeyStroke> read_key(int timeout_ms) override;
+  // Drops the typed-ahead keys at the front of the script.
+  void discard_pending_input() override;
   void bell() override { ++bells_; }
   bool color_display() const override { return color_; }
   void suspend() override { ++suspends_; }
@@ -42,8 +53,13 @@ class HeadlessTerminal : public Terminal {
   int resumes() const { return resumes_; }
 
  private:
+  struct ScriptedKey {
+    KeyStroke key;
+    bool typed_ahead;
+  };
   bool color_;
-  std::deque<KeyStroke> script_;
+  std::deque<ScriptedKey> script_;
+  int discarded_ = 0;
   Cells cells_{};
   CursorState cursor_{};
   int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0;

@@ -158,6 +158,25 @@ TEST_F(CusteditTest, NextOnTheLastEntryTellsSoAndStaysThere) {
   EXPECT_TRUE(testing::ScreenView(*ctx_).text_at(23, 1, std::string(kKeyLine)));
 }
 
+TEST_F(CusteditTest, KeysTypedAheadOfTheCommandReadAreDiscarded) {
+  open({{.name = "first"}, {.name = "second"}});
+  term_->type_ahead("n");  // typed while the record was drawn
+  run("x");
+  EXPECT_TRUE(returned_);
+  EXPECT_EQ(trimmed(name_shown()), "first");
+  EXPECT_EQ(term_->keys_discarded(), 1);
+}
+
+TEST_F(CusteditTest, LastMatchingEntryTakesAKeyTypedEarlier) {
+  open({{.name = "first"}, {.name = "last"}});
+  term_->type(std::string{kEnd} + "n");
+  term_->type_ahead("q");  // typed before the message came up: it answers the message
+  run("x");
+  EXPECT_TRUE(returned_) << "x was taken by the message instead of leaving the screen";
+  EXPECT_EQ(term_->keys_discarded(), 0);
+  EXPECT_EQ(ctx_->db.recno(), 2u);
+}
+
 TEST_F(CusteditTest, PreviousOnTheFirstEntryShowsItAgainWithoutAMessage) {
   open({{.name = "first"}, {.name = "second"}});
   run(std::string{kPgDn} + kPgUp + "P");

@@ -310,6 +310,15 @@ TEST_F(PickitTest, DefinitionIsWrappedTo49ColumnsOverFiveRows) {
   for (int row = 3; row <= 6; ++row) EXPECT_TRUE(after.text_at(row, 28, blank)) << "row " << row;
 }
 
+TEST_F(PickitTest, KeysTypedBeforeTheListOpenedAreDiscarded) {
+  open_codes(kCodes);
+  testing::headless(*ctx).press_ahead(kDown);
+  testing::headless(*ctx).press_ahead(kDown);
+  const Picked got = pick(recno_of("Hobby"), {kEnter});
+  EXPECT_EQ(got.startrec, recno_of("Hobby"));
+  EXPECT_EQ(testing::headless(*ctx).keys_discarded(), 2);
+}
+
 TEST_F(PickitTest, EnterAndEscBothReturnTheHighlightedCodeAndRecord) {
   open_codes(kCodes);
   struct Case {
