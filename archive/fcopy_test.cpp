@@ -172,8 +172,10 @@ TEST_F(FcopyTest, CombinedEditionProposesDriveDThenTheLibraryUnpadded) {
   // Afterwards: the drive of DEFZIP and the record's library, in a field
   // only as wide as the proposal.
   type("\x1b\x1b");
-  terminal->on_wait = [this] {
+  bool prompt_checked = false;
+  terminal->on_wait = [&] {
     if (!terminal->ever_showed("D:\\LIB1")) return;
+    prompt_checked = true;
     ScreenView screen(*ctx);
     EXPECT_TRUE(screen.text_at(5, 30, "D:\\LIB1"));
     EXPECT_TRUE(screen.inverse(5, 36));
@@ -181,6 +183,7 @@ TEST_F(FcopyTest, CombinedEditionProposesDriveDThenTheLibraryUnpadded) {
     terminal->on_wait = nullptr;
   };
   FCOPY(*ctx, recorded());
+  EXPECT_TRUE(prompt_checked);
   EXPECT_EQ(calls.back().command, "copy \"D:\\LIB1\\GAMES1.ZIP\" \"A:\\GAMES1.ZIP\"");
 }
 

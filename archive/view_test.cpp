@@ -45,16 +45,20 @@ TEST_F(ViewTest, FirstViewProposesDriveAAndEscLeavesEverythingAsItWas) {
 
 TEST_F(ViewTest, PromptFieldIsThirtyColumnsInInverse) {
   type("\x1b");
-  terminal->on_wait = [this] {
+  bool prompt_checked = false;
+  terminal->on_wait = [&] {
     if (!terminal->ever_showed("Where is")) return;
     ScreenView screen(*ctx);
     EXPECT_TRUE(screen.text_at(5, 1, "Where is GAMES1.ZIP located?"));
+    EXPECT_FALSE(screen.inverse(5, 29));
     EXPECT_TRUE(screen.inverse(5, 30));
     EXPECT_TRUE(screen.inverse(5, 59));
     EXPECT_FALSE(screen.inverse(5, 60));
+    prompt_checked = true;
     terminal->on_wait = nullptr;
   };
   view();
+  EXPECT_TRUE(prompt_checked) << "the prompt was never read";
 }
 
 TEST_F(ViewTest, UnpacksListsAndEmptiesTheWorkDirectory) {
@@ -145,9 +149,11 @@ TEST_F(ViewTest, NameLongerThanTheListColumnStillOpensOnEnter) {
 
 TEST_F(ViewTest, ViewerWindowColoursAndHelpLine) {
   type("C:\\ARCHIVES\r\r");
+  bool viewer_checked = false;
   terminal->on_wait = [&] {
     ScreenView screen(*ctx);
     if (screen.row_trimmed(0).find("The guide") == std::string::npos) return;
+    viewer_checked = true;
     EXPECT_TRUE(screen.attr_is(0, 0, 31));  // the bar on line 1
     EXPECT_TRUE(screen.attr_is(1, 0, 23));
     EXPECT_TRUE(screen.text_at(24, 12, "Press <Esc> to quit reading, <PgUp><PgDn> to move."));
@@ -156,7 +162,7 @@ TEST_F(ViewTest, ViewerWindowColoursAndHelpLine) {
     terminal->on_wait = nullptr;
   };
   view();
-  EXPECT_TRUE(terminal->ever_showed("The guide"));
+  EXPECT_TRUE(viewer_checked);
 }
 
 TEST_F(ViewTest, PrintSendsTheBytesUnchangedWithoutAMessage) {
