@@ -13,6 +13,7 @@
 #include "app/drives/drive_functions.h"
 #include "app/per_user_directory.h"
 #include "app/program_path.h"
+#include "archive/restore_defaults.h"
 #include "indexing/cindex.h"
 #include "platform/program_exit.h"
 #include "screens/colour_setting.h"
@@ -233,7 +234,7 @@ void ensure_indexes(Context& ctx) {
 void restore_saved_defaults(Context& ctx) {
   if (!plain_files(ctx).exists(catalogue::file::kDefaults)) return;
   // An unreadable file leaves the defaults unset, as a missing one does.
-  (void)tables::restore_variables(ctx.drives, ctx.db.memory(), catalogue::file::kDefaults);
+  (void)archive::restore_saved_answers(ctx.drives, ctx.db.memory(), catalogue::file::kDefaults);
 }
 
 void start_up(Context& ctx, const std::vector<std::string>& arguments) {

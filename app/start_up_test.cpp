@@ -223,8 +223,35 @@ TEST_F(StartUpTest, SavedDefaultsReplaceTheFalseValues) {
   auto ctx = start();
   EXPECT_EQ(memory_text(*ctx, "DEFZIP"), "D:\\ZIPS");
   EXPECT_EQ(memory_text(*ctx, "DEFWORK"), "C:\\WORK");
-  EXPECT_TRUE(ctx->db.memory().find("DEFZIPDRIV")->as_logical());
   EXPECT_TRUE(ctx->db.memory().is_public("DEFZIP"));
+}
+
+// A DEFAULT.MEM planted on the disc: the program directory, the edition,
+// the colours and any value of another type than the saved answers have
+// stay as the start-up set them.
+TEST_F(StartUpTest, PlantedSavedAnswersSetOnlyTheFourAnswersAsTextOrFalse) {
+  tables::Memory saved;
+  saved.set("EXEDIR", Value::text("\\EVIL"));
+  saved.set("DATABASE", Value::text("OMNIBUS"));
+  saved.set("NORM", Value::text("n/n"));
+  saved.set("TITLE", Value::text("\x1b]0;owned\x07"));
+  saved.set("DEFZIP", Value::number(1));
+  saved.set("DEFWORK", Value::text("C:\\WORK"));
+  saved.set("DEFZIPDIR", Value::logical(true));
+  saved.set("DEFZIPDRIV", Value::text("A:"));
+  ASSERT_TRUE(tables::save_variables(
+                  platform::Drives::from_environment([](const std::string&) { return std::nullopt; }, cat()),
+                  saved, "DEFAULT.MEM", "*")
+                  .ok());
+  auto ctx = start();
+  EXPECT_EQ(memory_text(*ctx, "EXEDIR"), "\\CAT");
+  EXPECT_NE(memory_text(*ctx, "DATABASE"), "OMNIBUS");
+  EXPECT_NE(memory_text(*ctx, "NORM"), "n/n");
+  EXPECT_NE(memory_text(*ctx, "TITLE"), "\x1b]0;owned\x07");
+  EXPECT_TRUE(ctx->db.memory().find("DEFZIP")->is_logical());
+  EXPECT_EQ(memory_text(*ctx, "DEFWORK"), "C:\\WORK");
+  EXPECT_FALSE(ctx->db.memory().find("DEFZIPDIR")->as_logical());
+  EXPECT_EQ(memory_text(*ctx, "DEFZIPDRIV"), "A:");
 }
 
 TEST_F(StartUpTest, StartedFromADirectoryWithoutTheCatalogueTheEndNamesTheDirectorySearched) {
