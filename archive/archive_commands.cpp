@@ -1,7 +1,7 @@
 #include "archive/archive_commands.h"
 
+#include "archive/command_runner.h"
 #include "archive/safe_names.h"
-#include "runner/command_tail.h"
 #include "services/tables/memory.h"
 #include "services/tables/substitute.h"
 
@@ -21,10 +21,10 @@ std::string expand(std::string_view pattern,
 std::string unzip_command(std::string_view exedir, std::string_view zipfile) {
   auto command = [&](std::string_view program_dir) {
     return expand("&unzip. &zipfile. -o >nul",
-                  {{"UNZIP", quoted(std::string(program_dir) + "\\unzip")}, {"ZIPFILE", quoted(zipfile)}});
+                  {{"UNZIP", archive::quoted(std::string(program_dir) + "\\unzip")}, {"ZIPFILE", archive::quoted(zipfile)}});
   };
   std::string full = command(exedir);
-  if (full.size() <= runner::kMaxTailCommand) return full;
+  if (fits_command_processor(full)) return full;
   // The command processor takes no more than this, and a cut command would
   // unpack nothing (or send its messages into a stray file). The unpacking
   // runs in the work directory right below the program directory, so a
@@ -33,7 +33,7 @@ std::string unzip_command(std::string_view exedir, std::string_view zipfile) {
 }
 
 std::string copy_command(std::string_view source, std::string_view target) {
-  return expand("copy &zipfiles. &zipfiled.", {{"ZIPFILES", quoted(source)}, {"ZIPFILED", quoted(target)}});
+  return expand("copy &zipfiles. &zipfiled.", {{"ZIPFILES", archive::quoted(source)}, {"ZIPFILED", archive::quoted(target)}});
 }
 
 }  // namespace tarsel::archive

@@ -130,12 +130,13 @@ class ArchiveTest : public ::testing::Test {
     memory.set("EXEDIR", tables::Value::text("\\CAT"));
   }
 
-  // The catalogue with these products, standing on the first.
-  void catalogue(const std::vector<Product>& products) {
+  // The catalogue with these products, standing on the first; a disc may
+  // give CATNAME more than its usual 12 characters.
+  void catalogue(const std::vector<Product>& products, int catname_width = 12) {
     tables::TableWriter w;
-    ASSERT_TRUE(
-        w.create(dir / "CAT" / "TARSEL.DBF", {{"NAME", 'C', 20}, {"CATNAME", 'C', 12}, {"LIBRARY", 'C', 10}})
-            .ok());
+    ASSERT_TRUE(w.create(dir / "CAT" / "TARSEL.DBF",
+                         {{"NAME", 'C', 20}, {"CATNAME", 'C', catname_width}, {"LIBRARY", 'C', 10}})
+                    .ok());
     for (const auto& p : products) {
       w.set("NAME", tables::Value::text("Product " + p.catname));
       w.set("CATNAME", tables::Value::text(p.catname));

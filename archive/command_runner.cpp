@@ -1,5 +1,7 @@
 #include "archive/command_runner.h"
 
+#include "archive/location_prompt.h"
+#include "runner/command_tail.h"
 #include "runner/kavimocl.h"
 
 namespace tarsel::archive {
@@ -10,9 +12,17 @@ CommandRunner real_command_runner() {
   };
 }
 
-void run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::string_view command) {
+bool fits_command_processor(std::string_view command) { return command.size() <= runner::kMaxTailCommand; }
+
+bool run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::string_view command, int row,
+                 int col) {
+  if (!fits_command_processor(command)) {
+    refuse(ctx, row, col, kCommandTooLong);
+    return false;
+  }
   ctx.console.refresh();
   runner(ctx, "", kilobytes, command);
+  return true;
 }
 
 }  // namespace tarsel::archive

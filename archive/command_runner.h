@@ -15,8 +15,16 @@ using CommandRunner = std::function<int(Context&, std::string_view, int, std::st
 
 CommandRunner real_command_runner();
 
+// Whether the command processor takes `command` whole. A longer one would
+// be cut, and a cut command can name another file than the one meant (a
+// copy landing under another name), so it is never run.
+bool fits_command_processor(std::string_view command);
+
 // Shows the screen as it stands (the wait message, the answers), then runs
-// the command; the runner's result is not examined.
-void run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::string_view command);
+// the command; the runner's result is not examined. A command that does not
+// fit the command processor is not run: the message kCommandTooLong stands
+// at (row, col) until a key is pressed, and the result is false.
+bool run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::string_view command, int row,
+                 int col);
 
 }  // namespace tarsel::archive

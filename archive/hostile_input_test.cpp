@@ -335,5 +335,26 @@ TEST_F(HostileInputTest, UnpackedLinksShowPrintAndDeleteNothingOutside) {
   EXPECT_EQ(snapshot(dir.path()), before_second);
 }
 
+// A disc whose library file names are longer than the command processor's
+// 123 characters: cut after 123, the copy would land under another name
+// (over a file of the user's). The command is not run at all.
+TEST_F(HostileInputTest, CommandLongerThanTheCommandProcessorTakesIsNotRun) {
+  // Cut after 123 characters, the copy would land under a shorter name.
+  const std::string name = std::string(50, 'A') + "VICTIM";
+  catalogue({{name + std::string(44, 'B'), ""}}, 100);
+  make_archive(dir / "ARCHIVES" / (name + std::string(44, 'B') + ".ZIP"), {{"README.TXT", "x\r\n"}});
+  const auto before = snapshot(dir.path());
+  type("C:\\ARCHIVES\rC:\\FLOPPY\r ");
+  FCOPY(*ctx, recorded());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(terminal->ever_showed(kCommandTooLong));
+  type("C:\\ARCHIVES\r ");
+  std::string zipfile = name + std::string(44, 'B') + ".ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(keys().keys_left(), 0u);
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
 }  // namespace
 }  // namespace tarsel::archive::test

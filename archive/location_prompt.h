@@ -15,6 +15,8 @@ inline constexpr std::string_view kUnusablePath =
     "Sorry, a location may not hold quotes or control characters. Press any key.";
 inline constexpr std::string_view kUnusableProgramDirectory =
     "Sorry, the program directory's name cannot be used. Press any key.";
+inline constexpr std::string_view kCommandTooLong =
+    "Sorry, the command would be too long. Nothing is done. Press any key.";
 inline constexpr std::string_view kNoWorkDirectory =
     "Sorry, the work directory $.TMP cannot be used. Press any key.";
 

@@ -147,10 +147,13 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
     return;
   }
   remove_links_in_work_directory(ctx);
-  run_command(ctx, services.run_command, kChildKilobytes, unzip_command(exedir, zipfile));
+  if (!run_command(ctx, services.run_command, kChildKilobytes, unzip_command(exedir, zipfile), 6, 5)) {
+    leave_work_directory(ctx, exedir);
+    return;
+  }
   pick_files(ctx);
   leave_work_directory(ctx, exedir);
-  run_command(ctx, services.run_command, 0, kEmptyWorkCommand);
+  run_command(ctx, services.run_command, 0, kEmptyWorkCommand, 6, 5);
   use_colour(ctx, setting::kNorm);
   con.clear();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/fresh_file.h"
 #include "platform/machine/dos_files.h"
+#include "tools/command/terminal_text.h"
 
 namespace tarsel::command {
 
@@ -23,12 +24,7 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-void say(std::FILE* out, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fputc('\n', out);
-}
-
-void say_copied(std::FILE* out, int n) { say(out, "        " + std::to_string(n) + " file(s) copied"); }
+void say_copied(std::FILE* out, int n) { put_line(out, "        " + std::to_string(n) + " file(s) copied"); }
 
 // "DIR\PATTERN" into the directory part (as written) and the last component.
 std::pair<std::string, std::string> split_last(std::string_view path) {
@@ -119,13 +115,13 @@ CopyResult copy_bytes(const fs::path& from, const fs::path& to, platform::FileFa
 
 int copy_command(ShellState& state, const std::vector<std::string>& args, std::FILE* out) {
   if (args.empty()) {
-    say(out, "Required parameter missing");
+    put_line(out, "Required parameter missing");
     say_copied(out, 0);
     return 1;
   }
   const auto sources = sources_of(state.drives, args[0]);
   if (sources.empty()) {
-    say(out, "File not found - " + upper(args[0]));
+    put_line(out, "File not found - " + upper(args[0]));
     say_copied(out, 0);
     return 1;
   }
@@ -142,25 +138,25 @@ int copy_command(ShellState& state, const std::vector<std::string>& args, std::F
       dst = state.drives.resolve_for_create(target);
     }
     if (!dst) {
-      say(out, "Invalid path");
+      put_line(out, "Invalid path");
       break;
     }
     if (fs::exists(*dst, ec) && fs::equivalent(src, *dst, ec)) {
-      say(out, "File cannot be copied onto itself");
+      put_line(out, "File cannot be copied onto itself");
       continue;
     }
-    if (sources.size() > 1) say(out, upper(src.filename().string()));
+    if (sources.size() > 1) put_line(out, upper(src.filename().string()));
     const CopyResult result = copy_bytes(src, *dst, state.drives.faults());
     if (result == CopyResult::kDiskFull) {
-      say(out, "Insufficient disk space");
+      put_line(out, "Insufficient disk space");
       break;
     }
     if (result == CopyResult::kWriteFailed) {
-      say(out, "Write failure - " + upper(target));
+      put_line(out, "Write failure - " + upper(target));
       break;
     }
     if (result != CopyResult::kCopied) {
-      say(out, "File creation error - " + upper(target));
+      put_line(out, "File creation error - " + upper(target));
       break;
     }
     ++copied;
@@ -171,7 +167,7 @@ int copy_command(ShellState& state, const std::vector<std::string>& args, std::F
 }
 
 bool confirmed(std::FILE* in, std::FILE* out) {
-  std::fputs("Are you sure (Y/N)?", out);
+  put_text(out, "Are you sure (Y/N)?");
   std::fflush(out);
   char line[256];
   if (!std::fgets(line, sizeof line, in)) {
@@ -186,7 +182,7 @@ bool confirmed(std::FILE* in, std::FILE* out) {
 
 int del_command(ShellState& state, const std::vector<std::string>& args, std::FILE* in, std::FILE* out) {
   if (args.empty()) {
-    say(out, "Required parameter missing");
+    put_line(out, "Required parameter missing");
     return 1;
   }
   std::string arg = args[0];
@@ -200,19 +196,19 @@ int del_command(ShellState& state, const std::vector<std::string>& args, std::FI
   const bool everything = pattern == "*.*" || pattern == "*";
   auto host_dir = state.drives.resolve_existing(dir.empty() ? "." : dir);
   if (!host_dir || !fs::is_directory(*host_dir, ec)) {
-    say(out, "Path not found");
+    put_line(out, "Path not found");
     return 1;
   }
   const auto files = matching_files(*host_dir, pattern);
   if (everything && !confirmed(in, out)) return 0;
   if (files.empty()) {
-    say(out, "File not found");
+    put_line(out, "File not found");
     return 1;
   }
   int failed = 0;
   for (const auto& f : files) {
     if (!fs::remove(f, ec)) {
-      say(out, "Access denied - " + upper(f.filename().string()));
+      put_line(out, "Access denied - " + upper(f.filename().string()));
       ++failed;
     }
   }
@@ -221,7 +217,7 @@ int del_command(ShellState& state, const std::vector<std::string>& args, std::FI
 
 int echo_command(const std::vector<std::string>& args, std::FILE* out) {
   if (args.empty()) {
-    say(out, "ECHO is on");
+    put_line(out, "ECHO is on");
     return 0;
   }
   std::string text;
@@ -229,7 +225,7 @@ int echo_command(const std::vector<std::string>& args, std::FILE* out) {
     if (i) text += ' ';
     text += args[i];
   }
-  say(out, text);
+  put_line(out, text);
   return 0;
 }
 
@@ -240,21 +236,21 @@ std::string drive_and_directory(const platform::Drives& drives, int drive) {
 
 int cd_command(ShellState& state, const std::vector<std::string>& args, std::FILE* out) {
   if (args.empty()) {
-    say(out, drive_and_directory(state.drives, state.drives.current_drive()));
+    put_line(out, drive_and_directory(state.drives, state.drives.current_drive()));
     return 0;
   }
   const auto& a = args[0];
   if (a.size() == 2 && a[1] == ':') {
     const int drive = (a[0] | 0x20) - 'a';
     if (drive < 0 || drive > 25 || !state.drives.drive_exists(drive)) {
-      say(out, "Invalid drive specification");
+      put_line(out, "Invalid drive specification");
       return 1;
     }
-    say(out, drive_and_directory(state.drives, drive));
+    put_line(out, drive_and_directory(state.drives, drive));
     return 0;
   }
   if (state.drives.change_directory(a) != 0) {
-    say(out, "Invalid directory");
+    put_line(out, "Invalid directory");
     return 1;
   }
   return 0;
@@ -293,7 +289,7 @@ std::optional<int> run_builtin(ShellState& state, const std::vector<std::string>
   if (name.size() == 2 && name[1] == ':' && args.empty()) {
     const int drive = name[0] - 'A';
     if (drive < 0 || drive > 25 || !state.drives.drive_exists(drive)) {
-      say(out, "Invalid drive specification");
+      put_line(out, "Invalid drive specification");
       return 1;
     }
     state.drives.select_drive(drive);

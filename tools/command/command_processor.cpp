@@ -6,6 +6,7 @@
 #include "tools/command/builtins.h"
 #include "tools/command/command_line.h"
 #include "tools/command/external_program.h"
+#include "tools/command/terminal_text.h"
 
 namespace tarsel::command {
 
@@ -17,11 +18,6 @@ struct FileCloser {
   }
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
-
-void say(std::FILE* out, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fputc('\n', out);
-}
 
 std::string file_contents(std::FILE* f) {
   std::string bytes;
@@ -56,14 +52,14 @@ int CommandProcessor::run_stage(const std::vector<std::string>& words, std::FILE
   if (auto rc = run_builtin(state_, words, in, out)) return *rc;
   const auto program = find_program(state_, words[0]);
   if (!program) {
-    say(out, "Bad command or file name");
+    put_line(out, "Bad command or file name");
     return 1;
   }
   std::vector<std::string> args(words.begin() + 1, words.end());
   if (program->filename() == "unzip") args = options_first(args);
   const int rc = run_program(state_, *program, args, in, out, err);
   if (rc < 0) {
-    say(out, "Bad command or file name");
+    put_line(out, "Bad command or file name");
     return 1;
   }
   machine::report_inner_exit(state_.report_path, rc);
@@ -73,7 +69,7 @@ int CommandProcessor::run_stage(const std::vector<std::string>& words, std::FILE
 void CommandProcessor::run_line(std::string_view line, std::FILE* in, std::FILE* out, std::FILE* err) {
   const auto parsed = parse_command_line(line);
   if (!parsed.ok()) {
-    say(out, parsed.error);
+    put_line(out, parsed.error);
     return;
   }
   OwnedFile piped;  // the previous stage's output
@@ -90,7 +86,7 @@ void CommandProcessor::run_line(std::string_view line, std::FILE* in, std::FILE*
         opened_in.reset(std::fopen(host->c_str(), "rb"));
       }
       if (!opened_in) {
-        say(out, "File not found");
+        put_line(out, "File not found");
         return;
       }
       stage_in = opened_in.get();
@@ -108,7 +104,7 @@ void CommandProcessor::run_line(std::string_view line, std::FILE* in, std::FILE*
         opened_out.reset(std::fopen(host->c_str(), stage.output->append ? "ab" : "wb"));
       }
       if (!opened_out) {
-        say(out, "File creation error");
+        put_line(out, "File creation error");
         return;
       }
       stage_out = opened_out.get();
@@ -124,7 +120,7 @@ void CommandProcessor::run_line(std::string_view line, std::FILE* in, std::FILE*
       const auto bytes = file_contents(stage_out);
       auto st = state_.printer.write(bytes);
       if (st.ok()) st = state_.printer.end_job();
-      if (!st.ok()) say(err, "Not ready error writing device PRN");
+      if (!st.ok()) put_line(err, "Not ready error writing device PRN");
     }
     if (next_pipe) std::rewind(next_pipe.get());
     piped = std::move(next_pipe);
@@ -134,7 +130,7 @@ void CommandProcessor::run_line(std::string_view line, std::FILE* in, std::FILE*
 void CommandProcessor::interactive(std::FILE* in, std::FILE* out, std::FILE* err) {
   std::string line;
   while (!state_.exit_requested) {
-    std::fputs(prompt().c_str(), out);
+    put_text(out, prompt());
     std::fflush(out);
     line.clear();
     int c;

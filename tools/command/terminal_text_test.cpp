@@ -1,0 +1,106 @@
+#include "tools/command/terminal_text.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+#include "tools/command/command_processor.h"
+
+namespace tarsel::command {
+namespace {
+
+// Whether `bytes` hold a control other than a line end: a C0 byte, DEL, a
+// raw 8-bit control, or one of U+0080..U+009F in UTF-8 (C2 80..C2 9F).
+bool holds_control(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == '\n' || b == '\r') continue;
+    if (b < 0x20 || b == 0x7F) return true;
+    if (b == 0xC2 && i + 1 < bytes.size()) {
+      const auto next = static_cast<unsigned char>(bytes[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+TEST(TerminalText, EveryControlByteBecomesASymbolAndLineEndsStay) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"title setting (OSC)", "\x1b]0;owned\x07"},
+      {"screen clearing (CSI)", "\x1b[2J\x1b[H"},
+      {"8-bit CSI as a raw byte", "\x9b" "2J"},
+      {"8-bit CSI in UTF-8", "\xc2\x9b" "2J"},
+      {"8-bit OSC in UTF-8", "\xc2\x9d" "0;x\xc2\x9c"},
+      {"delete and backspace", "\x7f\x08"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(holds_control(terminal_form(c.text)));
+  }
+  EXPECT_EQ(terminal_form("A\nB"), "A\nB");
+  EXPECT_EQ(terminal_form("\x1b"), "\xe2\x86\x90");  // the code page's left arrow
+}
+
+// A pseudo-terminal: the processor writes to its slave side, the test
+// reads what a terminal would have received from the master side.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    const int slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave >= 0) slave_ = ::fdopen(slave, "w");
+  }
+  ~PseudoTerminal() {
+    if (slave_) std::fclose(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  std::FILE* slave() const { return slave_; }
+  std::string received() const {
+    std::fflush(slave_);
+    std::string out;
+    char buf[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 200) > 0) {
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  std::FILE* slave_ = nullptr;
+};
+
+TEST(TerminalText, NameWithControlsInAMessageReachesTheTerminalAsSymbols) {
+  PseudoTerminal pty;
+  ASSERT_NE(pty.slave(), nullptr);
+  testing::TempDir dir;
+  const std::string root = dir.path().string();
+  auto drives = platform::Drives::from_environment(
+      [root](const std::string& n) -> std::optional<std::string> {
+        if (n == "TARSEL_DRIVE_D") return root;
+        return std::nullopt;
+      },
+      dir.path());
+  CommandProcessor processor(ShellState{drives, platform::Printer{}, {}, "/usr/bin:/bin", "", false, 0});
+  std::FILE* in = std::tmpfile();
+  processor.run_line("copy \"D:\\\x1b]0;owned\x07\xc2\x9b" "2J.ZIP\" D:\\X.ZIP", in, pty.slave(), pty.slave());
+  std::fclose(in);
+  const std::string shown = pty.received();
+  EXPECT_NE(shown.find("File not found"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("OWNED"), std::string::npos) << shown;
+  EXPECT_FALSE(holds_control(shown)) << shown;
+}
+
+}  // namespace
+}  // namespace tarsel::command
