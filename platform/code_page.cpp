@@ -89,6 +89,11 @@ void Utf8Decoder::append(std::string_view bytes, std::string& out) const {
   for (std::size_t i = 0; i < bytes.size();) {
     if (ascii_as_is_) {
       std::size_t run = i;
+      // Eight bytes at a time while none has its high bit set.
+      for (std::uint64_t word = 0; run + 8 <= bytes.size(); run += 8) {
+        std::memcpy(&word, bytes.data() + run, 8);
+        if (word & 0x8080808080808080u) break;
+      }
       while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
       out.append(bytes.data() + i, run - i);
       if ((i = run) == bytes.size()) break;

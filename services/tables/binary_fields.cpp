@@ -59,9 +59,13 @@ void append_iso_date(Date d, std::string& out) {
   if (d.blank()) return;
   int y = 0, m = 0, day = 0;
   d.ymd(y, m, day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, day);
-  out += text;
+  const char text[10] = {static_cast<char>('0' + y / 1000),     static_cast<char>('0' + y / 100 % 10),
+                         static_cast<char>('0' + y / 10 % 10),  static_cast<char>('0' + y % 10),
+                         '-',
+                         static_cast<char>('0' + m / 10),       static_cast<char>('0' + m % 10),
+                         '-',
+                         static_cast<char>('0' + day / 10),     static_cast<char>('0' + day % 10)};
+  out.append(text, sizeof text);
 }
 
 void append_timestamp(const Timestamp& t, std::string& out) {

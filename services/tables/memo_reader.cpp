@@ -55,9 +55,14 @@ MemoRead MemoReader::read(std::uint32_t block) const {
   const auto b = file_.bytes();
   if (at >= b.size()) return {{}, MemoProblem::kPastEnd};
   const std::string_view rest = b.substr(static_cast<std::size_t>(at));
-  const MemoRead memo = form_ == MemoForm::kFoxPro ? read_foxpro(rest) : read_dbase(rest);
-  file_.note_read(memo.text.size() + 8);
-  return memo;
+  return form_ == MemoForm::kFoxPro ? read_foxpro(rest) : read_dbase(rest);
+}
+
+void MemoReader::release(std::string_view from, std::string_view to) const {
+  const char* base = file_.bytes().data();
+  if (!base || from.data() < base || to.data() < from.data()) return;
+  file_.release(static_cast<std::uint64_t>(from.data() - base),
+                static_cast<std::uint64_t>(to.data() + to.size() - from.data()));
 }
 
 MemoRead MemoReader::read_dbase(std::string_view rest) const {

@@ -1,9 +1,10 @@
 #pragma once
 // Reads the memos of a memo file of any of the forms of table_version.h in
-// one pass over its table, through a memory map whose pages are let go of as
-// the pass goes on (MappedFile::note_read), so memory stays flat in the
-// file's size. Each memo read says what is wrong with it, for the damage
-// report and for conversions that count what they could not read.
+// one pass over its table, through a memory map whose pages the caller lets
+// go of as the pass goes on (release()), so memory stays flat in the file's
+// size. Reads change nothing, so several threads may read at once. Each
+// memo read says what is wrong with it, for the damage report and for
+// conversions that count what they could not read.
 //   dBASE III (.DBT): 512-byte blocks, block 0 the header; a memo ends at
 //     its first 1Ah byte.
 //   dBASE IV (.DBT): the block size at bytes 20-21 of the header; a memo
@@ -36,6 +37,9 @@ class MemoReader {
   bool is_open() const { return file_.is_open(); }
   // The memo that starts at `block` (0: no memo). Valid until the next read.
   MemoRead read(std::uint32_t block) const;
+  // Lets go of the map's pages from `from` to the end of `to` (texts read
+  // before); they come back on the next touch.
+  void release(std::string_view from, std::string_view to) const;
   std::uint32_t block_size() const { return block_size_; }
 
  private:

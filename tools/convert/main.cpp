@@ -12,6 +12,7 @@
 #include "reports/conversion_line.h"
 #include "reports/report_file.h"
 #include "tools/convert/convert_options.h"
+#include "tools/convert/parallel_rows.h"
 #include "tools/convert/record_cells.h"
 #include "tools/convert/source_table.h"
 #include "tools/convert/sqlite_rows.h"
@@ -29,6 +30,8 @@ using convert::SourceTable;
 constexpr const char* kOperation = "CONVERT";
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
+// A pass over the table lets go of the memo pages it read after this many records.
+constexpr std::uint32_t kRecordsBetweenReleases = 2048;
 
 void say(const std::string& text) { std::fprintf(stderr, "tarsel-convert: %s\n", text.c_str()); }
 
@@ -101,8 +104,9 @@ int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filt
 
 // The decoder of the table's texts: --encoding, else its language driver's
 // code page, else code page 437.
-std::unique_ptr<platform::Utf8Decoder> open_decoder(const Options& o, const SourceTable& s, int& exit_code) {
-  std::string name = o.encoding;
+std::unique_ptr<platform::Utf8Decoder> open_decoder(const Options& o, const SourceTable& s, std::string& name,
+                                                    int& exit_code) {
+  name = o.encoding;
   if (name.empty()) {
     const int code_page = platform::code_page_of_language_driver(s.table.header().language_driver);
     name = platform::iconv_name_of_code_page(code_page ? code_page : 437);
@@ -116,48 +120,71 @@ std::unique_ptr<platform::Utf8Decoder> open_decoder(const Options& o, const Sour
   return decoder;
 }
 
-std::unique_ptr<convert::RowWriter> make_writer(const Options& o, reports::ReportFile& file) {
-  if (o.form == Form::kSqlite) {
-    const std::string table = std::filesystem::path(o.table).stem().string();
-    return std::make_unique<convert::SqliteRows>(o.database, table, o.replace, !o.skip_deleted);
-  }
+// The records kept: not deleted ones with --skip-deleted, and --library's.
+convert::KeepRecord keep_of(const Options& o, const SourceTable& s, const RecordFilter& filter) {
+  return [&o, &s, &filter](std::string_view record) {
+    return !(o.skip_deleted && tables::Table::deleted(record)) && filter.keeps(s, record);
+  };
+}
+
+// The records of a text form, decoded and formatted on every core.
+int write_text_rows(const Options& o, const SourceTable& s, const convert::RecordCells& cells,
+                    const convert::KeepRecord& keep, const std::string& encoding) {
+  convert::StderrReporter reporter(o.table);
+  reporter.set_output(o.output);
+  reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
+  if (!open_output(file, o.output.empty() ? "-" : o.output)) return kFailed;
   convert::TextRowOptions text;
   text.form = o.form == Form::kCsv ? convert::TextForm::kCsv : convert::TextForm::kJsonLines;
   text.lf = o.lf;
   text.deleted_column = !o.skip_deleted;
-  return std::make_unique<convert::TextRows>(file, text);
+  const convert::TextRows rows(text, cells.columns());
+  rows.append_header(file.buffer());
+  const convert::RowsWritten written = convert::write_rows_in_parallel(
+      s, encoding, cells.options(), rows, keep, file, convert::machine_parallel_rows());
+  if (!written.complete) {
+    say("cannot convert " + s.shown + ": out of memory");
+    return kFailed;
+  }
+  file.close();
+  return report_unread(s, written.memos_unread);
 }
 
-int write_rows(const Options& o, const SourceTable& s, const RecordFilter& filter) {
-  int exit_code = 0;
-  const auto decoder = open_decoder(o, s, exit_code);
-  if (!decoder) return exit_code;
-  convert::RecordCells cells(s, *decoder, convert::CellOptions{o.keep_blanks, !o.no_memos});
-  for (int field : cells.left_out())
-    say("field " + s.table.fields()[static_cast<std::size_t>(field)].name + " (type " +
-        std::string(1, s.table.fields()[static_cast<std::size_t>(field)].type) + ") is left out");
-  convert::StderrReporter reporter(o.table);
-  reporter.set_output(o.output);
-  reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
-  if (o.form != Form::kSqlite && !open_output(file, o.output.empty() ? "-" : o.output)) return kFailed;
-  const auto writer = make_writer(o, file);
-  Status status = writer->begin(cells.columns());
+// The records as a table of a SQLite database, in one transaction.
+int write_sqlite(const Options& o, const SourceTable& s, convert::RecordCells& cells,
+                 const convert::KeepRecord& keep) {
+  const std::string table = std::filesystem::path(o.table).stem().string();
+  convert::SqliteRows sqlite(o.database, table, o.replace, !o.skip_deleted);
+  Status status = sqlite.begin(cells.columns());
   std::uint64_t memos_unread = 0;
   for (std::uint32_t r = 1; status.ok() && r <= s.table.record_count(); ++r) {
     const std::string_view record = s.table.record(r);
-    const bool deleted = tables::Table::deleted(record);
-    if ((deleted && o.skip_deleted) || !filter.keeps(s, record)) continue;
+    if (!keep(record)) continue;
     cells.decode(record);
     memos_unread += cells.memo_unread() ? 1 : 0;
-    status = writer->row(cells, deleted);
+    status = sqlite.row(cells, tables::Table::deleted(record));
+    if (r % kRecordsBetweenReleases == 0) cells.release_memo_pages();
   }
-  if (status.ok()) status = writer->finish();
+  if (status.ok()) status = sqlite.finish();
   if (!status.ok()) {
     say(status.message());
     return kFailed;
   }
-  file.close();
   return report_unread(s, memos_unread);
+}
+
+int write_rows(const Options& o, const SourceTable& s, const RecordFilter& filter) {
+  int exit_code = 0;
+  std::string encoding;
+  const auto decoder = open_decoder(o, s, encoding, exit_code);
+  if (!decoder) return exit_code;
+  convert::RecordCells cells(s, *decoder, convert::CellOptions{o.keep_blanks, !o.no_memos});
+  for (int field : cells.left_out()) {
+    const tables::DbfField& f = s.table.fields()[static_cast<std::size_t>(field)];
+    say("field " + f.name + " (type " + std::string(1, f.type) + ") is left out");
+  }
+  const convert::KeepRecord keep = keep_of(o, s, filter);
+  return o.form == Form::kSqlite ? write_sqlite(o, s, cells, keep) : write_text_rows(o, s, cells, keep, encoding);
 }
 
 int convert_table(const Options& o) {

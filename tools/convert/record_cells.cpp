@@ -36,6 +36,11 @@ RecordCells::RecordCells(const SourceTable& source, const platform::Utf8Decoder&
   cells_.resize(columns_.size());
 }
 
+void RecordCells::release_memo_pages() {
+  if (!first_memo_.empty()) source_.memo.release(first_memo_, last_memo_);
+  first_memo_ = last_memo_ = {};
+}
+
 void RecordCells::decode(std::string_view record) {
   text_.clear();
   problems_.clear();
@@ -131,6 +136,10 @@ void RecordCells::decode_memo(const Column& column, std::string_view raw, Cell& 
   if (memo.problem != tables::MemoProblem::kNone) {
     problems_.push_back({column.field, tables::memo_problem_text(memo.problem)});
     memo_unread_ = true;
+  }
+  if (!memo.text.empty()) {
+    if (first_memo_.empty() || memo.text.data() < first_memo_.data()) first_memo_ = memo.text;
+    if (last_memo_.empty() || memo.text.data() > last_memo_.data()) last_memo_ = memo.text;
   }
   decoder_.append(memo.text, text_);
   cell.length = text_.size() - cell.from;

@@ -48,6 +48,7 @@ class RecordCells {
  public:
   RecordCells(const SourceTable& source, const platform::Utf8Decoder& decoder, CellOptions options);
   const std::vector<Column>& columns() const { return columns_; }
+  CellOptions options() const { return options_; }
   // The fields left out of the columns, for a note to the user.
   const std::vector<int>& left_out() const { return left_out_; }
 
@@ -58,6 +59,9 @@ class RecordCells {
   // could not be read), and whether a memo could not be read.
   const std::vector<FieldProblem>& problems() const { return problems_; }
   bool memo_unread() const { return memo_unread_; }
+  // Lets go of the memo file's pages under the memos decoded since the
+  // last call (the texts of cells() are copies, so they stay).
+  void release_memo_pages();
 
  private:
   void decode_field(const Column& column, std::string_view raw, Cell& cell);
@@ -78,6 +82,7 @@ class RecordCells {
   std::string text_;
   std::vector<FieldProblem> problems_;
   bool memo_unread_ = false;
+  std::string_view first_memo_, last_memo_;
 };
 
 }  // namespace tarsel::convert

@@ -9,20 +9,27 @@
 #include <memory>
 #include <string>
 
-#include "tools/convert/row_writer.h"
+#include <vector>
+
+#include "platform/status.h"
+#include "tools/convert/record_cells.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tarsel::convert {
 
-class SqliteRows : public RowWriter {
+class SqliteRows {
  public:
   SqliteRows(std::string database, std::string table, bool replace, bool deleted_column);
-  ~SqliteRows() override;
-  Status begin(const std::vector<Column>& columns) override;
-  Status row(const RecordCells& cells, bool deleted) override;
-  Status finish() override;
+  ~SqliteRows();
+  SqliteRows(const SqliteRows&) = delete;
+  SqliteRows& operator=(const SqliteRows&) = delete;
+  // Opens the database, starts the transaction and creates the table.
+  Status begin(const std::vector<Column>& columns);
+  Status row(const RecordCells& cells, bool deleted);
+  // Commits; until then the database is as it was.
+  Status finish();
 
  private:
   Status fail(const std::string& what);

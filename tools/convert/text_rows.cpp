@@ -1,28 +1,50 @@
 #include "tools/convert/text_rows.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarsel::convert {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// True when a byte of the word equals the byte repeated in `ones_times`.
+constexpr bool has_byte(std::uint64_t word, std::uint64_t ones_times) {
+  const std::uint64_t v = word ^ ones_times;
+  return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
+}
+
+// A value holds a comma, a quote, CR or LF: looked for eight bytes at a time.
+bool needs_csv_quotes(std::string_view value) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::size_t i = 0;
+  for (std::uint64_t word = 0; i + 8 <= value.size(); i += 8) {
+    std::memcpy(&word, value.data() + i, 8);
+    if (has_byte(word, kOnes * ',') || has_byte(word, kOnes * '"') || has_byte(word, kOnes * '\r') ||
+        has_byte(word, kOnes * '\n'))
+      return true;
+  }
+  for (; i < value.size(); ++i)
+    if (value[i] == ',' || value[i] == '"' || value[i] == '\r' || value[i] == '\n') return true;
+  return false;
+}
+
 }  // namespace
 
 void append_csv_value(std::string_view value, std::string& out) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!needs_csv_quotes(value)) {
     out += value;
     return;
   }
   out += '"';
-  for (std::size_t at = 0;;) {
-    const std::size_t quote = value.find('"', at);
-    if (quote == std::string_view::npos) {
-      out.append(value.substr(at));
-      break;
-    }
-    out.append(value.substr(at, quote + 1 - at));
+  for (;;) {
+    const std::size_t quote = value.find('"');
+    if (quote == std::string_view::npos) break;
+    out.append(value.substr(0, quote + 1));
     out += '"';
-    at = quote + 1;
+    value.remove_prefix(quote + 1);
   }
+  out += value;
   out += '"';
 }
 
@@ -71,38 +93,36 @@ void append_json_number(std::string_view s, std::string& out) {
   out += s;
 }
 
-Status TextRows::begin(const std::vector<Column>& columns) {
-  std::string& out = file_.buffer();
-  json_keys_.clear();
+TextRows::TextRows(TextRowOptions options, const std::vector<Column>& columns) : options_(options) {
   for (const Column& c : columns) {
+    names_.push_back(c.name);
     std::string key;
     append_json_string(c.name, key);
     key += ':';
     json_keys_.push_back(std::move(key));
   }
-  if (options_.form == TextForm::kJsonLines) return Status::Ok();
+}
+
+void TextRows::append_header(std::string& out) const {
+  if (options_.form == TextForm::kJsonLines) return;
   bool first = true;
-  for (const Column& c : columns) {
+  for (const std::string& name : names_) {
     if (!first) out += ',';
     first = false;
-    append_csv_value(c.name, out);
+    append_csv_value(name, out);
   }
   if (options_.deleted_column) {
     if (!first) out += ',';
     out += kDeletedColumn;
   }
   out += options_.lf ? "\n" : "\r\n";
-  return Status::Ok();
 }
 
-Status TextRows::row(const RecordCells& cells, bool deleted) {
-  std::string& out = file_.buffer();
+void TextRows::append_row(const RecordCells& cells, bool deleted, std::string& out) const {
   if (options_.form == TextForm::kCsv)
     csv_row(cells, deleted, out);
   else
     json_row(cells, deleted, out);
-  file_.flush_if_full();
-  return Status::Ok();
 }
 
 void TextRows::csv_row(const RecordCells& cells, bool deleted, std::string& out) const {

@@ -12,8 +12,9 @@
 // are left out.
 #include <string>
 
-#include "reports/report_file.h"
-#include "tools/convert/row_writer.h"
+#include <vector>
+
+#include "tools/convert/record_cells.h"
 
 namespace tarsel::convert {
 
@@ -25,19 +26,20 @@ struct TextRowOptions {
   bool deleted_column = true;   // the _deleted column is written
 };
 
-class TextRows : public RowWriter {
+class TextRows {
  public:
-  TextRows(reports::ReportFile& file, TextRowOptions options) : file_(file), options_(options) {}
-  Status begin(const std::vector<Column>& columns) override;
-  Status row(const RecordCells& cells, bool deleted) override;
-  Status finish() override { return Status::Ok(); }
+  TextRows(TextRowOptions options, const std::vector<Column>& columns);
+  // The CSV header row (nothing for JSON Lines).
+  void append_header(std::string& out) const;
+  // The row of one record; several threads may append rows at once.
+  void append_row(const RecordCells& cells, bool deleted, std::string& out) const;
 
  private:
   void csv_row(const RecordCells& cells, bool deleted, std::string& out) const;
   void json_row(const RecordCells& cells, bool deleted, std::string& out) const;
 
-  reports::ReportFile& file_;
   TextRowOptions options_;
+  std::vector<std::string> names_;      // the column names
   std::vector<std::string> json_keys_;  // "\"NAME\":" for each column
 };
 
