@@ -4,35 +4,61 @@ namespace tarsel::runner {
 
 namespace {
 
+// An interrupt handler finds its state through its code segment: it takes
+// that as data segment for its run and gives the interrupted one back.
+class OwnDataSegment {
+ public:
+  explicit OwnDataSegment(RunnerState& s) : cpu_(s.m.cpu()), saved_(cpu_.ds) { cpu_.ds = s.seg; }
+  ~OwnDataSegment() { cpu_.ds = saved_; }
+  OwnDataSegment(const OwnDataSegment&) = delete;
+  OwnDataSegment& operator=(const OwnDataSegment&) = delete;
+
+ private:
+  machine::Cpu& cpu_;
+  std::uint16_t saved_;
+};
+
 void track_termination(RunnerState& s, machine::Regs& r) {
-  if (r.ah() == 0x4C || r.ah() == 0x31) {
-    auto& mem = s.m.memory();
-    const auto count = mem.word(s.resident(resident::kTermCount));
-    if (mem.byte(s.resident(resident::kTermToggle)))
-      mem.set_byte(s.resident(resident::kTermPrevious), mem.byte(s.resident(resident::kTermPending)));
-    mem.set_byte(s.resident(resident::kTermPending), r.al());
-    mem.set_byte(s.resident(resident::kTermToggle), 1);
-    mem.set_word(s.resident(resident::kTermCount), static_cast<std::uint16_t>(count + 1));
+  machine::FarPtr previous;
+  {
+    OwnDataSegment own(s);
+    if (r.ah() == 0x4C || r.ah() == 0x31) {
+      const auto count = s.word(resident::kTermCount);
+      if (s.byte(resident::kTermToggle)) s.set_byte(resident::kTermPrevious, s.byte(resident::kTermPending));
+      s.set_byte(resident::kTermPending, r.al());
+      s.set_byte(resident::kTermToggle, 1);
+      s.set_word(resident::kTermCount, static_cast<std::uint16_t>(count + 1));
+    }
+    previous = s.far(resident::kSavedInt21);
   }
-  s.m.run_handler(s.child.saved_int21, 0x21, r);
+  s.m.run_handler(previous, 0x21, r);
 }
 
 void abort_key(RunnerState& s, machine::Regs& r) {
   constexpr std::uint8_t kCtrl = 0x04, kAlt = 0x08, kIns = 0x52;
-  const auto shift = s.m.shift_flags();
-  if ((shift & (kCtrl | kAlt)) == (kCtrl | kAlt) && (s.m.in(0x60) & 0x7F) == kIns) {
-    const auto port_b = s.m.in(0x61);
-    s.m.out(0x61, static_cast<std::uint8_t>(port_b | 0x80));
-    s.m.out(0x61, port_b);
-    s.m.out(0x20, 0x20);
-    if (s.m.memory().byte(s.caller.in_dos.linear()) == 0) {
-      machine::Regs end;
-      end.ax = 0x4C00;
-      s.m.interrupt(0x21, end);
+  machine::FarPtr previous;
+  bool end_process = false;
+  {
+    OwnDataSegment own(s);
+    const auto shift = s.m.shift_flags();
+    if ((shift & (kCtrl | kAlt)) == (kCtrl | kAlt) && (s.m.in(0x60) & 0x7F) == kIns) {
+      const auto port_b = s.m.in(0x61);
+      s.m.out(0x61, static_cast<std::uint8_t>(port_b | 0x80));
+      s.m.out(0x61, port_b);
+      s.m.out(0x20, 0x20);
+      end_process = s.m.memory().byte(s.far(resident::kInDos).linear()) == 0;
+      if (!end_process) return;
+    } else {
+      previous = s.far(resident::kSavedInt09);
     }
+  }
+  if (end_process) {
+    machine::Regs end;
+    end.ax = 0x4C00;
+    s.m.interrupt(0x21, end);
     return;
   }
-  s.m.run_handler(s.child.saved_int09, 0x09, r);
+  s.m.run_handler(previous, 0x09, r);
 }
 
 machine::FarPtr get_vector(RunnerState& s, std::uint8_t n) {
@@ -53,11 +79,10 @@ void set_vector(RunnerState& s, std::uint8_t n, machine::FarPtr p) {
 }  // namespace
 
 void install_child_hooks(RunnerState& s) {
-  auto& mem = s.m.memory();
-  mem.set_word(s.resident(resident::kTermCount), 0);
-  mem.set_byte(s.resident(resident::kTermToggle), 0);
-  s.child.saved_int21 = get_vector(s, 0x21);
-  s.child.saved_int09 = get_vector(s, 0x09);
+  s.set_word(resident::kTermCount, 0);
+  s.set_byte(resident::kTermToggle, 0);
+  s.set_far(resident::kSavedInt21, get_vector(s, 0x21));
+  s.set_far(resident::kSavedInt09, get_vector(s, 0x09));
   const auto tracker = s.resident_ptr(resident::kTrackerHook);
   const auto abort = s.resident_ptr(resident::kAbortHook);
   s.m.set_native(tracker, [&s](machine::Regs& r) { track_termination(s, r); });
@@ -67,16 +92,14 @@ void install_child_hooks(RunnerState& s) {
 }
 
 void remove_child_hooks(RunnerState& s) {
-  set_vector(s, 0x09, s.child.saved_int09);
-  set_vector(s, 0x21, s.child.saved_int21);
+  set_vector(s, 0x09, s.far(resident::kSavedInt09));
+  set_vector(s, 0x21, s.far(resident::kSavedInt21));
   s.m.clear_native(s.resident_ptr(resident::kTrackerHook));
   s.m.clear_native(s.resident_ptr(resident::kAbortHook));
 }
 
 void settle_inner_exit_code(RunnerState& s) {
-  auto& mem = s.m.memory();
-  if (mem.word(s.resident(resident::kTermCount)) >= 2)
-    mem.set_word(s.resident(resident::kLastInnerExit), mem.byte(s.resident(resident::kTermPrevious)));
+  if (s.word(resident::kTermCount) >= 2) s.set_word(resident::kLastInnerExit, s.byte(resident::kTermPrevious));
 }
 
 std::uint16_t last_inner_exit_code(const machine::Machine& m) {

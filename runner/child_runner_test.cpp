@@ -31,7 +31,7 @@ class CallTest : public RunnerFixture {
     const auto home = linear(m().layout().resident_home);
     const auto end = linear(m().layout().free_mcb);
     for (std::uint32_t a = 0; a < end; ++a) {
-      if (a >= home && a < home + resident::kBytes) continue;
+      if (a >= home && a < home + resident::kParagraphs * 16u) continue;
       if (m().memory().byte(a) != before.bytes[a]) out.push_back(a);
     }
     return out;

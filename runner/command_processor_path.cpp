@@ -9,7 +9,7 @@ constexpr std::uint32_t kEnvironmentLimit = 32 * 1024;
 
 void find_command_processor(RunnerState& s) {
   auto& mem = s.m.memory();
-  const auto env = mem.word(machine::linear(s.psp, machine::psp::kEnvironment));
+  const auto env = mem.word(machine::linear(s.psp(), machine::psp::kEnvironment));
   std::uint32_t at = machine::linear(env);
   const std::uint32_t end = at + kEnvironmentLimit;
   while (at < end && mem.byte(at) != 0) {
@@ -18,8 +18,7 @@ void find_command_processor(RunnerState& s) {
     if (entry.compare(0, 8, "COMSPEC=") != 0) continue;
     const auto value = entry.substr(8);
     if (value.size() > kMaxPath) return;
-    mem.write_text(s.resident(resident::kComspec), value);
-    mem.set_byte(s.resident(resident::kComspec) + static_cast<std::uint32_t>(value.size()), 0);
+    s.set_text(resident::kComspec, value, kMaxPath + 1);
     return;
   }
 }

@@ -4,7 +4,7 @@ namespace tarsel::runner {
 
 namespace {
 
-bool multiplex_usable(const RunnerState& s) { return !s.guard.saved[0x2F].is_null(); }
+bool multiplex_usable(const RunnerState& s) { return !s.saved_vector(0x2F).is_null(); }
 
 machine::Regs call(RunnerState& s, std::uint8_t al, std::uint16_t signature) {
   machine::Regs r;
@@ -23,15 +23,16 @@ machine::Regs call(RunnerState& s, std::uint8_t al, std::uint16_t signature) {
 void write_identification_block(RunnerState& s) {
   auto& mem = s.m.memory();
   const auto at = s.resident(resident::kIdentification);
+  const auto settings = s.settings();
   mem.write_text(at, "Kavimo");
-  mem.set_byte(at + 6, s.settings.companion_handlers ? 1 : 0);
-  mem.set_byte(at + 7, s.table.chain_continues ? 1 : 0);
-  mem.set_byte(at + 8, s.settings.overwrite_named_swap_file ? 1 : 0);
-  mem.set_byte(at + 9, s.settings.copy_free_blocks ? 1 : 0);
-  mem.set_word(at + 10, s.settings.restore_drive_and_directory ? 1 : 0);
-  mem.set_word(at + 12, s.settings.save_and_restore_screen ? 1 : 0);
-  mem.set_byte(at + 14, s.settings.ems_allowed ? 1 : 0);
-  mem.set_byte(at + 15, s.settings.xms_allowed ? 1 : 0);
+  mem.set_byte(at + 6, settings.companion_handlers ? 1 : 0);
+  mem.set_byte(at + 7, s.chain_continues() ? 1 : 0);
+  mem.set_byte(at + 8, settings.overwrite_named_swap_file ? 1 : 0);
+  mem.set_byte(at + 9, settings.copy_free_blocks ? 1 : 0);
+  mem.set_word(at + 10, settings.restore_drive_and_directory ? 1 : 0);
+  mem.set_word(at + 12, settings.save_and_restore_screen ? 1 : 0);
+  mem.set_byte(at + 14, settings.ems_allowed ? 1 : 0);
+  mem.set_byte(at + 15, settings.xms_allowed ? 1 : 0);
 }
 
 void send_companion_notice(RunnerState& s, int notice) {

@@ -1,8 +1,10 @@
 #pragma once
-// The runner's working state for one call. What DOS or a driver is handed a
-// pointer to lies in the resident part (runner/resident_part.h); the tables
-// below are the runner's own bookkeeping.
-#include <array>
+// The runner's state for one call, as it lies in the resident part
+// (runner/resident_part.h). Nothing is kept on the host between two steps:
+// every record below is read from the model's memory when it is used and
+// written back when it changes, addressed through the runner's data
+// segment, so that state left in memory that is given up, or a resident
+// part moved short, shows in what the call does.
 #include <cstdint>
 #include <string>
 
@@ -33,47 +35,31 @@ struct Block {
 
 inline constexpr int kBlockSlots = 80;
 
-struct BlockTable {
-  std::array<Block, kBlockSlots> blocks{};
-  int count = 0;
-  bool chain_continues = false;
-};
-
 struct Plan {
-  std::uint32_t need = 0;   // N
+  std::uint16_t need = 0;   // N
   std::uint32_t total = 0;  // T, paragraphs to copy out
   std::uint16_t kept = 0;   // of the split block
   std::uint16_t copied = 0;
   std::uint16_t first_given_up = 0;  // F
   bool relocate = false;
-  std::uint16_t relocation = 0;  // D = PSP + 10h
-  std::uint16_t home = 0;
+  std::uint16_t relocation = 0;     // D = PSP + 10h
   std::uint16_t resident_size = 0;  // R
   std::uint16_t end = 0;            // E
 };
 
-enum class MediumKind { kNone, kXms, kEms, kFile };
+enum class MediumKind : std::uint8_t { kNone, kXms, kEms, kFile };
 
 struct Medium {
   MediumKind kind = MediumKind::kNone;
+  bool explicitly_named = false;
+  bool more_candidates = false;
+  char swap_drive = 'C';
   machine::FarPtr xms_entry;
   std::uint16_t xms_handle = 0;
   std::uint32_t position = 0;  // paragraphs
   std::uint16_t ems_frame = 0, ems_handle = 0, ems_page = 0, ems_offset = 0;
   std::uint16_t file_handle = 0;
-  bool explicitly_named = false;
-  bool more_candidates = false;
-  char swap_drive = 'C';
-  std::string path;  // also in the resident part's path buffer
-};
-
-struct VectorGuard {
-  std::array<machine::FarPtr, 256> saved{};
-  std::array<std::uint16_t, 256> flags{};
-  bool changed = false;
-  machine::FarPtr target;
-  std::uint8_t pic_mask = 0;
-  bool pic_mask_saved = false;
+  std::uint16_t name_place = 0;
 };
 
 namespace attr {
@@ -86,46 +72,74 @@ inline constexpr std::uint16_t kRedirected = 0x80;
 }  // namespace attr
 
 struct CallerContext {
-  machine::FarPtr stack, dta;
-  std::uint16_t data_segment = 0;
+  machine::FarPtr dta;
   std::uint8_t video_mode = 0, columns = 0, page = 0;
   std::uint16_t cursor_position = 0, cursor_shape = 0;
-  std::uint8_t dos_major = 0;
-  machine::FarPtr in_dos;
 };
 
-struct ChildContext {
-  machine::FarPtr saved_int21, saved_int09;
-  std::uint16_t exec_stack_pointer = 0;
-  std::uint8_t drive = 0;
-  std::string directory;
-};
-
-struct PspContext {
-  std::uint32_t stack_save = 0;  // the double word at 2Eh
-  std::uint16_t handle_count = 0;
-  machine::FarPtr handle_pointer;
-};
-
-struct RunnerState {
+class RunnerState {
+ public:
   explicit RunnerState(machine::Machine& machine) : m(machine) {}
 
   machine::Machine& m;
-  Settings settings;
-  std::uint16_t seg = 0;  // the resident part's current segment
-  std::uint16_t psp = 0;
-  CallerContext caller;
-  ChildContext child;
-  PspContext psp_saved;
-  BlockTable table;
-  Plan plan;
-  Medium medium;
-  VectorGuard guard;
-  bool copied_out = false;
-  std::string swap_list;  // also in the resident part's swap-location buffer
+  // The segment the runner's code runs at (its CS): home, or the
+  // relocation place while it is moved down.
+  std::uint16_t seg = 0;
 
-  std::uint32_t resident(std::uint16_t offset) const { return machine::linear(seg, offset); }
+  // Bytes of the resident part through the data segment.
+  std::uint32_t resident(std::uint16_t offset) const { return machine::linear(m.cpu().ds, offset); }
   machine::FarPtr resident_ptr(std::uint16_t offset) const { return {offset, seg}; }
+  std::uint8_t byte(std::uint16_t offset) const { return m.memory().byte(resident(offset)); }
+  void set_byte(std::uint16_t offset, std::uint8_t v) { m.memory().set_byte(resident(offset), v); }
+  std::uint16_t word(std::uint16_t offset) const { return m.memory().word(resident(offset)); }
+  void set_word(std::uint16_t offset, std::uint16_t v) { m.memory().set_word(resident(offset), v); }
+  std::uint32_t dword(std::uint16_t offset) const;
+  void set_dword(std::uint16_t offset, std::uint32_t v);
+  machine::FarPtr far(std::uint16_t offset) const { return m.memory().far_ptr(resident(offset)); }
+  void set_far(std::uint16_t offset, machine::FarPtr p) { m.memory().set_far_ptr(resident(offset), p); }
+  std::string text(std::uint16_t offset, std::size_t limit) const;
+  // Writes `value` and a NUL (cut to limit - 1 characters).
+  void set_text(std::uint16_t offset, std::string_view value, std::size_t limit);
+
+  Settings settings() const;
+  CallerContext caller() const;
+  void set_caller(const CallerContext& c);
+  std::uint8_t dos_major() const { return byte(resident::kDosMajor); }
+  std::uint16_t psp() const { return word(resident::kPspSegment); }
+  std::uint16_t home() const { return word(resident::kHome); }
+
+  int block_count() const { return word(resident::kBlockCount); }
+  Block block(int i) const;
+  void set_block(int i, const Block& b);
+  bool chain_continues() const { return byte(resident::kChainContinues) != 0; }
+  bool copied_out() const { return byte(resident::kCopiedOut) != 0; }
+  void set_copied_out(bool v) { set_byte(resident::kCopiedOut, v ? 1 : 0); }
+
+  Plan plan() const;
+  void set_plan(const Plan& p);
+  Medium medium() const;
+  void set_medium(const Medium& md);
+  void set_medium_kind(MediumKind kind) { set_byte(resident::kMediumKind, static_cast<std::uint8_t>(kind)); }
+  MediumKind medium_kind() const { return static_cast<MediumKind>(byte(resident::kMediumKind)); }
+
+  machine::FarPtr saved_vector(std::uint8_t n) const { return far(static_cast<std::uint16_t>(resident::kVectorSave + n * 4)); }
+  void set_saved_vector(std::uint8_t n, machine::FarPtr p) {
+    set_far(static_cast<std::uint16_t>(resident::kVectorSave + n * 4), p);
+  }
+  std::uint16_t vector_flags(std::uint8_t n) const {
+    return word(static_cast<std::uint16_t>(resident::kVectorFlags + n * 2));
+  }
+  void set_vector_flags(std::uint8_t n, std::uint16_t v) {
+    set_word(static_cast<std::uint16_t>(resident::kVectorFlags + n * 2), v);
+  }
+  bool vectors_changed() const { return byte(resident::kVectorsChanged) != 0; }
+  void set_vectors_changed(bool v) { set_byte(resident::kVectorsChanged, v ? 1 : 0); }
+
+  // The runner's own stack (SS:SP of the model).
+  void push(std::uint16_t v);
+  std::uint16_t top_of_stack() const;
+  std::uint16_t pop();
+
   machine::Regs dos(machine::Regs r) {
     m.interrupt(0x21, r);
     return r;

@@ -19,17 +19,19 @@ struct Area {
 // relocation place last.
 std::vector<Area> areas_of(const RunnerState& s) {
   std::vector<Area> out;
-  for (int i = 0; i < s.table.count; ++i) {
-    const auto& b = s.table.blocks[static_cast<std::size_t>(i)];
+  const auto plan = s.plan();
+  const int count = s.block_count();
+  for (int i = 0; i < count; ++i) {
+    const auto b = s.block(i);
     if (b.mark == Mark::kWhole) out.push_back({static_cast<std::uint16_t>(b.mcb + 1), b.size});
-    if (b.mark == Mark::kTopPart) out.push_back({s.plan.first_given_up, s.plan.copied});
+    if (b.mark == Mark::kTopPart) out.push_back({plan.first_given_up, plan.copied});
   }
-  if (s.plan.relocate) out.push_back({s.plan.relocation, s.plan.resident_size});
+  if (plan.relocate) out.push_back({plan.relocation, plan.resident_size});
   return out;
 }
 
 bool write_area(RunnerState& s, const Area& a) {
-  switch (s.medium.kind) {
+  switch (s.medium_kind()) {
     case MediumKind::kXms:
       return xms_write(s, a.seg, a.paragraphs);
     case MediumKind::kEms:
@@ -50,42 +52,47 @@ bool write_all(RunnerState& s) {
 
 int copy_to_swap_file(RunnerState& s) {
   if (const int rc = set_up_swap_file(s)) return rc;
-  s.medium.kind = MediumKind::kFile;
+  s.set_medium_kind(MediumKind::kFile);
   if (!write_all(s)) {
     file_close(s);
     file_delete(s);
-    s.medium.kind = MediumKind::kNone;
+    s.set_medium_kind(MediumKind::kNone);
     return kSwapWriteFailed;
   }
   if (!file_close(s)) {
     file_delete(s);
-    s.medium.kind = MediumKind::kNone;
+    s.set_medium_kind(MediumKind::kNone);
     return kSwapWriteFailed;
   }
   return 0;
 }
 
 int copy_out(RunnerState& s) {
-  if (s.settings.xms_allowed && xms_set_up(s)) {
+  const auto settings = s.settings();
+  if (settings.xms_allowed && xms_set_up(s)) {
     if (write_all(s)) return 0;
     xms_release(s);
   }
-  if (s.settings.ems_allowed && ems_set_up(s)) {
+  if (settings.ems_allowed && ems_set_up(s)) {
     if (write_all(s)) return 0;
-    if (s.medium.kind == MediumKind::kEms) ems_release(s);  // a failed mapping has released it already
+    if (s.medium_kind() == MediumKind::kEms) ems_release(s);  // a failed mapping has released it already
   }
   return copy_to_swap_file(s);
 }
 
+// R paragraphs from where the runner runs to `to`; execution goes on at the
+// same offset in the copy (a far jump), whose segment becomes the stack and
+// data segment (the stack pointer stays).
 void move_resident(RunnerState& s, std::uint16_t to) {
-  auto& mem = s.m.memory();
-  mem.move(machine::linear(to), machine::linear(s.seg), resident::kBytes);
-  s.seg = to;  // execution goes on at the same offset in the copy
+  s.m.memory().move(machine::linear(to), machine::linear(s.seg), s.word(resident::kPlanSize) * 16u);
+  s.seg = to;
+  s.m.cpu().ss = to;
+  s.m.cpu().ds = to;
   repoint_after_move(s);
 }
 
 bool read_area(RunnerState& s, const Area& a, int& fatal) {
-  switch (s.medium.kind) {
+  switch (s.medium_kind()) {
     case MediumKind::kXms:
       if (xms_read(s, a.seg, a.paragraphs)) return true;
       fatal = kFatalRestore;
@@ -110,7 +117,7 @@ bool reopen_swap_file(RunnerState& s) {
     std::string prompt =
         "\r\nPlease insert the disk with the memory file in drive  :\r\n"
         "Press ESCape to abort, or any other key to retry";
-    prompt[prompt.find("drive  :") + 6] = s.medium.swap_drive;
+    prompt[prompt.find("drive  :") + 6] = static_cast<char>(s.byte(resident::kSwapDrive));
     write_dos_text(s, prompt);
     machine::Regs key;
     key.set_ah(0x00);
@@ -122,7 +129,7 @@ bool reopen_swap_file(RunnerState& s) {
 }
 
 void release_after_reading(RunnerState& s, int& fatal) {
-  switch (s.medium.kind) {
+  switch (s.medium_kind()) {
     case MediumKind::kXms:
       xms_release(s);
       break;
@@ -142,15 +149,15 @@ void release_after_reading(RunnerState& s, int& fatal) {
 int plan_and_copy_out(RunnerState& s, std::uint32_t kilobytes) {
   plan_swap(s, kilobytes);
   if (const int rc = make_vectors_safe(s)) return rc;
-  if (s.plan.total == 0) return 0;
-  s.copied_out = true;
+  if (s.plan().total == 0) return 0;
+  s.set_copied_out(true);
   const int rc = copy_out(s);
-  if (rc) s.copied_out = false;
+  if (rc) s.set_copied_out(false);
   return rc;
 }
 
 void discard_medium(RunnerState& s) {
-  switch (s.medium.kind) {
+  switch (s.medium_kind()) {
     case MediumKind::kXms:
       xms_release(s);
       break;
@@ -159,7 +166,7 @@ void discard_medium(RunnerState& s) {
       break;
     case MediumKind::kFile:
       file_delete(s);
-      s.medium.kind = MediumKind::kNone;
+      s.set_medium_kind(MediumKind::kNone);
       break;
     case MediumKind::kNone:
       break;
@@ -167,21 +174,24 @@ void discard_medium(RunnerState& s) {
 }
 
 void move_resident_down(RunnerState& s) {
-  if (s.plan.relocate) move_resident(s, s.plan.relocation);
+  const auto plan = s.plan();
+  if (plan.relocate) move_resident(s, plan.relocation);
 }
 
 void cut_chain_for_child(RunnerState& s) {
   auto& mem = s.m.memory();
-  for (int i = 0; i < s.table.count; ++i) {
-    const auto& b = s.table.blocks[static_cast<std::size_t>(i)];
+  const auto plan = s.plan();
+  const int count = s.block_count();
+  for (int i = 0; i < count; ++i) {
+    const auto b = s.block(i);
     if (b.mark == Mark::kWhole) {
-      machine::write_mcb(mem, b.mcb, {'Z', 0, static_cast<std::uint16_t>(s.plan.end - b.mcb)});
+      machine::write_mcb(mem, b.mcb, {'Z', 0, static_cast<std::uint16_t>(plan.end - b.mcb)});
       return;
     }
     if (b.mark == Mark::kTopPart) {
-      machine::write_mcb(mem, b.mcb, {'M', b.owner, s.plan.kept});
-      const auto free_mcb = static_cast<std::uint16_t>(b.mcb + s.plan.kept + 1);
-      machine::write_mcb(mem, free_mcb, {'Z', 0, static_cast<std::uint16_t>(s.plan.end - free_mcb)});
+      machine::write_mcb(mem, b.mcb, {'M', b.owner, plan.kept});
+      const auto free_mcb = static_cast<std::uint16_t>(b.mcb + plan.kept + 1);
+      machine::write_mcb(mem, free_mcb, {'Z', 0, static_cast<std::uint16_t>(plan.end - free_mcb)});
       return;
     }
   }
@@ -189,30 +199,33 @@ void cut_chain_for_child(RunnerState& s) {
 
 void restore_chain(RunnerState& s) {
   auto& mem = s.m.memory();
-  for (int i = 0; i < s.table.count; ++i) {
-    const auto& b = s.table.blocks[static_cast<std::size_t>(i)];
-    const bool last = i + 1 == s.table.count && !s.table.chain_continues;
+  const int count = s.block_count();
+  const bool continues = s.chain_continues();
+  for (int i = 0; i < count; ++i) {
+    const auto b = s.block(i);
+    const bool last = i + 1 == count && !continues;
     machine::write_mcb(mem, b.mcb, {last ? 'Z' : 'M', b.owner, b.size});
   }
 }
 
 int copy_back(RunnerState& s) {
-  if (!s.copied_out) {
-    if (s.plan.relocate) move_resident(s, s.plan.home);
+  const auto plan = s.plan();
+  if (!s.copied_out()) {
+    if (plan.relocate) move_resident(s, s.home());
     return 0;
   }
-  s.medium.position = 0;
-  s.medium.ems_page = 0;
-  s.medium.ems_offset = 0;
-  if (s.medium.kind == MediumKind::kFile && !reopen_swap_file(s)) return kFatalFileMissing;
+  s.set_dword(resident::kPosition, 0);
+  s.set_word(resident::kEmsPage, 0);
+  s.set_word(resident::kEmsOffset, 0);
+  if (s.medium_kind() == MediumKind::kFile && !reopen_swap_file(s)) return kFatalFileMissing;
   int fatal = 0;
   auto areas = areas_of(s);
-  if (s.plan.relocate) areas.pop_back();
+  if (plan.relocate) areas.pop_back();
   for (const auto& a : areas)
     if (!read_area(s, a, fatal)) return fatal;
-  if (s.plan.relocate) {
-    move_resident(s, s.plan.home);
-    if (!read_area(s, {s.plan.relocation, s.plan.resident_size}, fatal)) return fatal;
+  if (plan.relocate) {
+    move_resident(s, s.home());
+    if (!read_area(s, {plan.relocation, plan.resident_size}, fatal)) return fatal;
   }
   release_after_reading(s, fatal);
   return fatal;

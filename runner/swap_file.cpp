@@ -19,12 +19,7 @@ struct Candidate {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Writes `path` into the resident part's path buffer (it must fit).
-void put_path(RunnerState& s, const std::string& path) {
-  s.medium.path = path;
-  auto& mem = s.m.memory();
-  mem.write_text(s.resident(resident::kSwapPath), path);
-  mem.set_byte(s.resident(resident::kSwapPath) + static_cast<std::uint32_t>(path.size()), 0);
-}
+void put_path(RunnerState& s, const std::string& path) { s.set_text(resident::kSwapPath, path, kPathBuffer + 1); }
 
 machine::Regs find_first(RunnerState& s, const std::string& path, std::uint8_t mask) {
   put_path(s, path);
@@ -50,7 +45,7 @@ std::string current_directory(RunnerState& s, int drive) {
   r.si = resident::kScratch;
   r = s.dos(r);
   if (r.carry) return "";
-  return s.m.memory().asciiz(s.resident(resident::kScratch), resident::kScratchBytes);
+  return s.text(resident::kScratch, resident::kScratchBytes);
 }
 
 std::string drive_prefix(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
@@ -58,8 +53,9 @@ std::string drive_prefix(int drive) { return std::string(1, static_cast<char>('A
 // Steps 1 to 3 for one candidate; the bool is false when the path is too
 // long, which ends the call at once.
 bool read_candidate(RunnerState& s, std::string_view text, Candidate& c) {
-  if (text.size() >= 2 && text[1] == ':') {
-    c.drive = upper(text[0]) - 'A';
+  const char first = text.empty() ? 0 : upper(text[0]);
+  if (text.size() >= 2 && text[1] == ':' && first >= 'A' && first <= 'Z') {
+    c.drive = first - 'A';
     text.remove_prefix(2);
   } else {
     c.drive = current_drive(s);
@@ -80,7 +76,7 @@ bool read_candidate(RunnerState& s, std::string_view text, Candidate& c) {
   if (had_backslash) c.path.pop_back();
   const auto found = find_first(s, drive_prefix(c.drive) + c.path, 0x17);
   if (!found.carry) {
-    const auto attribute = s.m.memory().byte(s.resident(resident::kDta) + 0x15);
+    const auto attribute = s.byte(resident::kDta + 0x15);
     c.target = (attribute & 0x10) ? Target::kDirectory : Target::kNamedFile;
   } else if (had_backslash) {
     c.target = Target::kUnusable;
@@ -102,7 +98,7 @@ int free_space_code(RunnerState& s, int drive) {
   r = s.dos(r);
   if (r.ax == 0xFFFF) return kSwapDriveInvalid;
   const std::uint64_t free = static_cast<std::uint64_t>(r.cx / 16) * r.ax * r.bx;
-  if (free >= 65536 || free >= s.plan.total) return 0;
+  if (free >= 65536 || free >= s.plan().total) return 0;
   return kSwapDriveFull;
 }
 
@@ -128,7 +124,7 @@ int create(RunnerState& s, const std::string& path) {
   r.dx = resident::kSwapPath;
   r = s.dos(r);
   if (r.carry) return r.ax ? r.ax : 5;
-  s.medium.file_handle = r.ax;
+  s.set_word(resident::kFileHandle, r.ax);
   return 0;
 }
 
@@ -139,8 +135,9 @@ std::string directory_of(int drive, const std::string& path) {
 int create_generated(RunnerState& s, int drive, const std::string& dir_path) {
   const auto dir = directory_of(drive, dir_path);
   if (dir.size() + 8 >= kPathBuffer) return kNoSwapLocation;
+  s.set_word(resident::kNamePlace, static_cast<std::uint16_t>(resident::kSwapPath + dir.size()));
   const int rc = create(s, fresh_generated_path(s, dir));
-  if (rc == 0) s.medium.swap_drive = static_cast<char>('A' + drive);
+  if (rc == 0) s.set_byte(resident::kSwapDrive, static_cast<std::uint8_t>('A' + drive));
   return rc;
 }
 
@@ -184,10 +181,11 @@ std::string generated_swap_name(std::uint8_t hours, std::uint8_t minutes, std::u
 }
 
 int set_up_swap_file(RunnerState& s) {
-  const auto candidates = swap_candidates(s.swap_list);
+  const auto candidates = swap_candidates(s.text(resident::kSwapList, 256));
+  const bool overwrite = s.settings().overwrite_named_swap_file;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const bool last = i + 1 == candidates.size();
-    s.medium.more_candidates = !last;
+    s.set_byte(resident::kMoreCandidates, last ? 0 : 1);
     Candidate c;
     if (!read_candidate(s, candidates[i], c)) return kNoSwapLocation;
     if (c.target == Target::kUnusable || drive_prefix(c.drive).size() + c.path.size() >= kPathBuffer) {
@@ -199,15 +197,15 @@ int set_up_swap_file(RunnerState& s) {
       continue;
     }
     const auto full = drive_prefix(c.drive) + c.path;
-    s.medium.explicitly_named = c.target == Target::kNamedFile;
-    if (c.target == Target::kNamedFile && !s.settings.overwrite_named_swap_file && exists(s, full)) {
+    s.set_byte(resident::kExplicitlyNamed, c.target == Target::kNamedFile ? 1 : 0);
+    if (c.target == Target::kNamedFile && !overwrite && exists(s, full)) {
       if (last) return kSwapFileExists;
       continue;
     }
     if (c.target == Target::kDirectory) return create_generated(s, c.drive, c.path);
     const int rc = create(s, full);
     if (rc == 0) {
-      s.medium.swap_drive = static_cast<char>('A' + c.drive);
+      s.set_byte(resident::kSwapDrive, static_cast<std::uint8_t>('A' + c.drive));
       return 0;
     }
     if (c.target == Target::kNewFile) return rc;
@@ -217,14 +215,13 @@ int set_up_swap_file(RunnerState& s) {
 }
 
 bool open_swap_file(RunnerState& s) {
-  put_path(s, s.medium.path);
   machine::Regs r;
   r.ax = 0x3D00;
   r.ds = s.seg;
   r.dx = resident::kSwapPath;
   r = s.dos(r);
   if (r.carry) return false;
-  s.medium.file_handle = r.ax;
+  s.set_word(resident::kFileHandle, r.ax);
   return true;
 }
 

@@ -10,7 +10,7 @@ constexpr std::uint32_t kFilePiece = 4032;
 constexpr std::uint16_t kEmsPageParagraphs = 1024;
 
 machine::Regs xms_call(RunnerState& s, machine::Regs r) {
-  s.m.far_call(s.medium.xms_entry, r);
+  s.m.far_call(s.far(resident::kXmsEntry), r);
   return r;
 }
 
@@ -26,22 +26,23 @@ bool xms_move(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs, bool 
   const auto d = s.resident(resident::kMoveDescriptor);
   const std::uint32_t bytes = paragraphs * 16;
   const std::uint32_t conventional = static_cast<std::uint32_t>(seg) << 16;
-  const std::uint32_t extended = s.medium.position * 16;
+  const std::uint32_t extended = s.dword(resident::kPosition) * 16;
+  const auto handle = s.word(resident::kXmsHandle);
   auto dword = [&](std::uint32_t at, std::uint32_t v) {
     mem.set_word(at, static_cast<std::uint16_t>(v));
     mem.set_word(at + 2, static_cast<std::uint16_t>(v >> 16));
   };
   dword(d, bytes);
-  mem.set_word(d + 4, out ? 0 : s.medium.xms_handle);
+  mem.set_word(d + 4, out ? 0 : handle);
   dword(d + 6, out ? conventional : extended);
-  mem.set_word(d + 10, out ? s.medium.xms_handle : 0);
+  mem.set_word(d + 10, out ? handle : 0);
   dword(d + 12, out ? extended : conventional);
   machine::Regs r;
   r.set_ah(0x0B);
   r.ds = s.seg;
   r.si = resident::kMoveDescriptor;
   if (xms_call(s, r).ax != 1) return false;
-  s.medium.position += paragraphs;
+  s.set_dword(resident::kPosition, s.dword(resident::kPosition) + paragraphs);
   return true;
 }
 
@@ -49,7 +50,7 @@ bool ems_map(RunnerState& s, std::uint16_t logical) {
   machine::Regs r;
   r.ax = 0x4400;
   r.bx = logical;
-  r.dx = s.medium.ems_handle;
+  r.dx = s.word(resident::kEmsHandle);
   return ems_call(s, r).ah() == 0;
 }
 
@@ -57,24 +58,26 @@ bool ems_move(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs, bool 
   auto& mem = s.m.memory();
   std::uint32_t done = 0;
   while (done < paragraphs) {
-    if (!ems_map(s, s.medium.ems_page)) {
+    const auto page = s.word(resident::kEmsPage);
+    const auto offset = s.word(resident::kEmsOffset);
+    if (!ems_map(s, page)) {
       ems_release(s);
       return false;
     }
-    const std::uint32_t room = kEmsPageParagraphs - s.medium.ems_offset;
+    const std::uint32_t room = kEmsPageParagraphs - offset;
     const std::uint32_t n = std::min(room, paragraphs - done);
     const auto conventional = machine::linear(seg) + done * 16;
-    const auto frame = machine::linear(s.medium.ems_frame) + s.medium.ems_offset * 16u;
+    const auto frame = machine::linear(s.word(resident::kEmsFrame)) + offset * 16u;
     if (out)
       mem.move(frame, conventional, n * 16);
     else
       mem.move(conventional, frame, n * 16);
     done += n;
     if (n == room) {
-      ++s.medium.ems_page;
-      s.medium.ems_offset = 0;
+      s.set_word(resident::kEmsPage, static_cast<std::uint16_t>(page + 1));
+      s.set_word(resident::kEmsOffset, 0);
     } else {
-      s.medium.ems_offset = static_cast<std::uint16_t>(s.medium.ems_offset + n);
+      s.set_word(resident::kEmsOffset, static_cast<std::uint16_t>(offset + n));
     }
     ems_map(s, 0xFFFF);
   }
@@ -87,7 +90,7 @@ bool file_move(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs, bool
     const std::uint32_t n = std::min(kFilePiece, paragraphs - done);
     machine::Regs r;
     r.set_ah(out ? 0x40 : 0x3F);
-    r.bx = s.medium.file_handle;
+    r.bx = s.word(resident::kFileHandle);
     r.cx = static_cast<std::uint16_t>(n * 16);
     r.ds = static_cast<std::uint16_t>(seg + done);
     r.dx = 0;
@@ -101,7 +104,7 @@ bool file_move(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs, bool
 }  // namespace
 
 bool xms_set_up(RunnerState& s) {
-  if (s.guard.saved[0x2F].is_null()) return false;
+  if (s.saved_vector(0x2F).is_null()) return false;
   machine::Regs r;
   r.ax = 0x4300;
   s.m.interrupt(0x2F, r);
@@ -109,18 +112,18 @@ bool xms_set_up(RunnerState& s) {
   r = {};
   r.ax = 0x4310;
   s.m.interrupt(0x2F, r);
-  s.medium.xms_entry = {r.bx, r.es};
+  s.set_far(resident::kXmsEntry, {r.bx, r.es});
   machine::Regs v;
   v.set_ah(0x00);
   if (xms_call(s, v).ax < 0x0200) return false;
   machine::Regs a;
   a.set_ah(0x09);
-  a.dx = static_cast<std::uint16_t>(s.plan.total / 64 + 1);
+  a.dx = static_cast<std::uint16_t>(s.plan().total / 64 + 1);
   a = xms_call(s, a);
   if (a.ax != 1) return false;
-  s.medium.kind = MediumKind::kXms;
-  s.medium.xms_handle = a.dx;
-  s.medium.position = 0;
+  s.set_medium_kind(MediumKind::kXms);
+  s.set_word(resident::kXmsHandle, a.dx);
+  s.set_dword(resident::kPosition, 0);
   return true;
 }
 
@@ -134,9 +137,9 @@ bool xms_read(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
 void xms_release(RunnerState& s) {
   machine::Regs r;
   r.set_ah(0x0A);
-  r.dx = s.medium.xms_handle;
+  r.dx = s.word(resident::kXmsHandle);
   xms_call(s, r);
-  s.medium.kind = MediumKind::kNone;
+  s.set_medium_kind(MediumKind::kNone);
 }
 
 bool ems_set_up(RunnerState& s) {
@@ -158,16 +161,16 @@ bool ems_set_up(RunnerState& s) {
   r.set_ah(0x41);
   r = ems_call(s, r);
   if (r.ah() != 0) return false;
-  s.medium.ems_frame = r.bx;
+  s.set_word(resident::kEmsFrame, r.bx);
   r = {};
   r.set_ah(0x43);
-  r.bx = static_cast<std::uint16_t>(s.plan.total / 1024 + 1);
+  r.bx = static_cast<std::uint16_t>(s.plan().total / 1024 + 1);
   r = ems_call(s, r);
   if (r.ah() != 0) return false;
-  s.medium.kind = MediumKind::kEms;
-  s.medium.ems_handle = r.dx;
-  s.medium.ems_page = 0;
-  s.medium.ems_offset = 0;
+  s.set_medium_kind(MediumKind::kEms);
+  s.set_word(resident::kEmsHandle, r.dx);
+  s.set_word(resident::kEmsPage, 0);
+  s.set_word(resident::kEmsOffset, 0);
   return true;
 }
 
@@ -181,14 +184,14 @@ bool ems_read(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
 void ems_release(RunnerState& s) {
   machine::Regs r;
   r.set_ah(0x45);
-  r.dx = s.medium.ems_handle;
+  r.dx = s.word(resident::kEmsHandle);
   ems_call(s, r);
   r = {};
   r.ax = 0x4E01;
   r.ds = s.seg;
   r.si = resident::kPageMap;
   ems_call(s, r);
-  s.medium.kind = MediumKind::kNone;
+  s.set_medium_kind(MediumKind::kNone);
 }
 
 bool file_write(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
@@ -201,7 +204,7 @@ bool file_read(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs) {
 bool file_close(RunnerState& s) {
   machine::Regs r;
   r.set_ah(0x3E);
-  r.bx = s.medium.file_handle;
+  r.bx = s.word(resident::kFileHandle);
   return !s.dos(r).carry;
 }
 

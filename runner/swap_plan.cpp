@@ -10,36 +10,37 @@ std::uint32_t need_for_kilobytes(std::uint32_t kilobytes) {
 }
 
 void plan_swap(RunnerState& s, std::uint32_t kilobytes) {
-  auto& p = s.plan;
-  auto& t = s.table;
-  p = {};
-  p.need = need_for_kilobytes(kilobytes);
-  p.home = s.m.layout().resident_home;
+  Plan p;
+  const bool copy_free = s.settings().copy_free_blocks;
+  const int count = s.block_count();
+  p.need = static_cast<std::uint16_t>(need_for_kilobytes(kilobytes));
   p.resident_size = resident::kParagraphs;
-  p.relocation = static_cast<std::uint16_t>(s.psp + 0x10);
-  const auto& last = t.blocks[static_cast<std::size_t>(t.count - 1)];
+  p.relocation = static_cast<std::uint16_t>(s.psp() + 0x10);
+  const auto last = s.block(count - 1);
   p.end = static_cast<std::uint16_t>(last.mcb + last.size);
   p.first_given_up = static_cast<std::uint16_t>(p.relocation + p.resident_size);
 
   std::uint32_t n = p.need;
-  for (int i = t.count - 1; i >= 0 && n != 0; --i) {
-    auto& b = t.blocks[static_cast<std::size_t>(i)];
+  for (int i = count - 1; i >= 0 && n != 0; --i) {
+    auto b = s.block(i);
     if (b.size == 0) continue;
     if (i != 0) {
       if (b.size <= n) {
         n -= b.size;
-        if (b.mark != Mark::kFree || s.settings.copy_free_blocks) {
+        if (b.mark != Mark::kFree || copy_free) {
           b.mark = Mark::kWhole;
           p.total += b.size;
+          s.set_block(i, b);
         }
         continue;
       }
-      if (b.mark == Mark::kFree && !s.settings.copy_free_blocks) break;
+      if (b.mark == Mark::kFree && !copy_free) break;
       b.mark = Mark::kTopPart;
       p.copied = static_cast<std::uint16_t>(n);
       p.kept = static_cast<std::uint16_t>(b.size - n);
       p.first_given_up = static_cast<std::uint16_t>(b.mcb + 1 + p.kept);
       p.total += n;
+      s.set_block(i, b);
       break;
     }
     // The application's own block: from F to its last paragraph.
@@ -51,23 +52,26 @@ void plan_swap(RunnerState& s, std::uint32_t kilobytes) {
     p.first_given_up = static_cast<std::uint16_t>(b.mcb + 1 + p.kept);
     b.mark = Mark::kTopPart;
     p.total += p.copied;
+    s.set_block(i, b);
     break;
   }
-  if (p.first_given_up < static_cast<std::uint32_t>(p.home) + p.resident_size) {
+  if (p.first_given_up < static_cast<std::uint32_t>(s.home()) + p.resident_size) {
     p.relocate = true;
     p.total += p.resident_size;
   }
+  s.set_plan(p);
 }
 
 bool is_given_up(const RunnerState& s, std::uint16_t paragraph) {
-  const auto& p = s.plan;
+  const auto p = s.plan();
   // The moved resident part overwrites D up to D + R whether or not the
   // application's block gives anything up, so that stretch always counts.
   if (p.relocate && paragraph >= p.relocation &&
       paragraph <= static_cast<std::uint32_t>(p.relocation) + p.resident_size + 1)
     return true;
-  for (int i = 0; i < s.table.count; ++i) {
-    const auto& b = s.table.blocks[static_cast<std::size_t>(i)];
+  const int count = s.block_count();
+  for (int i = 0; i < count; ++i) {
+    const auto b = s.block(i);
     if (paragraph < b.mcb) return false;
     if (paragraph > static_cast<std::uint32_t>(b.mcb) + b.size + 1) continue;
     switch (b.mark) {

@@ -16,6 +16,8 @@ class PlanTest : public RunnerFixture {
   RunnerState& walked() {
     state = std::make_unique<RunnerState>(m());
     state->seg = m().layout().resident_home;
+    m().cpu().ds = state->seg;
+    state->set_word(resident::kHome, state->seg);
     EXPECT_EQ(walk_chain(*state), 0);
     return *state;
   }
@@ -44,13 +46,13 @@ TEST_F(PlanTest, NothingAskedGivesUpEverythingAboveTheRelocationPlace) {
   boot();
   auto& s = walked();
   plan_swap(s, 0);
-  const auto& app = s.table.blocks[0];
-  EXPECT_EQ(s.table.count, 2);
+  const auto app = s.block(0);
+  EXPECT_EQ(s.block_count(), 2);
   EXPECT_EQ(app.mark, Mark::kTopPart);
-  EXPECT_EQ(s.table.blocks[1].mark, Mark::kFree);
-  EXPECT_EQ(s.plan.first_given_up, d() + resident::kParagraphs);
-  EXPECT_TRUE(s.plan.relocate);
-  EXPECT_EQ(s.plan.total, static_cast<std::uint32_t>(app.mcb + app.size - s.plan.first_given_up + 1) +
+  EXPECT_EQ(s.block(1).mark, Mark::kFree);
+  EXPECT_EQ(s.plan().first_given_up, d() + resident::kParagraphs);
+  EXPECT_TRUE(s.plan().relocate);
+  EXPECT_EQ(s.plan().total, static_cast<std::uint32_t>(app.mcb + app.size - s.plan().first_given_up + 1) +
                               resident::kParagraphs);
 }
 
@@ -58,26 +60,26 @@ TEST_F(PlanTest, NeedCoveredPartlyByFreeMemorySplitsTheApplicationBlock) {
   config.layout.program_paragraphs = 0x8000;
   boot();
   auto& s = walked();
-  const auto free_size = s.table.blocks[1].size;
+  const auto free_size = s.block(1).size;
   ASSERT_LT(free_size, 16640);
   plan_swap(s, 256);
-  EXPECT_EQ(s.table.blocks[0].mark, Mark::kTopPart);
-  EXPECT_EQ(s.plan.copied, 16640 - free_size);
-  EXPECT_EQ(s.plan.total, 16640u - free_size);
-  EXPECT_FALSE(s.plan.relocate);
-  EXPECT_EQ(s.plan.first_given_up, s.table.blocks[0].mcb + 1 + s.plan.kept);
-  EXPECT_TRUE(is_given_up(s, s.plan.first_given_up));
-  EXPECT_FALSE(is_given_up(s, static_cast<std::uint16_t>(s.plan.first_given_up - 1)));
+  EXPECT_EQ(s.block(0).mark, Mark::kTopPart);
+  EXPECT_EQ(s.plan().copied, 16640 - free_size);
+  EXPECT_EQ(s.plan().total, 16640u - free_size);
+  EXPECT_FALSE(s.plan().relocate);
+  EXPECT_EQ(s.plan().first_given_up, s.block(0).mcb + 1 + s.plan().kept);
+  EXPECT_TRUE(is_given_up(s, s.plan().first_given_up));
+  EXPECT_FALSE(is_given_up(s, static_cast<std::uint16_t>(s.plan().first_given_up - 1)));
 }
 
 TEST_F(PlanTest, LargeFreeBlockEndsPlanningWithNothingCopiedButTheResidentPartMoves) {
   boot();
   auto& s = walked();
   plan_swap(s, 256);
-  EXPECT_EQ(s.table.blocks[0].mark, Mark::kNone);
-  EXPECT_EQ(s.plan.first_given_up, d() + resident::kParagraphs);
-  EXPECT_TRUE(s.plan.relocate);
-  EXPECT_EQ(s.plan.total, resident::kParagraphs);
+  EXPECT_EQ(s.block(0).mark, Mark::kNone);
+  EXPECT_EQ(s.plan().first_given_up, d() + resident::kParagraphs);
+  EXPECT_TRUE(s.plan().relocate);
+  EXPECT_EQ(s.plan().total, resident::kParagraphs);
   EXPECT_FALSE(is_given_up(s, static_cast<std::uint16_t>(d() + resident::kParagraphs + 2)));
 }
 
@@ -88,7 +90,7 @@ TEST_F(PlanTest, RelocationPlaceCountsAsGivenUpWhenTheApplicationBlockIsNotSplit
   boot();
   auto& s = walked();
   plan_swap(s, 256);
-  ASSERT_EQ(s.table.blocks[0].mark, Mark::kNone);
+  ASSERT_EQ(s.block(0).mark, Mark::kNone);
   EXPECT_TRUE(is_given_up(s, d()));
   EXPECT_TRUE(is_given_up(s, static_cast<std::uint16_t>(d() + resident::kParagraphs - 1)));
 }
@@ -102,11 +104,11 @@ TEST_F(PlanTest, BlocksAboveThatCoverTheNeedAreCopiedWholeAndTheApplicationBlock
   write_mcb(mem, last, {'Z', 0, 100});
   auto& s = walked();
   plan_swap(s, 256);
-  EXPECT_EQ(s.table.blocks[1].mark, Mark::kWhole);
-  EXPECT_EQ(s.table.blocks[0].mark, Mark::kNone);
-  EXPECT_EQ(s.plan.first_given_up, d() + resident::kParagraphs);
-  EXPECT_TRUE(s.plan.relocate);
-  EXPECT_EQ(s.plan.total, 16540u + resident::kParagraphs);
+  EXPECT_EQ(s.block(1).mark, Mark::kWhole);
+  EXPECT_EQ(s.block(0).mark, Mark::kNone);
+  EXPECT_EQ(s.plan().first_given_up, d() + resident::kParagraphs);
+  EXPECT_TRUE(s.plan().relocate);
+  EXPECT_EQ(s.plan().total, 16540u + resident::kParagraphs);
   EXPECT_TRUE(is_given_up(s, static_cast<std::uint16_t>(m().layout().free_mcb + 5)));
 }
 
@@ -120,9 +122,10 @@ TEST_F(PlanTest, SeventyNineBlocksAreManagedEightyAreTooMany) {
     blocks_after_application(std::vector<std::uint16_t>(static_cast<std::size_t>(c.extra_owned), 0x10));
     RunnerState s(m());
     s.seg = m().layout().resident_home;
+    m().cpu().ds = s.seg;
     EXPECT_EQ(walk_chain(s), c.code) << c.extra_owned;
     if (c.code == 0) {
-      EXPECT_EQ(s.table.count, 79);
+      EXPECT_EQ(s.block_count(), 79);
     }
   }
 }
@@ -135,8 +138,8 @@ TEST_F(PlanTest, ForeignBlockAfterTheApplicationEndsTheManagedArea) {
   write_mcb(mem, static_cast<std::uint16_t>(seg + 0x1001), {'M', machine::addr::kDosOwner, 0x10});
   write_mcb(mem, static_cast<std::uint16_t>(seg + 0x1012), {'Z', 0, 0x100});
   auto& s = walked();
-  EXPECT_EQ(s.table.count, 2);
-  EXPECT_TRUE(s.table.chain_continues);
+  EXPECT_EQ(s.block_count(), 2);
+  EXPECT_TRUE(s.chain_continues());
 }
 
 TEST_F(PlanTest, UnreadableChainsAreRefused) {
@@ -144,11 +147,13 @@ TEST_F(PlanTest, UnreadableChainsAreRefused) {
   auto& mem = m().memory();
   write_mcb(mem, m().layout().free_mcb, {'X', 0, 0x100});
   RunnerState s(m());
+  m().cpu().ds = m().layout().resident_home;
   EXPECT_EQ(walk_chain(s), kChainInvalid);
   boot();
   const auto app = static_cast<std::uint16_t>(m().layout().psp - 1);
   write_mcb(m().memory(), app, {'M', machine::addr::kDosOwner, m().layout().program_paragraphs});
   RunnerState t(m());
+  m().cpu().ds = m().layout().resident_home;
   EXPECT_EQ(walk_chain(t), kChainInvalid);
 }
 

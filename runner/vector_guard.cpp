@@ -20,7 +20,7 @@ void set_vector(RunnerState& s, std::uint8_t n, machine::FarPtr p) {
 }
 
 machine::FarPtr terminate_address(const RunnerState& s) {
-  return s.m.memory().far_ptr(machine::linear(s.psp, machine::psp::kTerminateAddress));
+  return s.m.memory().far_ptr(machine::linear(s.psp(), machine::psp::kTerminateAddress));
 }
 
 // The runner's own target for a redirected vector at its current place.
@@ -33,26 +33,26 @@ machine::FarPtr own_target(const RunnerState& s, std::uint8_t n) {
 void mask_serial_irq(RunnerState& s, std::uint8_t n) {
   // Interrupts are off in the model while the mask is changed.
   const auto mask = s.m.in(0x21);
-  if (!s.guard.pic_mask_saved) {
-    s.guard.pic_mask = mask;
-    s.guard.pic_mask_saved = true;
+  if (!s.byte(resident::kPicMaskSaved)) {
+    s.set_byte(resident::kPicMask, mask);
+    s.set_byte(resident::kPicMaskSaved, 1);
   }
   s.m.out(0x21, static_cast<std::uint8_t>(mask | (n == 0x0B ? 0x08 : 0x10)));
 }
 
 // 0, or the refusal code.
 int redirect(RunnerState& s, std::uint8_t n) {
-  auto& flags = s.guard.flags[n];
-  s.guard.changed = true;
+  auto flags = s.vector_flags(n);
+  s.set_vectors_changed(true);
   if (n == 0x0B || n == 0x0C) {
     mask_serial_irq(s, n);
-    flags |= attr::kRedirected;
+    s.set_vector_flags(n, flags | attr::kRedirected);
     return 0;
   }
   machine::FarPtr target;
   if (n == 0x22 || n == 0x24) {
     target = own_target(s, n);
-  } else if (auto served = s.settings.companion_handlers ? companion_handler(s, n) : std::nullopt) {
+  } else if (auto served = s.settings().companion_handlers ? companion_handler(s, n) : std::nullopt) {
     target = *served;
     flags |= attr::kCompanionServed;
   } else if (flags & attr::kNeedsRealHandler) {
@@ -60,35 +60,41 @@ int redirect(RunnerState& s, std::uint8_t n) {
   } else {
     target = own_target(s, n);
   }
-  s.guard.target = target;
+  s.set_far(resident::kTarget, target);
   set_vector(s, n, target);
-  flags |= attr::kRedirected;
+  s.set_vector_flags(n, flags | attr::kRedirected);
   return 0;
 }
 
 }  // namespace
 
 void save_vectors(RunnerState& s) {
-  s.guard = {};
-  s.guard.flags = default_vector_attributes();
-  for (int n = 0; n < 256; ++n) {
+  s.set_vectors_changed(false);
+  s.set_byte(resident::kPicMaskSaved, 0);
+  const auto defaults = default_vector_attributes();
+  for (int i = 0; i < 256; ++i) {
+    const auto n = static_cast<std::uint8_t>(i);
     machine::Regs r;
     r.ax = static_cast<std::uint16_t>(0x3500 | n);
     r = s.dos(r);
-    s.guard.saved[static_cast<std::size_t>(n)] = {r.bx, r.es};
+    s.set_saved_vector(n, {r.bx, r.es});
+    s.set_vector_flags(n, defaults[n]);
   }
 }
 
 int make_vectors_safe(RunnerState& s) {
-  for (auto& f : s.guard.flags) f &= static_cast<std::uint16_t>(~kMarks);
   for (int i = 0; i < 256; ++i) {
     const auto n = static_cast<std::uint8_t>(i);
-    const auto flags = s.guard.flags[n];
+    s.set_vector_flags(n, s.vector_flags(n) & static_cast<std::uint16_t>(~kMarks));
+  }
+  for (int i = 0; i < 256; ++i) {
+    const auto n = static_cast<std::uint8_t>(i);
+    const auto flags = s.vector_flags(n);
     bool needed = false;
     if (flags & attr::kAlwaysRedirect) {
       needed = true;
     } else if (flags & attr::kRedirectIfGivenUp) {
-      const auto v = s.guard.saved[n];
+      const auto v = s.saved_vector(n);
       const auto paragraph =
           static_cast<std::uint16_t>((static_cast<std::uint32_t>(v.seg) * 16 + v.off) / 16);
       needed = is_given_up(s, paragraph);
@@ -102,7 +108,7 @@ int make_vectors_safe(RunnerState& s) {
 void repoint_after_move(RunnerState& s) {
   for (int i = 0; i < 256; ++i) {
     const auto n = static_cast<std::uint8_t>(i);
-    const auto flags = s.guard.flags[n];
+    const auto flags = s.vector_flags(n);
     if (!(flags & attr::kRedirected) || (flags & attr::kCompanionServed) || n == 0x22) continue;
     set_vector(s, n, own_target(s, n));
   }
@@ -111,13 +117,13 @@ void repoint_after_move(RunnerState& s) {
 void vectors_after_child(RunnerState& s) {
   for (int i = 0; i < 256; ++i) {
     const auto n = static_cast<std::uint8_t>(i);
-    const auto flags = s.guard.flags[n];
+    const auto flags = s.vector_flags(n);
     if (flags & attr::kCompanionServed) {
       if (auto served = companion_handler(s, n)) set_vector(s, n, *served);
     } else if (flags & attr::kRedirected) {
       set_vector(s, n, own_target(s, n));
     } else if (flags & attr::kRestoreAfterChild) {
-      set_vector(s, n, s.guard.saved[n]);
+      set_vector(s, n, s.saved_vector(n));
     }
   }
 }
@@ -125,28 +131,28 @@ void vectors_after_child(RunnerState& s) {
 void restore_vectors(RunnerState& s) {
   for (int i = 0; i < 256; ++i) {
     const auto n = static_cast<std::uint8_t>(i);
-    const auto flags = s.guard.flags[n];
+    const auto flags = s.vector_flags(n);
     if (flags & kMarks) {
-      if ((n == 0x0B || n == 0x0C) && s.guard.pic_mask_saved) s.m.out(0x21, s.guard.pic_mask);
-      set_vector(s, n, s.guard.saved[n]);
+      if ((n == 0x0B || n == 0x0C) && s.byte(resident::kPicMaskSaved)) s.m.out(0x21, s.byte(resident::kPicMask));
+      set_vector(s, n, s.saved_vector(n));
     } else if (flags & attr::kRestoreAfterChild) {
-      set_vector(s, n, s.guard.saved[n]);
+      set_vector(s, n, s.saved_vector(n));
     }
   }
-  s.guard.changed = false;
+  s.set_vectors_changed(false);
 }
 
 FatalVectorOutcome fatal_vector_step(RunnerState& s) {
   int first = -1;
   for (int n = 0; n < 256 && first < 0; ++n) {
     if (n == 0x0B || n == 0x0C || n == 0x22 || n == 0x24) continue;
-    if (s.guard.flags[static_cast<std::size_t>(n)] & kMarks) first = n;
+    if (s.vector_flags(static_cast<std::uint8_t>(n)) & kMarks) first = n;
   }
   if (first < 0) return FatalVectorOutcome::kNothingLeft;
-  if (s.guard.flags[static_cast<std::size_t>(first)] & attr::kCompanionServed) {
+  if (s.vector_flags(static_cast<std::uint8_t>(first)) & attr::kCompanionServed) {
     for (int i = 0; i < 256; ++i) {
       const auto n = static_cast<std::uint8_t>(i);
-      if (!(s.guard.flags[n] & attr::kRedirected)) continue;
+      if (!(s.vector_flags(n) & attr::kRedirected)) continue;
       if (auto served = companion_handler(s, n)) set_vector(s, n, *served);
     }
     return FatalVectorOutcome::kCompanionServes;

@@ -90,7 +90,6 @@ Layout lay_out(Memory& mem, const LayoutConfig& config) {
   write_mcb(mem, out.free_mcb,
             {'Z', 0, static_cast<std::uint16_t>(addr::kTopOfConventional - out.free_mcb - 1)});
   out.resident_home = static_cast<std::uint16_t>(out.psp + 0x10 + config.resident_offset);
-  out.resident_paragraphs = config.resident_paragraphs;
   return out;
 }
 

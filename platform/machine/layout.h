@@ -52,8 +52,7 @@ struct LayoutConfig {
   std::vector<std::string> environment;  // "NAME=value", in order
   std::string program_path = "C:\\TARSEL\\TARSEL.EXE";
   std::uint16_t program_paragraphs = 0x4000;   // the application's block (256 KB)
-  std::uint16_t resident_offset = 0x0800;      // home of the resident part, from PSP + 10h
-  std::uint16_t resident_paragraphs = 0x0120;  // its size R
+  std::uint16_t resident_offset = 0x0800;      // home of the runner's resident part, from PSP + 10h
 };
 
 struct Layout {
@@ -61,7 +60,6 @@ struct Layout {
   std::uint16_t psp = 0;          // the application's PSP
   std::uint16_t program_paragraphs = 0;
   std::uint16_t resident_home = 0;
-  std::uint16_t resident_paragraphs = 0;
   std::uint16_t free_mcb = 0;  // the free block after the application at start
 };
 

@@ -99,6 +99,10 @@ Machine::Machine(MachineConfig config, platform::Drives& drives)
     : config_(std::move(config)), drives_(drives), files_(drives) {
   layout_ = lay_out(mem_, config_.layout);
   dta_ = {psp::kTail, layout_.psp};  // DOS's default DTA: the PSP's tail area
+  // The application's data and stack segments lie in its program block.
+  cpu_.ds = static_cast<std::uint16_t>(layout_.psp + 0x10 + 0x0100);
+  cpu_.ss = static_cast<std::uint16_t>(layout_.psp + 0x10 + 0x0200);
+  cpu_.sp = 0xFFF0;
   pic_mask_ = config_.pic_mask;
   if (config_.xms_kb) xms_ = std::make_unique<XmsDriver>(config_.xms_kb, mem_, faults_);
   if (config_.ems_kb) ems_ = std::make_unique<EmsManager>(config_.ems_kb, mem_, faults_);

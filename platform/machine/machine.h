@@ -48,6 +48,12 @@ struct MachineConfig {
 // expanded memory from TARSEL_XMS_KB and TARSEL_EMS_KB.
 MachineConfig machine_config_from_host(const platform::EnvLookup& env, const platform::Drives& drives);
 
+// The registers of the running program that outlast a single call: its
+// stack and data segment.
+struct Cpu {
+  std::uint16_t ss = 0, sp = 0, ds = 0;
+};
+
 struct WildInterrupt {
   std::uint8_t vector = 0;
   FarPtr target;
@@ -65,6 +71,8 @@ class Machine {
   const Memory& memory() const { return mem_; }
   const Layout& layout() const { return layout_; }
   const MachineConfig& config() const { return config_; }
+  Cpu& cpu() { return cpu_; }
+  const Cpu& cpu() const { return cpu_; }
   Faults& faults() { return faults_; }
   DosFiles& files() { return files_; }
   platform::Drives& drives() { return drives_; }
@@ -137,6 +145,7 @@ class Machine {
 
   MachineConfig config_;
   platform::Drives& drives_;
+  Cpu cpu_;
   Memory mem_;
   Layout layout_;
   Faults faults_;

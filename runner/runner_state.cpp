@@ -1,0 +1,133 @@
+#include "runner/runner_state.h"
+
+#include <algorithm>
+
+namespace tarsel::runner {
+
+namespace r = resident;
+
+std::uint32_t RunnerState::dword(std::uint16_t offset) const {
+  return word(offset) | (static_cast<std::uint32_t>(word(static_cast<std::uint16_t>(offset + 2))) << 16);
+}
+
+void RunnerState::set_dword(std::uint16_t offset, std::uint32_t v) {
+  set_word(offset, static_cast<std::uint16_t>(v));
+  set_word(static_cast<std::uint16_t>(offset + 2), static_cast<std::uint16_t>(v >> 16));
+}
+
+std::string RunnerState::text(std::uint16_t offset, std::size_t limit) const {
+  return m.memory().asciiz(resident(offset), limit);
+}
+
+void RunnerState::set_text(std::uint16_t offset, std::string_view value, std::size_t limit) {
+  const auto cut = value.substr(0, std::min(value.size(), limit - 1));
+  m.memory().write_text(resident(offset), cut);
+  m.memory().set_byte(resident(offset) + static_cast<std::uint32_t>(cut.size()), 0);
+}
+
+void RunnerState::push(std::uint16_t v) {
+  auto& cpu = m.cpu();
+  cpu.sp = static_cast<std::uint16_t>(cpu.sp - 2);
+  m.memory().set_word(machine::linear(cpu.ss, cpu.sp), v);
+}
+
+std::uint16_t RunnerState::top_of_stack() const {
+  return m.memory().word(machine::linear(m.cpu().ss, m.cpu().sp));
+}
+
+std::uint16_t RunnerState::pop() {
+  const auto v = top_of_stack();
+  m.cpu().sp = static_cast<std::uint16_t>(m.cpu().sp + 2);
+  return v;
+}
+
+Settings RunnerState::settings() const {
+  auto on = [&](int i) { return byte(static_cast<std::uint16_t>(r::kSettings + i)) != 0; };
+  return {on(0), on(1), on(2), on(3), on(4), on(5), on(6)};
+}
+
+CallerContext RunnerState::caller() const {
+  return {far(r::kCallerDta),         byte(r::kCallerVideoMode), byte(r::kCallerColumns),
+          byte(r::kCallerPage),       word(r::kCallerCursor),    word(r::kCallerCursorShape)};
+}
+
+void RunnerState::set_caller(const CallerContext& c) {
+  set_far(r::kCallerDta, c.dta);
+  set_byte(r::kCallerVideoMode, c.video_mode);
+  set_byte(r::kCallerColumns, c.columns);
+  set_byte(r::kCallerPage, c.page);
+  set_word(r::kCallerCursor, c.cursor_position);
+  set_word(r::kCallerCursorShape, c.cursor_shape);
+}
+
+namespace {
+std::uint16_t slot(int i) { return static_cast<std::uint16_t>(r::kBlocks + i * r::kBlockSlotBytes); }
+}  // namespace
+
+Block RunnerState::block(int i) const {
+  const auto at = slot(i);
+  return {word(at), word(static_cast<std::uint16_t>(at + 2)), word(static_cast<std::uint16_t>(at + 4)),
+          static_cast<Mark>(byte(static_cast<std::uint16_t>(at + 6)))};
+}
+
+void RunnerState::set_block(int i, const Block& b) {
+  const auto at = slot(i);
+  set_word(at, b.mcb);
+  set_word(static_cast<std::uint16_t>(at + 2), b.owner);
+  set_word(static_cast<std::uint16_t>(at + 4), b.size);
+  set_byte(static_cast<std::uint16_t>(at + 6), static_cast<std::uint8_t>(b.mark));
+}
+
+Plan RunnerState::plan() const {
+  return {word(r::kPlanNeed),  dword(r::kPlanTotal),         word(r::kPlanKept),
+          word(r::kPlanCopied), word(r::kPlanFirst),         byte(r::kPlanRelocate) != 0,
+          word(r::kPlanRelocation), word(r::kPlanSize),      word(r::kPlanEnd)};
+}
+
+void RunnerState::set_plan(const Plan& p) {
+  set_word(r::kPlanNeed, p.need);
+  set_dword(r::kPlanTotal, p.total);
+  set_word(r::kPlanKept, p.kept);
+  set_word(r::kPlanCopied, p.copied);
+  set_word(r::kPlanFirst, p.first_given_up);
+  set_byte(r::kPlanRelocate, p.relocate ? 1 : 0);
+  set_word(r::kPlanRelocation, p.relocation);
+  set_word(r::kPlanSize, p.resident_size);
+  set_word(r::kPlanEnd, p.end);
+}
+
+Medium RunnerState::medium() const {
+  Medium md;
+  md.kind = medium_kind();
+  md.explicitly_named = byte(r::kExplicitlyNamed) != 0;
+  md.more_candidates = byte(r::kMoreCandidates) != 0;
+  md.swap_drive = static_cast<char>(byte(r::kSwapDrive));
+  md.xms_entry = far(r::kXmsEntry);
+  md.xms_handle = word(r::kXmsHandle);
+  md.position = dword(r::kPosition);
+  md.ems_frame = word(r::kEmsFrame);
+  md.ems_handle = word(r::kEmsHandle);
+  md.ems_page = word(r::kEmsPage);
+  md.ems_offset = word(r::kEmsOffset);
+  md.file_handle = word(r::kFileHandle);
+  md.name_place = word(r::kNamePlace);
+  return md;
+}
+
+void RunnerState::set_medium(const Medium& md) {
+  set_medium_kind(md.kind);
+  set_byte(r::kExplicitlyNamed, md.explicitly_named ? 1 : 0);
+  set_byte(r::kMoreCandidates, md.more_candidates ? 1 : 0);
+  set_byte(r::kSwapDrive, static_cast<std::uint8_t>(md.swap_drive));
+  set_far(r::kXmsEntry, md.xms_entry);
+  set_word(r::kXmsHandle, md.xms_handle);
+  set_dword(r::kPosition, md.position);
+  set_word(r::kEmsFrame, md.ems_frame);
+  set_word(r::kEmsHandle, md.ems_handle);
+  set_word(r::kEmsPage, md.ems_page);
+  set_word(r::kEmsOffset, md.ems_offset);
+  set_word(r::kFileHandle, md.file_handle);
+  set_word(r::kNamePlace, md.name_place);
+}
+
+}  // namespace tarsel::runner
