@@ -5,9 +5,10 @@
 // running process on Ctrl+Alt+Ins when DOS is not busy.
 //
 // On the Linux host the child owns the terminal while it runs, so that key
-// cannot reach the application: the terminal's interrupt key ends the child
-// instead (the runner ignores it meanwhile). The hook stays for programs of
-// the model that raise INT 09h themselves.
+// cannot reach the application: the terminal's interrupt key ends the host
+// child instead (the runner ignores it meanwhile), and the machine model
+// then delivers Ctrl+Alt+Ins as INT 09h, so that this hook ends the model's
+// child.
 #include <cstdint>
 
 #include "runner/runner_state.h"

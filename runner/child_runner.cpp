@@ -164,9 +164,10 @@ void select_kept_drive_and_directory(RunnerState& s) {
   s.dos(r);
 }
 
-// Step 21: 0 or the DOS error code. DOS keeps no register across the
-// child: the runner takes its own data segment again and the stack it had
-// at the call.
+// Step 21: 0 or the DOS error code. DOS may keep no register across the
+// child (DOS 2 not even the stack): the stack pointer at the call is kept
+// where the code segment finds it, and the data segment comes back off
+// that stack.
 int execute_command_processor(RunnerState& s) {
   auto& mem = s.m.memory();
   auto& cpu = s.m.cpu();
@@ -175,6 +176,7 @@ int execute_command_processor(RunnerState& s) {
   mem.set_far_ptr(block + 2, s.resident_ptr(resident::kTail));
   mem.set_far_ptr(block + 6, {machine::psp::kFcb1, s.psp()});
   mem.set_far_ptr(block + 10, {machine::psp::kFcb2, s.psp()});
+  s.push(cpu.ds);
   s.set_far(resident::kExecStack, {cpu.sp, cpu.ss});
   Regs r;
   r.ax = 0x4B00;
@@ -183,10 +185,10 @@ int execute_command_processor(RunnerState& s) {
   r.es = s.seg;
   r.bx = resident::kExecBlock;
   r = s.dos(r);
-  cpu.ds = s.seg;
-  const auto stack = s.far(resident::kExecStack);
+  const auto stack = mem.far_ptr(machine::linear(s.seg, resident::kExecStack));
   cpu.ss = stack.seg;
   cpu.sp = stack.off;
+  cpu.ds = s.pop();
   return r.carry ? r.ax : 0;
 }
 

@@ -36,6 +36,17 @@ class CallTest : public RunnerFixture {
     }
     return out;
   }
+  // A free block, a block of DOS (as an upper-memory link would be) and a
+  // last free block after the application's: returns the DOS block's MCB.
+  std::uint16_t foreign_block_after_application() {
+    auto& mem = m().memory();
+    const auto seg = m().layout().free_mcb;
+    machine::write_mcb(mem, seg, {'M', 0, 0x1000});
+    const auto foreign = static_cast<std::uint16_t>(seg + 0x1001);
+    machine::write_mcb(mem, foreign, {'M', machine::addr::kDosOwner, 0x10});
+    machine::write_mcb(mem, static_cast<std::uint16_t>(foreign + 0x11), {'Z', 0, 0x100});
+    return foreign;
+  }
   // A handler of the application's own (an IRET) at a paragraph high in its
   // program block, which a call without a kilobyte count gives up.
   machine::FarPtr application_handler() {
@@ -93,10 +104,7 @@ TEST_F(CallTest, ForeignBlockAfterTheApplicationIsCutOffDuringTheChildOnly) {
   boot();
   auto& mem = m().memory();
   const auto seg = m().layout().free_mcb;
-  machine::write_mcb(mem, seg, {'M', 0, 0x1000});
-  const auto foreign = static_cast<std::uint16_t>(seg + 0x1001);
-  machine::write_mcb(mem, foreign, {'M', machine::addr::kDosOwner, 0x10});
-  machine::write_mcb(mem, static_cast<std::uint16_t>(foreign + 0x11), {'Z', 0, 0x100});
+  const auto foreign = foreign_block_after_application();
   const Snapshot before(m());
   std::uint16_t last_during_child = 0;
   std::uint32_t end_during_child = 0;
@@ -129,11 +137,81 @@ TEST_F(CallTest, MissingCommandProcessorChangesNothing) {
 TEST_F(CallTest, WithoutComspecTheDefaultProcessorIsLookedFor) {
   config.layout.environment = {"PATH=/bin", "COMSPEC2=E:\\true", "comspec=E:\\true"};
   boot();
+  const Snapshot before(m());
   EXPECT_EQ(call("", 0, "x"), 6);  // C:\COMMAND.COM is not in the test's drive C:
+  EXPECT_EQ(changed_below_free(before), std::vector<std::uint32_t>{});
+  EXPECT_TRUE(m().children().empty());
   dir.write("COMMAND.COM", "#!/bin/sh\nexit 0\n");
   fs::permissions(dir / "COMMAND.COM", fs::perms::owner_all);
   EXPECT_EQ(call("", 0, "x"), 0);
   EXPECT_EQ(m().children().back().program, (dir / "COMMAND.COM").string());
+}
+
+// An environment without COMSPEC changes nothing: the processor found by
+// the last call that had one is started again.
+TEST_F(CallTest, WithoutComspecTheLastProcessorFoundStays) {
+  boot();
+  EXPECT_EQ(call("", 0, "x"), 0);
+  const auto env = m().memory().word(linear(m().layout().psp, machine::psp::kEnvironment));
+  const std::string block("PATH=/bin\0\0\0", 12);
+  m().memory().write(linear(env), std::vector<std::uint8_t>(block.begin(), block.end()));
+  EXPECT_EQ(call("", 0, "x"), 0);
+  ASSERT_EQ(m().children().size(), 2u);
+  EXPECT_EQ(m().children()[1].program, "/usr/bin/true");
+}
+
+// Free paragraphs on the swap drive: (bytes per sector / 16) x sectors per
+// cluster x free clusters, with 512-byte sectors and 64 sectors a cluster
+// in the model; a product of 65,536 or more is always enough.
+TEST_F(CallTest, SwapDriveFreeSpaceAgainstT) {
+  struct Case {
+    std::uint16_t clusters;
+    int kilobytes;
+    int code;
+  } const kCases[] = {
+      {4, 0, 10},      // 8,192 paragraphs, fewer than T
+      {32, 0, 0},      // 65,536
+      {33, 0, 0},      // 67,584: more than 16 bits hold
+      {0xFFFE, 0, 0},  //
+      {1, 256, 0},     // 2,048: only the resident part's R is copied
+      {0, 256, 10},    //
+  };
+  for (const auto& c : kCases) {
+    boot();
+    m().faults().free_clusters = c.clusters;
+    EXPECT_EQ(call("", c.kilobytes, "x"), c.code) << c.clusters << " " << c.kilobytes;
+    EXPECT_EQ(m().children().size(), c.code == 0 ? 1u : 0u) << c.clusters;
+  }
+}
+
+// A character before a colon that is not a letter names no drive; a name
+// with wildcards cannot be created, so the call falls back to a generated
+// name in the current directory.
+TEST_F(CallTest, SwapListsThatAreNotDrivesOrFileNames) {
+  fs::create_directories(dir / "1:" / "SWAPS");
+  struct Case {
+    const char* list;
+    const char* swap_directory;
+  } const kCases[] = {
+      {"1:\\SWAPS", "1:/SWAPS"},
+      {"C:\\SW?P.SWP", ""},
+      {"C:\\*.SWP", ""},
+  };
+  for (const auto& c : kCases) {
+    boot();
+    std::vector<fs::path> during;
+    m().faults().during_child = [&](machine::Machine&) {
+      for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        if (e.is_regular_file()) during.push_back(fs::relative(e.path(), dir.path()));
+    };
+    EXPECT_EQ(call(c.list, 0, "x"), 0) << c.list;
+    ASSERT_EQ(during.size(), 1u) << c.list;
+    EXPECT_EQ(during[0].parent_path(), fs::path(c.swap_directory)) << c.list;
+    const auto name = during[0].filename().string();
+    EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF"), std::string::npos)
+        << name << " is a generated name";
+    EXPECT_EQ(swap_files(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(CallTest, ResultCodesOfTheFailuresATestCanProvoke) {
@@ -176,6 +254,7 @@ TEST_F(CallTest, ResultCodesOfTheFailuresATestCanProvoke) {
     c.arrange(*this, m());
     const Snapshot before(m());
     EXPECT_EQ(call(c.swap_list, c.kilobytes, "copy a b"), c.code) << c.name;
+    EXPECT_TRUE(m().children().empty()) << c.name << ": no command runs";
     EXPECT_EQ(changed_below_free(before).size(), 0u) << c.name;
     EXPECT_EQ(swap_files(), std::vector<std::string>{}) << c.name;
     fs::remove(dir / "OLD.SWP");
@@ -352,6 +431,7 @@ TEST_F(CallTest, InnerExitCodeIsThatOfTheNextToLastTermination) {
     boot();
     m().faults().during_child = [&](machine::Machine& mm) {
       for (const auto ax : c.child_ends) {
+        mm.start_program();
         machine::Regs r;
         r.ax = ax;
         mm.interrupt(0x21, r);
@@ -409,6 +489,23 @@ TEST_F(CallTest, CompanionServesVectorsAndHearsBothNotices) {
   EXPECT_TRUE(m().wild_interrupts().empty());
 }
 
+// Bytes 6 to 15 of the block the companion is handed: companion handlers,
+// the chain going on past the managed blocks, overwrite, copy free blocks,
+// the two words of drive restore and screen save, expanded memory, XMS.
+TEST_F(CallTest, IdentificationBlockTellsTheCompanionTheChainAndTheSettings) {
+  for (const bool foreign_block : {false, true}) {
+    boot();
+    if (foreign_block) foreign_block_after_application();
+    machine::Companion companion(m());
+    EXPECT_EQ(call("", 0, "x"), 0);
+    const auto& id = companion.identification();
+    ASSERT_EQ(id.size(), 16u);
+    const std::vector<std::uint8_t> rest(id.begin() + 6, id.end());
+    const std::uint8_t continues = foreign_block ? 1 : 0;
+    EXPECT_EQ(rest, (std::vector<std::uint8_t>{1, continues, 0, 0, 0, 0, 0, 0, 1, 1})) << foreign_block;
+  }
+}
+
 TEST_F(CallTest, VideoModeChangedByTheChildIsSetBack) {
   boot();
   m().faults().during_child = [](machine::Machine& mm) {
@@ -420,30 +517,6 @@ TEST_F(CallTest, VideoModeChangedByTheChildIsSetBack) {
   EXPECT_EQ(m().video_mode(), 3);
   EXPECT_EQ(m().mode_sets(), 2);
   EXPECT_EQ(m().cursor_shape(), 0x0607);
-}
-
-TEST_F(CallTest, AbortKeyEndsTheChildOnlyWhenDosIsNotBusy) {
-  struct Case {
-    std::uint8_t in_dos;
-    std::uint16_t inner;
-    int eois;
-  } const kCases[] = {{0, 0x0000, 1}, {1, 0xFFFF, 1}};
-  for (const auto& c : kCases) {
-    boot();
-    m().faults().during_child = [&](machine::Machine& mm) {
-      mm.set_in_dos(c.in_dos);
-      mm.set_shift_flags(0x0C);
-      mm.set_keyboard_data(0x52);
-      machine::Regs r;
-      mm.interrupt(0x09, r);
-      mm.set_in_dos(0);
-      mm.set_shift_flags(0);
-    };
-    EXPECT_EQ(call("", 0, "x"), 0);
-    EXPECT_EQ(last_inner_exit_code(*ctx), c.inner);
-    // The key never reached the BIOS; the simulated key press adds one more.
-    EXPECT_GE(m().end_of_interrupts(), c.eois);
-  }
 }
 
 class FatalTest : public CallTest {};

@@ -19,7 +19,9 @@ struct Candidate {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Writes `path` into the resident part's path buffer (it must fit).
-void put_path(RunnerState& s, const std::string& path) { s.set_text(resident::kSwapPath, path, kPathBuffer + 1); }
+void put_path(RunnerState& s, const std::string& path) {
+  s.set_text(resident::kSwapPath, path, kPathBuffer + 1);
+}
 
 machine::Regs find_first(RunnerState& s, const std::string& path, std::uint8_t mask) {
   put_path(s, path);
@@ -97,9 +99,11 @@ int free_space_code(RunnerState& s, int drive) {
   r.set_dl(static_cast<std::uint8_t>(drive + 1));
   r = s.dos(r);
   if (r.ax == 0xFFFF) return kSwapDriveInvalid;
-  const std::uint64_t free = static_cast<std::uint64_t>(r.cx / 16) * r.ax * r.bx;
-  if (free >= 65536 || free >= s.plan().total) return 0;
-  return kSwapDriveFull;
+  // The product is worked out in 16 bits; one that does not fit (65,536
+  // free paragraphs or more) is always enough.
+  const std::uint64_t product = static_cast<std::uint64_t>(r.cx / 16) * r.ax * r.bx;
+  if (product > 0xFFFF) return 0;
+  return static_cast<std::uint16_t>(product) >= s.plan().total ? 0 : kSwapDriveFull;
 }
 
 bool exists(RunnerState& s, const std::string& path) { return !find_first(s, path, 0x27).carry; }

@@ -87,6 +87,7 @@ int DosFiles::add(int fd, const std::filesystem::path& host) {
 }
 
 int DosFiles::create(std::string_view dos_path) {
+  if (dos_path.find_first_of("?*") != std::string_view::npos) return -3;  // no wildcard names a file
   const auto host = drives_.resolve_for_create(dos_path);
   if (!host) return -3;
   std::error_code ec;
@@ -167,7 +168,6 @@ std::variant<FoundEntry, std::uint16_t> DosFiles::find_first(std::string_view do
                                                              std::uint8_t mask) const {
   const auto [dir_part, name] = split_dos_path(dos_path);
   if (name.empty()) return std::uint16_t{3};
-  const bool wild = name.find_first_of("?*") != std::string_view::npos;
   const auto dir = drives_.resolve_existing(dir_part.empty() ? std::string_view(".") : dir_part);
   if (!dir) return std::uint16_t{3};
   std::error_code ec;
@@ -191,7 +191,7 @@ std::variant<FoundEntry, std::uint16_t> DosFiles::find_first(std::string_view do
     std::transform(found.name.begin(), found.name.end(), found.name.begin(), upper);
     return found;
   }
-  return std::uint16_t{static_cast<std::uint16_t>(wild ? 0x12 : 2)};
+  return std::uint16_t{0x12};
 }
 
 std::optional<FreeSpace> DosFiles::free_space(int drive) const {

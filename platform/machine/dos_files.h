@@ -2,7 +2,8 @@
 // The file side of the model's DOS: handles 5 and up over host files, find
 // first and free space, every DOS path resolved through the drive layer.
 // Errors are DOS error codes (2 file not found, 3 path not found, 4 too
-// many open files, 5 access denied, 6 invalid handle, 12h no more files).
+// many open files, 5 access denied, 6 invalid handle, 12h no more files:
+// what find-first answers for a name that is not there, wildcards or not).
 #include <cstdint>
 #include <filesystem>
 #include <map>

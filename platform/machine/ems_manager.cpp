@@ -5,7 +5,7 @@ namespace tarsel::machine {
 void EmsManager::call(Regs& r) {
   switch (r.ah()) {
     case 0x40:
-      r.set_ah(0);
+      r.set_ah(status_);
       return;
     case 0x41:
       r.set_ah(0);
@@ -18,7 +18,8 @@ void EmsManager::call(Regs& r) {
     case 0x45:
       return deallocate(r);
     case 0x46:
-      r.ax = 0x0040;  // version 4.0
+      r.set_ah(0);
+      r.set_al(version_);
       return;
     case 0x4E:
       return page_map(r);
@@ -28,6 +29,7 @@ void EmsManager::call(Regs& r) {
 }
 
 void EmsManager::allocate(Regs& r) {
+  last_allocation_pages_ = r.bx;
   if (r.bx == 0) return r.set_ah(0x89);
   if (r.bx > free_pages_) return r.set_ah(0x88);
   free_pages_ -= r.bx;

@@ -19,11 +19,13 @@ class EmsManager {
   static constexpr std::uint16_t kFrameSegment = 0xD000;
   static constexpr std::uint32_t kPageBytes = 16 * 1024;
 
-  EmsManager(std::uint32_t kilobytes, Memory& mem, Faults& faults)
-      : free_pages_(kilobytes / 16), mem_(mem), faults_(faults) {}
+  EmsManager(std::uint32_t kilobytes, std::uint8_t version, std::uint8_t status, Memory& mem, Faults& faults)
+      : free_pages_(kilobytes / 16), version_(version), status_(status), mem_(mem), faults_(faults) {}
 
   void call(Regs& r);
   std::size_t handles_in_use() const { return handles_.size(); }
+  // The pages asked for by the last allocation (function 43h).
+  std::uint16_t last_allocation_pages() const { return last_allocation_pages_; }
   // The handle and logical page mapped into physical page 0 (0xFFFF: none).
   std::uint16_t mapped_handle() const { return mapped_handle_; }
 
@@ -35,6 +37,8 @@ class EmsManager {
   void unmap_current();
 
   std::uint32_t free_pages_;
+  std::uint8_t version_, status_;
+  std::uint16_t last_allocation_pages_ = 0;
   Memory& mem_;
   Faults& faults_;
   std::map<std::uint16_t, std::vector<std::vector<std::uint8_t>>> handles_;

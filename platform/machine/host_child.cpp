@@ -80,8 +80,10 @@ HostChildResult run_host_child(const HostChildRequest& request) {
   }
   if (WIFEXITED(status))
     result.exit_code = WEXITSTATUS(status) & 0xFF;
-  else if (WIFSIGNALED(status))
+  else if (WIFSIGNALED(status)) {
     result.exit_code = (128 + WTERMSIG(status)) & 0xFF;
+    result.interrupted = WTERMSIG(status) == SIGINT;
+  }
   return result;
 }
 

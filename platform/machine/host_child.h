@@ -16,8 +16,9 @@ struct HostChildRequest {
 };
 
 struct HostChildResult {
-  int spawn_error = 0;  // errno of a failed start, else 0
-  int exit_code = 0;    // 0..255; a child ended by a signal counts as 128 + signal
+  int spawn_error = 0;       // errno of a failed start, else 0
+  int exit_code = 0;         // 0..255; a child ended by a signal counts as 128 + signal
+  bool interrupted = false;  // ended by the terminal's interrupt key (SIGINT)
 };
 
 HostChildResult run_host_child(const HostChildRequest& request);

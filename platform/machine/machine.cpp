@@ -19,6 +19,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "major.minor" as the two numbers, or nullopt.
+std::optional<std::pair<unsigned, unsigned>> version_from(const platform::EnvLookup& env, const char* name) {
+  const auto v = env(name);
+  if (!v || v->empty()) return std::nullopt;
+  char* end = nullptr;
+  const auto major = std::strtoul(v->c_str(), &end, 10);
+  unsigned long minor = 0;
+  if (end && *end == '.') {
+    const char* from = end + 1;
+    minor = std::strtoul(from, &end, 10);
+    // "3.2" is 3.20 in the BCD forms the drivers report; "3.30" stays.
+    if (end == from + 1) minor *= 10;
+  }
+  if (!end || *end != 0 || major > 99 || minor > 99) return std::nullopt;
+  return std::pair<unsigned, unsigned>{static_cast<unsigned>(major), static_cast<unsigned>(minor)};
+}
+
+unsigned bcd(unsigned two_digits) { return (two_digits / 10) * 16 + two_digits % 10; }
+
 std::uint32_t kilobytes_from(const platform::EnvLookup& env, const char* name) {
   const auto v = env(name);
   if (!v || v->empty()) return 0;
@@ -92,20 +111,36 @@ MachineConfig machine_config_from_host(const platform::EnvLookup& env, const pla
   }
   config.xms_kb = kilobytes_from(env, "TARSEL_XMS_KB");
   config.ems_kb = kilobytes_from(env, "TARSEL_EMS_KB");
+  if (const auto v = version_from(env, "TARSEL_DOS_VERSION")) {
+    config.dos_major = static_cast<std::uint8_t>(v->first);
+    config.dos_minor = static_cast<std::uint8_t>(v->second);
+  }
+  if (const auto v = version_from(env, "TARSEL_XMS_VERSION"))
+    config.xms_version = static_cast<std::uint16_t>(bcd(v->first) << 8 | bcd(v->second));
+  if (const auto v = version_from(env, "TARSEL_EMS_VERSION"); v && v->first < 10)
+    config.ems_version = static_cast<std::uint8_t>(v->first << 4 | (v->second / 10));
+  if (const auto v = env("TARSEL_EMS_STATUS"); v && !v->empty()) {
+    char* end = nullptr;
+    const auto n = std::strtoul(v->c_str(), &end, 0);
+    if (end && *end == 0 && n <= 0xFF) config.ems_status = static_cast<std::uint8_t>(n);
+  }
   return config;
 }
 
 Machine::Machine(MachineConfig config, platform::Drives& drives)
     : config_(std::move(config)), drives_(drives), files_(drives) {
   layout_ = lay_out(mem_, config_.layout);
+  current_psp_ = layout_.psp;
   dta_ = {psp::kTail, layout_.psp};  // DOS's default DTA: the PSP's tail area
   // The application's data and stack segments lie in its program block.
   cpu_.ds = static_cast<std::uint16_t>(layout_.psp + 0x10 + 0x0100);
   cpu_.ss = static_cast<std::uint16_t>(layout_.psp + 0x10 + 0x0200);
   cpu_.sp = 0xFFF0;
   pic_mask_ = config_.pic_mask;
-  if (config_.xms_kb) xms_ = std::make_unique<XmsDriver>(config_.xms_kb, mem_, faults_);
-  if (config_.ems_kb) ems_ = std::make_unique<EmsManager>(config_.ems_kb, mem_, faults_);
+  if (config_.xms_kb) xms_ = std::make_unique<XmsDriver>(config_.xms_kb, config_.xms_version, mem_, faults_);
+  if (config_.ems_kb)
+    ems_ =
+        std::make_unique<EmsManager>(config_.ems_kb, config_.ems_version, config_.ems_status, mem_, faults_);
   text_sink_ = [](std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -123,6 +158,7 @@ void Machine::install_rom_handlers() {
     mem_.set_byte(at.linear(), 0xCF);  // IRET
     set_vector(static_cast<std::uint8_t>(n), at);
   }
+  set_native(rom_handler(0x09), [this](Regs& r) { bios_keyboard_interrupt(r); });
   set_native(rom_handler(0x10), [this](Regs& r) { video(r); });
   set_native(rom_handler(0x16), [this](Regs& r) { keyboard(r); });
   set_native(rom_handler(0x21), [this](Regs& r) { dos(r); });
@@ -183,11 +219,35 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
       pic_mask_ = value;
       return;
     case 0x61:
+      // Bit 7 raised and dropped again acknowledges the key to the
+      // keyboard controller, which then takes the next one.
+      if ((value & 0x80) && !(port61_ & 0x80)) ack_raised_ = true;
+      if (!(value & 0x80) && ack_raised_) {
+        ack_raised_ = false;
+        ++keyboard_acks_;
+      }
       port61_ = value;
       return;
     default:
       return;
   }
+}
+
+void Machine::press_key(std::uint8_t scan, std::uint8_t shift_flags) {
+  const auto held = this->shift_flags();
+  set_shift_flags(shift_flags);
+  port60_ = scan;
+  Regs r;
+  in_keyboard_interrupt_ = true;
+  interrupt(0x09, r);
+  in_keyboard_interrupt_ = false;
+  set_shift_flags(held);
+}
+
+// The BIOS takes the key into its buffer and ends the interrupt.
+void Machine::bios_keyboard_interrupt(Regs&) {
+  if (port60_ != 0 && !(port60_ & 0x80)) ++keys_to_bios_;
+  out(0x20, 0x20);
 }
 
 void Machine::write_text(std::string_view text) {
@@ -296,8 +356,17 @@ void Machine::dos(Regs& r) {
     case 0x40:
     case 0x41:
       return dos_files_call(r);
+    case 0x48:
+    case 0x49:
+    case 0x4A:
+      return dos_memory_call(r);
     case 0x4B:
       return dos_exec(r);
+    case 0x50:
+      current_psp_ = r.bx;
+      return;
+    case 0x67:
+      return set_handle_count(r);
     case 0x31:
     case 0x4C:
       return dos_terminate(r);
@@ -305,19 +374,12 @@ void Machine::dos(Regs& r) {
       return dos_find_first(r);
     case 0x51:
     case 0x62:
-      r.bx = layout_.psp;
+      r.bx = current_psp_;
       return;
     default:
       r.carry = true;
       r.ax = 1;
   }
-}
-
-void Machine::dos_terminate(Regs& r) {
-  // During a child the model has already let the host process end; the
-  // call only marks the end of one of its programs.
-  if (in_exec_) return;
-  throw ProgramExit(r.al(), "program ended through DOS");
 }
 
 void Machine::dos_files_call(Regs& r) {
@@ -326,30 +388,37 @@ void Machine::dos_files_call(Regs& r) {
     r.carry = true;
     r.ax = static_cast<std::uint16_t>(code);
   };
+  // The open file a handle of the current PSP names, or -1.
+  const auto file_of = [&](std::uint16_t handle) {
+    const auto entry = handle_entry(handle);
+    if (!entry || mem_.byte(*entry) == 0xFF) return -1;
+    return static_cast<int>(mem_.byte(*entry));
+  };
   switch (r.ah()) {
-    case 0x3C: {
-      if (faults_.create_error) return fail(faults_.create_error);
-      const int h = files_.create(path());
-      if (h < 0) return fail(-h);
-      r.ax = static_cast<std::uint16_t>(h);
-      return;
-    }
+    case 0x3C:
     case 0x3D: {
-      const int h = files_.open(path(), r.al());
+      if (r.ah() == 0x3C && faults_.create_error) return fail(faults_.create_error);
+      const int file = r.ah() == 0x3C ? files_.create(path()) : files_.open(path(), r.al());
+      if (file < 0) return fail(-file);
+      const int h = take_handle(file);
       if (h < 0) return fail(-h);
       r.ax = static_cast<std::uint16_t>(h);
       return;
     }
     case 0x3E: {
-      const auto rc = files_.close(r.bx);
-      if (rc) return fail(rc);
+      const int file = file_of(r.bx);
+      if (file < 0) return fail(6);
+      mem_.set_byte(*handle_entry(r.bx), 0xFF);
+      if (const auto rc = release_file(file)) return fail(rc);
       if (faults_.file_close_fails) return fail(5);
       return;
     }
     case 0x3F: {
+      const int file = file_of(r.bx);
+      if (file < 0) return fail(6);
       if (Faults::fires(faults_.file_reads_before_failure)) return fail(5);
       std::vector<std::uint8_t> buf(r.cx);
-      const long n = files_.read(r.bx, buf.data(), buf.size());
+      const long n = files_.read(file, buf.data(), buf.size());
       if (n < 0) return fail(static_cast<int>(-n));
       buf.resize(static_cast<std::size_t>(n));
       mem_.write(linear(r.ds, r.dx), buf);
@@ -357,10 +426,12 @@ void Machine::dos_files_call(Regs& r) {
       return;
     }
     case 0x40: {
+      const int file = file_of(r.bx);
+      if (file < 0) return fail(6);
       if (Faults::fires(faults_.file_writes_before_failure)) return fail(5);
       std::vector<std::uint8_t> buf(r.cx);
       mem_.read(linear(r.ds, r.dx), buf);
-      const long n = files_.write(r.bx, buf.data(), buf.size());
+      const long n = files_.write(file, buf.data(), buf.size());
       if (n < 0) return fail(static_cast<int>(-n));
       r.ax = static_cast<std::uint16_t>(n);
       return;
@@ -419,40 +490,15 @@ std::vector<std::string> Machine::environment_strings(std::uint16_t env_seg) con
   return out;
 }
 
-std::uint16_t Machine::largest_free_block() const {
-  std::uint16_t best = 0;
-  std::uint16_t seg = addr::kFirstMcb;
-  for (int guard = 0; guard < 4096; ++guard) {
-    const auto mcb = read_mcb(mem_, seg);
-    if (mcb.signature != 'M' && mcb.signature != 'Z') break;
-    if (mcb.owner == 0) best = std::max(best, mcb.size);
-    if (mcb.signature == 'Z') break;
-    seg = static_cast<std::uint16_t>(seg + mcb.size + 1);
-  }
-  return best;
-}
-
-// The child loads into free memory and uses it: every free block of the
-// chain as the child sees it is overwritten.
-void Machine::give_free_memory_to_child() {
-  std::uint16_t seg = addr::kFirstMcb;
-  for (int guard = 0; guard < 4096; ++guard) {
-    const auto mcb = read_mcb(mem_, seg);
-    if (mcb.signature != 'M' && mcb.signature != 'Z') break;
-    if (mcb.owner == 0) {
-      const auto first = linear(static_cast<std::uint16_t>(seg + 1));
-      for (std::uint32_t i = 0; i < mcb.size * 16u; ++i)
-        mem_.set_byte(first + i, child_pattern_byte(first + i));
-    }
-    if (mcb.signature == 'Z') break;
-    seg = static_cast<std::uint16_t>(seg + mcb.size + 1);
-  }
-}
-
 // Timer ticks, a key, the serial ports (when the controller lets them
 // through), Ctrl-Break, Ctrl-C and a critical error, all while the child runs.
 void Machine::simulate_hardware_interrupts() {
-  for (std::uint8_t n : {0x08, 0x1C, 0x09, 0x1B, 0x23, 0x24}) {
+  for (std::uint8_t n : {0x08, 0x1C}) {
+    Regs r;
+    interrupt(n, r);
+  }
+  press_key(0x1E, 0);  // A
+  for (std::uint8_t n : {0x1B, 0x23, 0x24}) {
     Regs r;
     interrupt(n, r);
   }
@@ -464,90 +510,6 @@ void Machine::simulate_hardware_interrupts() {
     Regs r;
     interrupt(0x0C, r);
   }
-}
-
-void Machine::dos_exec(Regs& r) {
-  auto fail = [&](std::uint16_t code) {
-    r.carry = true;
-    r.ax = code;
-  };
-  if (r.al() != 0) return fail(1);
-  const auto name = mem_.asciiz(linear(r.ds, r.dx), 128);
-  const auto block = linear(r.es, r.bx);
-  std::uint16_t env_seg = mem_.word(block);
-  const auto tail_at = mem_.far_ptr(block + 2).linear();
-  if (faults_.exec_error) return fail(faults_.exec_error);
-  const auto host = drives_.resolve_existing(name);
-  if (!host) return fail(2);
-  std::error_code ec;
-  if (fs::is_directory(*host, ec)) return fail(5);
-  if (largest_free_block() < config_.child_paragraphs) return fail(8);
-
-  HostChildRequest request;
-  request.program = host->string();
-  const std::uint8_t count = std::min<std::uint8_t>(mem_.byte(tail_at), 126);
-  std::string tail;
-  for (std::uint32_t i = 0; i < count; ++i) tail += static_cast<char>(mem_.byte(tail_at + 1 + i));
-  if (tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'c' || tail[1] == 'C') && tail[2] == ' ') {
-    request.arguments = {"/c", tail.substr(3)};
-  } else if (!tail.empty()) {
-    request.arguments = {tail};
-  }
-  if (env_seg == 0) env_seg = mem_.word(linear(layout_.psp, psp::kEnvironment));
-  char report_name[] = "/tmp/tarsel-child-XXXXXX";
-  const int report_fd = ::mkstemp(report_name);
-  if (report_fd >= 0) ::close(report_fd);
-  const std::string report_path = report_fd >= 0 ? report_name : "";
-  for (auto& s : environment_strings(env_seg)) {
-    if (s.rfind(std::string(kReportVariable) + "=", 0) == 0 ||
-        s.rfind(std::string(kDrivesVariable) + "=", 0) == 0 ||
-        (drives_.faults().any() && s.rfind(std::string(platform::kFailWritesVariable) + "=", 0) == 0))
-      continue;
-    request.environment.push_back(std::move(s));
-  }
-  request.environment.push_back(std::string(kReportVariable) + "=" + report_path);
-  request.environment.push_back(std::string(kDrivesVariable) + "=" + drives_.to_environment_value());
-  if (drives_.faults().any())
-    request.environment.push_back(std::string(platform::kFailWritesVariable) + "=" +
-                                  drives_.faults().to_environment_value());
-  if (auto cwd =
-          drives_.resolve_existing(std::string(1, static_cast<char>('A' + drives_.current_drive())) + ":.")) {
-    request.directory = cwd->string();
-  }
-  children_.push_back(request);
-
-  give_free_memory_to_child();
-  in_exec_ = true;
-  if (terminal_) terminal_->suspend();
-  const auto result = run_host_child(request);
-  if (terminal_) terminal_->resume();
-  const auto report = report_path.empty() ? ChildReport{} : read_child_report(report_path);
-  if (!report_path.empty()) ::unlink(report_path.c_str());
-  if (result.spawn_error) {
-    in_exec_ = false;
-    return fail(result.spawn_error == ENOEXEC  ? 11
-                : result.spawn_error == ENOENT ? 2
-                : result.spawn_error == ENOMEM ? 8
-                                               : 5);
-  }
-  if (faults_.during_child) faults_.during_child(*this);
-  simulate_hardware_interrupts();
-  for (int code : report.inner_exit_codes) {
-    Regs end;
-    end.ax = static_cast<std::uint16_t>(0x4C00 | (code & 0xFF));
-    interrupt(0x21, end);
-  }
-  Regs end;
-  end.ax = static_cast<std::uint16_t>(0x4C00 | (result.exit_code & 0xFF));
-  interrupt(0x21, end);
-  in_exec_ = false;
-  if (report.drives) {
-    if (auto d = platform::Drives::from_environment_value(*report.drives)) {
-      d->faults() = drives_.faults();  // the places come back from the child, the faults stay
-      drives_ = *d;
-    }
-  }
-  r.ax = 0;
 }
 
 void Machine::video(Regs& r) {

@@ -6,6 +6,14 @@
 // expanded memory manager, and DOS function 4Bh starting the command
 // processor as a real host process.
 //
+// DOS is modelled as strictly as the runner needs: EXEC allocates the
+// child's environment and program blocks through the memory chain (a
+// damaged chain fails with error 7), writes the child's PSP, keeps the
+// caller's SS:SP at PSP:2Eh and gives the child a copy of the caller's
+// handle table; file handles are entries of the current PSP's handle table;
+// function 4Ch or 31h while the child runs ends it, as the abort key's
+// INT 09h does when the terminal's interrupt key ended the host child.
+//
 // Interrupts go through the vector table. A vector's target is either a
 // handler of the model itself (DOS, BIOS, drivers, and hooks a program
 // registers at its own address) or code in memory, of which the model runs
@@ -39,13 +47,19 @@ struct MachineConfig {
   std::uint32_t xms_kb = 0;  // 0: no XMS driver
   std::uint32_t ems_kb = 0;  // 0: no expanded memory manager
   std::uint8_t dos_major = 5, dos_minor = 0;
+  std::uint16_t xms_version = 0x0300;       // as driver function 00h gives it (BCD)
+  std::uint8_t ems_version = 0x40;          // as function 46h gives it (BCD)
+  std::uint8_t ems_status = 0x00;           // as function 40h gives it in AH
   std::uint16_t child_paragraphs = 0x0400;  // least free block the command processor loads into
   std::uint8_t pic_mask = 0x00;             // interrupt controller mask at start
 };
 
 // The host's environment as the model's environment block, with COMSPEC
 // naming the command processor stand-in unless the host has one; XMS and
-// expanded memory from TARSEL_XMS_KB and TARSEL_EMS_KB.
+// expanded memory from TARSEL_XMS_KB and TARSEL_EMS_KB; the DOS, XMS and EMS
+// versions from TARSEL_DOS_VERSION, TARSEL_XMS_VERSION and
+// TARSEL_EMS_VERSION ("major.minor") and the EMS status from
+// TARSEL_EMS_STATUS (a number).
 MachineConfig machine_config_from_host(const platform::EnvLookup& env, const platform::Drives& drives);
 
 // The registers of the running program that outlast a single call: its
@@ -57,6 +71,14 @@ struct Cpu {
 struct WildInterrupt {
   std::uint8_t vector = 0;
   FarPtr target;
+};
+
+// How the last child EXEC started came to its end.
+struct ChildEnd {
+  std::uint8_t exit_code = 0;
+  bool resident = false;          // function 31h
+  bool by_abort_key = false;      // 4Ch raised inside the keyboard interrupt
+  bool host_interrupted = false;  // the terminal's interrupt key ended the host process
 };
 
 class Machine {
@@ -104,6 +126,14 @@ class Machine {
   std::uint8_t in(std::uint16_t port) const;
   void out(std::uint16_t port, std::uint8_t value);
   void set_keyboard_data(std::uint8_t scan) { port60_ = scan; }
+  // A key press with these shift flags held: the scan code at port 60h and
+  // INT 09h raised, as the keyboard controller does.
+  void press_key(std::uint8_t scan, std::uint8_t shift_flags);
+  // What DOS function 30h reports from now on.
+  void set_dos_version(std::uint8_t major, std::uint8_t minor) {
+    config_.dos_major = major;
+    config_.dos_minor = minor;
+  }
   std::uint8_t shift_flags() const { return mem_.byte(linear(addr::kBiosData, addr::kShiftFlagsOffset)); }
   void set_shift_flags(std::uint8_t v) { mem_.set_byte(linear(addr::kBiosData, addr::kShiftFlagsOffset), v); }
   std::uint8_t in_dos() const { return mem_.byte(linear(addr::kDosSegment, addr::kInDosOffset)); }
@@ -115,12 +145,20 @@ class Machine {
   const std::vector<HostChildRequest>& children() const { return children_; }
   int mode_sets() const { return mode_sets_; }
   int end_of_interrupts() const { return eoi_count_; }
+  // Keys acknowledged to the keyboard controller (port 61h bit 7 set and
+  // cleared again) and keys the BIOS keyboard interrupt took in.
+  int keyboard_acknowledgements() const { return keyboard_acks_; }
+  int keys_to_bios() const { return keys_to_bios_; }
+  const std::optional<ChildEnd>& last_child_end() const { return last_child_end_; }
+  // While a child runs: it starts a program of its own, whose end (4Ch or
+  // 31h) comes next and leaves the child running.
+  void start_program() { ++running_programs_; }
   bool keyboard_closed() const { return keyboard_closed_; }
   bool child_running() const { return in_exec_; }
   std::uint8_t video_mode() const { return video_mode_; }
   std::uint16_t cursor_shape() const { return cursor_shape_; }
-  std::uint16_t current_psp() const { return layout_.psp; }
-  std::uint16_t dta_segment() const { return dta_.seg; }
+  std::uint16_t current_psp() const { return current_psp_; }
+  FarPtr dta() const { return dta_; }
   // The byte pattern a child leaves in the free memory it was given.
   static std::uint8_t child_pattern_byte(std::uint32_t linear) {
     return static_cast<std::uint8_t>(0xA5 ^ (linear >> 4));
@@ -133,14 +171,24 @@ class Machine {
   void dos_find_first(Regs& r);
   void dos_free_space(Regs& r);
   void dos_exec(Regs& r);
+  std::uint16_t run_child(const HostChildRequest& request, const std::string& report_path);
   void dos_terminate(Regs& r);
+  void end_child(std::uint8_t code, bool resident, std::uint16_t keep_paragraphs);
+  void write_child_psp(std::uint16_t child, std::uint16_t env, std::uint16_t block_end,
+                       std::uint32_t param_block);
+  void dos_memory_call(Regs& r);
+  void set_handle_count(Regs& r);
+  // The handle table of the current PSP: the entry of `handle`, if any.
+  std::optional<std::uint32_t> handle_entry(std::uint16_t handle) const;
+  int take_handle(int file);  // the handle, or a negative error code
+  std::uint16_t release_file(int file);
+  void bios_keyboard_interrupt(Regs& r);
   void video(Regs& r);
   void keyboard(Regs& r);
   void multiplex(Regs& r);
   void write_text(std::string_view text);
   std::vector<std::string> environment_strings(std::uint16_t env_seg) const;
-  std::uint16_t largest_free_block() const;
-  void give_free_memory_to_child();
+  void fill_with_child_pattern(std::uint16_t segment, std::uint16_t paragraphs);
   void simulate_hardware_interrupts();
 
   MachineConfig config_;
@@ -161,7 +209,15 @@ class Machine {
   std::uint8_t video_mode_ = 3, video_cols_ = 80, video_page_ = 0;
   std::uint16_t cursor_pos_ = 0, cursor_shape_ = 0x0607;
   int mode_sets_ = 0, eoi_count_ = 0;
+  int keyboard_acks_ = 0, keys_to_bios_ = 0;
+  bool ack_raised_ = false;
+  std::uint16_t current_psp_ = 0;
+  std::map<int, int> file_users_;  // open file -> handle table entries naming it
   bool in_exec_ = false;
+  int running_programs_ = 0;  // programs the child started that have not ended
+  bool child_ended_ = false;
+  bool in_keyboard_interrupt_ = false;
+  std::optional<ChildEnd> last_child_end_;
   bool keyboard_closed_ = false;
   bool terminal_lent_for_text_ = false;
   std::string dos_output_;

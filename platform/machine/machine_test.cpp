@@ -156,7 +156,7 @@ TEST_F(MachineTest, ExpandedMemoryKeepsPagesAcrossMappings) {
   EXPECT_NE(map(1), 0);
 }
 
-TEST_F(MachineTest, FindFirstTellsMissingFileFromMissingDirectory) {
+TEST_F(MachineTest, FindFirstAnswersNoMoreFilesForAMissingNameAndPathNotFoundForAMissingDirectory) {
   dir.write("FILE.TXT", "abc");
   std::filesystem::create_directory(dir / "SUB");
   struct Case {
@@ -165,9 +165,9 @@ TEST_F(MachineTest, FindFirstTellsMissingFileFromMissingDirectory) {
     bool found;
     std::uint16_t code_or_attr;
   } const kCases[] = {
-      {"D:\\FILE.TXT", 0x27, true, 0x20}, {"D:\\file.txt", 0x27, true, 0x20},
-      {"D:\\SUB", 0x17, true, 0x10},      {"D:\\SUB", 0x27, false, 2},
-      {"D:\\NONE.TXT", 0x27, false, 2},   {"D:\\*.XYZ", 0x27, false, 0x12},
+      {"D:\\FILE.TXT", 0x27, true, 0x20},  {"D:\\file.txt", 0x27, true, 0x20},
+      {"D:\\SUB", 0x17, true, 0x10},       {"D:\\SUB", 0x27, false, 0x12},
+      {"D:\\NONE.TXT", 0x27, false, 0x12}, {"D:\\*.XYZ", 0x27, false, 0x12},
       {"D:\\NODIR\\X", 0x27, false, 3},
   };
   for (const auto& c : kCases) {
@@ -201,6 +201,110 @@ TEST_F(MachineTest, FileCallsWriteAndReadThroughDrives) {
   EXPECT_EQ(dir.read("SWAP"), "0123456789");
   EXPECT_FALSE(dos(with_text(0x4100, "D:\\SWAP")).carry);
   EXPECT_FALSE(std::filesystem::exists(dir / "SWAP"));
+}
+
+TEST_F(MachineTest, CreateRefusesWildcardNames) {
+  for (const char* name : {"D:\\SW?P", "D:\\*.SWP"}) {
+    const auto r = dos(with_text(0x3C00, name));
+    EXPECT_TRUE(r.carry) << name;
+    EXPECT_EQ(r.ax, 3) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// EXEC of D:\CHILD (a host script) with the tail "/c x" and the FCBs of
+// the caller's PSP, as the runner asks for it.
+struct ExecTest : MachineTest {
+  Regs exec() {
+    auto& mem = machine.memory();
+    const auto psp = machine.layout().psp;
+    mem.write_text(linear(0x9000), std::string("D:\\CHILD") + '\0');
+    const std::uint8_t tail[] = {4, '/', 'c', ' ', 'x', 0x0D};
+    mem.write(linear(0x9000, 0x100), tail);
+    const auto block = linear(0x9000, 0x200);
+    mem.set_word(block, 0);
+    mem.set_far_ptr(block + 2, {0x100, 0x9000});
+    mem.set_far_ptr(block + 6, {psp::kFcb1, psp});
+    mem.set_far_ptr(block + 10, {psp::kFcb2, psp});
+    Regs r;
+    r.ax = 0x4B00;
+    r.ds = 0x9000;
+    r.dx = 0;
+    r.es = 0x9000;
+    r.bx = 0x200;
+    return dos(r);
+  }
+  void write_child(const std::string& script) {
+    dir.write("CHILD", script);
+    std::filesystem::permissions(dir / "CHILD", std::filesystem::perms::owner_all);
+  }
+};
+
+TEST_F(ExecTest, TakesTheChildsBlocksFromTheChainAndWritesItsPsp) {
+  write_child("#!/bin/sh\nexit 3\n");
+  dir.write("FILE.TXT", "abc");
+  auto& mem = machine.memory();
+  const auto app = machine.layout().psp;
+  const auto opened = dos(with_text(0x3D00, "D:\\FILE.TXT"));
+  ASSERT_FALSE(opened.carry);
+  ASSERT_EQ(opened.ax, 5);  // 0 to 4 are the standard devices
+  machine.cpu() = {0x1111, 0x2222, 0x3333};
+  std::uint16_t child = 0;
+  machine.faults().during_child = [&](Machine& mm) {
+    child = mm.current_psp();
+    const auto at = linear(child);
+    EXPECT_EQ(read_mcb(mem, static_cast<std::uint16_t>(child - 1)).owner, child);
+    const auto env = mem.word(at + psp::kEnvironment);
+    EXPECT_EQ(read_mcb(mem, static_cast<std::uint16_t>(env - 1)).owner, child);
+    EXPECT_EQ(mem.asciiz(linear(env)), "PATH=C:\\");
+    EXPECT_EQ(mem.word(at + psp::kParent), app);
+    EXPECT_EQ(mem.word(at + psp::kHandleCount), 20);
+    EXPECT_EQ(mem.far_ptr(at + psp::kHandlePointer), (FarPtr{psp::kHandleTable, child}));
+    for (std::uint32_t h = 0; h < 20; ++h)
+      EXPECT_EQ(mem.byte(at + psp::kHandleTable + h), mem.byte(linear(app, psp::kHandleTable) + h)) << h;
+    EXPECT_EQ(mem.asciiz(at + psp::kTail + 1, 4), "/c x");
+    EXPECT_EQ(mem.byte(at + psp::kTail + 5), 0x0D);
+    EXPECT_EQ(mem.far_ptr(linear(app, psp::kStackSave)), (FarPtr{0x2222, 0x1111}));
+    EXPECT_EQ(mem.far_ptr(at + psp::kStackSave).seg, child);
+    const auto beyond = at + 0x200;
+    EXPECT_EQ(mem.byte(beyond), Machine::child_pattern_byte(beyond));
+  };
+  const auto r = exec();
+  EXPECT_FALSE(r.carry);
+  ASSERT_NE(child, 0);
+  EXPECT_NE(child, app);
+  EXPECT_EQ(machine.current_psp(), app);
+  EXPECT_EQ(read_mcb(mem, static_cast<std::uint16_t>(child - 1)).owner, 0)
+      << "the child's block is free again";
+  ASSERT_TRUE(machine.last_child_end());
+  EXPECT_EQ(machine.last_child_end()->exit_code, 3);
+  EXPECT_EQ(machine.cpu().ss, 0x1111);
+  EXPECT_EQ(machine.cpu().sp, 0x2222);
+  // The child's copy of handle 5 was closed at its end; the caller's stays.
+  Regs read;
+  read.set_ah(0x3F);
+  read.bx = 5;
+  read.cx = 3;
+  read.ds = 0x9000;
+  read.dx = 0x300;
+  EXPECT_FALSE(dos(read).carry);
+  EXPECT_EQ(mem.asciiz(linear(0x9000, 0x300), 3), "abc");
+}
+
+TEST_F(ExecTest, DamagedChainFailsWithError7AndTooLittleRoomWithError8) {
+  write_child("#!/bin/sh\nexit 0\n");
+  struct Case {
+    Mcb free_block;
+    std::uint16_t error;
+  } const kCases[] = {{{'?', 0, 0x5000}, 7}, {{'Z', 0, 0x0100}, 8}};
+  for (const auto& c : kCases) {
+    write_mcb(machine.memory(), machine.layout().free_mcb, c.free_block);
+    const auto r = exec();
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, c.error);
+    EXPECT_TRUE(machine.children().empty());
+    EXPECT_EQ(machine.current_psp(), machine.layout().psp);
+  }
 }
 
 TEST_F(MachineTest, TerminateOutsideAChildEndsTheProgram) {
@@ -238,18 +342,27 @@ TEST_F(MachineTest, CompanionAnswersOnlyItsExactSignatures) {
   EXPECT_EQ(xms.al(), 0x80);  // other calls go on to the driver
 }
 
-TEST(MachineConfigFromHost, NamesTheStandInAndSizesTheMemoryFromTheEnvironment) {
+TEST(MachineConfigFromHost, NamesTheStandInAndSizesTheMemoryAndVersionsFromTheEnvironment) {
   const std::string binary_dir = TARSEL_BINARY_DIR;
   const auto env = [&](const std::string& name) -> std::optional<std::string> {
     if (name == "TARSEL_BINARY_DIR") return binary_dir;
     if (name == "TARSEL_XMS_KB") return std::string("2048");
     if (name == "TARSEL_EMS_KB") return std::string("many");
+    if (name == "TARSEL_DOS_VERSION") return std::string("2.11");
+    if (name == "TARSEL_XMS_VERSION") return std::string("2.0");
+    if (name == "TARSEL_EMS_VERSION") return std::string("3.2");
+    if (name == "TARSEL_EMS_STATUS") return std::string("0x84");
     return std::nullopt;
   };
   const auto drives = platform::Drives::from_environment(env, "/");
   const auto config = machine_config_from_host(env, drives);
   EXPECT_EQ(config.xms_kb, 2048u);
   EXPECT_EQ(config.ems_kb, 0u);
+  EXPECT_EQ(config.dos_major, 2);
+  EXPECT_EQ(config.dos_minor, 11);
+  EXPECT_EQ(config.xms_version, 0x0200);
+  EXPECT_EQ(config.ems_version, 0x32);
+  EXPECT_EQ(config.ems_status, 0x84);
   if (std::getenv("COMSPEC") == nullptr &&
       std::filesystem::exists(binary_dir + "/tools/command/tarsel-command")) {
     const auto stand_in =

@@ -10,8 +10,8 @@ void XmsDriver::fail(Regs& r, std::uint8_t code) {
 void XmsDriver::call(Regs& r) {
   switch (r.ah()) {
     case 0x00:
-      r.ax = 0x0300;
-      r.bx = 0x0300;
+      r.ax = version_;
+      r.bx = version_;
       r.dx = 0;
       return;
     case 0x09:
@@ -26,6 +26,7 @@ void XmsDriver::call(Regs& r) {
 }
 
 void XmsDriver::allocate(Regs& r) {
+  last_allocation_kb_ = r.dx;
   if (r.dx > free_kb_) return fail(r, 0xA0);
   free_kb_ -= r.dx;
   const auto handle = next_handle_++;

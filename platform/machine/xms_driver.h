@@ -14,12 +14,14 @@ namespace tarsel::machine {
 
 class XmsDriver {
  public:
-  XmsDriver(std::uint32_t kilobytes, Memory& mem, Faults& faults)
-      : free_kb_(kilobytes), mem_(mem), faults_(faults) {}
+  XmsDriver(std::uint32_t kilobytes, std::uint16_t version, Memory& mem, Faults& faults)
+      : free_kb_(kilobytes), version_(version), mem_(mem), faults_(faults) {}
 
   // A far call to the driver's entry point.
   void call(Regs& r);
   std::size_t handles_in_use() const { return blocks_.size(); }
+  // The size asked for by the last allocation (function 09h), in KB.
+  std::uint16_t last_allocation_kb() const { return last_allocation_kb_; }
 
  private:
   void allocate(Regs& r);
@@ -28,6 +30,8 @@ class XmsDriver {
   static void fail(Regs& r, std::uint8_t code);
 
   std::uint32_t free_kb_;
+  std::uint16_t version_;
+  std::uint16_t last_allocation_kb_ = 0;
   Memory& mem_;
   Faults& faults_;
   std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;

@@ -1,0 +1,34 @@
+#pragma once
+// DOS's memory functions on the model's chain of memory control blocks:
+// allocation (first fit, or the largest free block as EXEC gives a
+// program), freeing every block of an owner and shrinking a block. Every
+// walk starts at the first MCB and fails with DOS error 7 (memory control
+// blocks destroyed) at a header whose signature is neither 'M' nor 'Z'.
+#include <cstdint>
+
+#include "platform/machine/memory.h"
+
+namespace tarsel::machine {
+
+inline constexpr std::uint16_t kMcbDestroyed = 7;
+inline constexpr std::uint16_t kNoMemory = 8;
+
+struct Allocation {
+  std::uint16_t segment = 0;  // the block's first paragraph (its MCB + 1)
+  std::uint16_t size = 0;     // paragraphs given
+  std::uint16_t error = 0;    // 0, 7 or 8
+  std::uint16_t largest = 0;  // the largest free block, for error 8
+};
+
+// `paragraphs` from the first free block that holds them (split off its
+// front), owned by `owner`.
+Allocation allocate_first_fit(Memory& mem, std::uint16_t paragraphs, std::uint16_t owner);
+// The whole of the largest free block, if it holds at least `paragraphs`.
+Allocation allocate_largest(Memory& mem, std::uint16_t paragraphs, std::uint16_t owner);
+// Marks every block of `owner` free: 0 or 7.
+std::uint16_t free_blocks_of(Memory& mem, std::uint16_t owner);
+// Shrinks the block at `segment` to `paragraphs`, the rest becoming a free
+// block after it.
+void shrink_block(Memory& mem, std::uint16_t segment, std::uint16_t paragraphs);
+
+}  // namespace tarsel::machine
