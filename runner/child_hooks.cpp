@@ -99,7 +99,8 @@ void remove_child_hooks(RunnerState& s) {
 }
 
 void settle_inner_exit_code(RunnerState& s) {
-  if (s.word(resident::kTermCount) >= 2) s.set_word(resident::kLastInnerExit, s.byte(resident::kTermPrevious));
+  if (s.word(resident::kTermCount) >= 2)
+    s.set_word(resident::kLastInnerExit, s.byte(resident::kTermPrevious));
 }
 
 std::uint16_t last_inner_exit_code(const machine::Machine& m) {

@@ -52,10 +52,10 @@ inline constexpr std::uint16_t kCallerCursorShape = 0x0592;  // word
 inline constexpr std::uint16_t kDosMajor = 0x0594;           // byte
 inline constexpr std::uint16_t kInDos = 0x0596;              // far pointer
 // During the child.
-inline constexpr std::uint16_t kSavedInt21 = 0x059C;     // far pointer
-inline constexpr std::uint16_t kSavedInt09 = 0x05A0;     // far pointer
-inline constexpr std::uint16_t kExecStack = 0x05A4;      // far pointer: SS:SP at the EXEC call
-inline constexpr std::uint16_t kChildDrive = 0x05A8;     // byte
+inline constexpr std::uint16_t kSavedInt21 = 0x059C;      // far pointer
+inline constexpr std::uint16_t kSavedInt09 = 0x05A0;      // far pointer
+inline constexpr std::uint16_t kExecStack = 0x05A4;       // far pointer: SS:SP at the EXEC call
+inline constexpr std::uint16_t kChildDrive = 0x05A8;      // byte
 inline constexpr std::uint16_t kChildDirectory = 0x05AA;  // 66 bytes: "\" and the path DOS gives
 // Under DOS 3.0 and later: the PSP's fields kept around the child.
 inline constexpr std::uint16_t kPspStackSave = 0x05EC;      // double word at PSP:2Eh

@@ -47,8 +47,8 @@ Settings RunnerState::settings() const {
 }
 
 CallerContext RunnerState::caller() const {
-  return {far(r::kCallerDta),         byte(r::kCallerVideoMode), byte(r::kCallerColumns),
-          byte(r::kCallerPage),       word(r::kCallerCursor),    word(r::kCallerCursorShape)};
+  return {far(r::kCallerDta),   byte(r::kCallerVideoMode), byte(r::kCallerColumns),
+          byte(r::kCallerPage), word(r::kCallerCursor),    word(r::kCallerCursorShape)};
 }
 
 void RunnerState::set_caller(const CallerContext& c) {
@@ -79,9 +79,9 @@ void RunnerState::set_block(int i, const Block& b) {
 }
 
 Plan RunnerState::plan() const {
-  return {word(r::kPlanNeed),  dword(r::kPlanTotal),         word(r::kPlanKept),
-          word(r::kPlanCopied), word(r::kPlanFirst),         byte(r::kPlanRelocate) != 0,
-          word(r::kPlanRelocation), word(r::kPlanSize),      word(r::kPlanEnd)};
+  return {word(r::kPlanNeed),       dword(r::kPlanTotal), word(r::kPlanKept),
+          word(r::kPlanCopied),     word(r::kPlanFirst),  byte(r::kPlanRelocate) != 0,
+          word(r::kPlanRelocation), word(r::kPlanSize),   word(r::kPlanEnd)};
 }
 
 void RunnerState::set_plan(const Plan& p) {

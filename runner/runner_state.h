@@ -122,7 +122,9 @@ class RunnerState {
   void set_medium_kind(MediumKind kind) { set_byte(resident::kMediumKind, static_cast<std::uint8_t>(kind)); }
   MediumKind medium_kind() const { return static_cast<MediumKind>(byte(resident::kMediumKind)); }
 
-  machine::FarPtr saved_vector(std::uint8_t n) const { return far(static_cast<std::uint16_t>(resident::kVectorSave + n * 4)); }
+  machine::FarPtr saved_vector(std::uint8_t n) const {
+    return far(static_cast<std::uint16_t>(resident::kVectorSave + n * 4));
+  }
   void set_saved_vector(std::uint8_t n, machine::FarPtr p) {
     set_far(static_cast<std::uint16_t>(resident::kVectorSave + n * 4), p);
   }

@@ -53,7 +53,7 @@ TEST_F(PlanTest, NothingAskedGivesUpEverythingAboveTheRelocationPlace) {
   EXPECT_EQ(s.plan().first_given_up, d() + resident::kParagraphs);
   EXPECT_TRUE(s.plan().relocate);
   EXPECT_EQ(s.plan().total, static_cast<std::uint32_t>(app.mcb + app.size - s.plan().first_given_up + 1) +
-                              resident::kParagraphs);
+                                resident::kParagraphs);
 }
 
 TEST_F(PlanTest, NeedCoveredPartlyByFreeMemorySplitsTheApplicationBlock) {

@@ -133,7 +133,8 @@ void restore_vectors(RunnerState& s) {
     const auto n = static_cast<std::uint8_t>(i);
     const auto flags = s.vector_flags(n);
     if (flags & kMarks) {
-      if ((n == 0x0B || n == 0x0C) && s.byte(resident::kPicMaskSaved)) s.m.out(0x21, s.byte(resident::kPicMask));
+      if ((n == 0x0B || n == 0x0C) && s.byte(resident::kPicMaskSaved))
+        s.m.out(0x21, s.byte(resident::kPicMask));
       set_vector(s, n, s.saved_vector(n));
     } else if (flags & attr::kRestoreAfterChild) {
       set_vector(s, n, s.saved_vector(n));

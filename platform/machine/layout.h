@@ -51,8 +51,8 @@ void write_mcb(Memory& mem, std::uint16_t seg, Mcb mcb);
 struct LayoutConfig {
   std::vector<std::string> environment;  // "NAME=value", in order
   std::string program_path = "C:\\TARSEL\\TARSEL.EXE";
-  std::uint16_t program_paragraphs = 0x4000;   // the application's block (256 KB)
-  std::uint16_t resident_offset = 0x0800;      // home of the runner's resident part, from PSP + 10h
+  std::uint16_t program_paragraphs = 0x4000;  // the application's block (256 KB)
+  std::uint16_t resident_offset = 0x0800;     // home of the runner's resident part, from PSP + 10h
 };
 
 struct Layout {
