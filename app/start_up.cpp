@@ -200,8 +200,11 @@ void merge_more_records(Context& ctx) {
   ctx.db.set_caller(kOperation, 13);
   // The append returns only once the records and their memos are on the
   // disk (a failure ends the program before this point), so the batch is
-  // deleted only when it can no longer be lost.
-  ctx.db.append_from(batch);
+  // deleted only when it can no longer be lost. The catalogue's header
+  // marks the batch as taken in by the same write that counts its records,
+  // so a batch still there at a later start (its deletion failed, or the
+  // program was killed before it) is deleted again, never appended again.
+  (void)ctx.db.append_batch(batch);
   files.remove(batch);
   files.remove(merge_file(ctx, catalogue::kMergeMemo));
 }

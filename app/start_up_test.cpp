@@ -10,6 +10,7 @@
 #include "platform/program_exit.h"
 #include "services/tables/index_file.h"
 #include "services/tables/mem_file.h"
+#include "services/tables/table_writer.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/recording_terminal.h"
 #include "tests/support/screen_assert.h"
@@ -169,6 +170,67 @@ TEST_F(StartUpTest, ABatchWithoutItsMemoFileIsKeptWhenTheOpenFails) {
   EXPECT_EQ(reporter_.reports()[0].kind, testing::RecordingReporter::Kind::kOpen);
   EXPECT_EQ(reporter_.reports()[0].file, "MORERECS.DBT");
   EXPECT_TRUE(fs::exists(cat() / "MORERECS.DBF"));
+}
+
+// A batch that could not be deleted after its merge was merged again at
+// every start, so the catalogue gained the same products each time. Copying
+// the batch back after its merge leaves what a failed deletion (or a kill
+// between the count and the deletion) leaves.
+TEST_F(StartUpTest, ABatchFoundAgainAfterItsMergeIsDeletedAndNotMergedAgain) {
+  start();
+  testing::write_products(cat(), {{.name = "Merged one", .description = "memo"}, {.name = "Merged two"}},
+                          "MORERECS");
+  const std::string dbf = testing::read_file(cat() / "MORERECS.DBF");
+  const std::string dbt = testing::read_file(cat() / "MORERECS.DBT");
+  auto count_after_start = [&] {
+    auto ctx = start();
+    return ctx->db.record_count();
+  };
+  ASSERT_EQ(count_after_start(), 5u);
+  for (int again = 0; again < 2; ++again) {
+    testing::write_file(cat() / "MORERECS.DBF", dbf);
+    testing::write_file(cat() / "MORERECS.DBT", dbt);
+    EXPECT_EQ(count_after_start(), 5u) << "start " << again;
+    EXPECT_FALSE(fs::exists(cat() / "MORERECS.DBF"));
+    EXPECT_FALSE(fs::exists(cat() / "MORERECS.DBT"));
+  }
+  // Another batch is merged as usual, and so is the first one after it.
+  testing::write_products(cat(), {{.name = "Next batch"}}, "MORERECS");
+  EXPECT_EQ(count_after_start(), 6u);
+  testing::write_file(cat() / "MORERECS.DBF", dbf);
+  testing::write_file(cat() / "MORERECS.DBT", dbt);
+  EXPECT_EQ(count_after_start(), 8u);
+  EXPECT_TRUE(reporter_.reports().empty());
+}
+
+// DISKNUM 123456 into the catalogue's N(3) was stored as asterisks, read
+// back as 0, and the batch deleted: the product dropped out of the library.
+TEST_F(StartUpTest, ANumberTooLargeForItsFieldEndsTheStartBeforeAnythingIsMergedAndKeepsTheBatch) {
+  start();
+  const std::string catalogue_before = testing::read_file(cat() / "TARSEL.DBF");
+  const std::string memos_before = testing::read_file(cat() / "TARSEL.DBT");
+  tables::TableWriter w;
+  ASSERT_TRUE(w.create(cat() / "MORERECS.DBF", {{"NAME", 'C', 20, 0, 0}, {"DISKNUM", 'N', 6, 0, 0},
+                                               {"DESCRIPTIO", 'M', 10, 0, 0}})
+                  .ok());
+  for (const auto& [name, disknum] : {std::pair{"Fits", 999.0}, {"Too large", 123456.0}, {"Also", 1.0}}) {
+    w.set("NAME", Value::text(name));
+    w.set("DISKNUM", Value::number(disknum, 6, 0));
+    w.set("DESCRIPTIO", Value::text("a memo"));
+    w.add_record();
+  }
+  ASSERT_TRUE(w.finish().ok());
+  const std::string batch = testing::read_file(cat() / "MORERECS.DBF");
+
+  EXPECT_THROW(start(), ProgramExit);
+  ASSERT_EQ(reporter_.reports().size(), 1u);
+  EXPECT_EQ(reporter_.reports()[0].kind, testing::RecordingReporter::Kind::kFatal);
+  EXPECT_EQ(reporter_.reports()[0].line,
+            "Proc DBUTILTY line 13, field numeric overflow: MORERECS record 2, DISKNUM");
+  EXPECT_EQ(testing::read_file(cat() / "TARSEL.DBF"), catalogue_before) << "nothing appended";
+  EXPECT_EQ(testing::read_file(cat() / "TARSEL.DBT"), memos_before) << "no memo written";
+  ASSERT_TRUE(fs::exists(cat() / "MORERECS.DBF"));
+  EXPECT_EQ(testing::read_file(cat() / "MORERECS.DBF"), batch);
 }
 
 TEST_F(StartUpTest, AMissingOrUnusableIndexFileRebuildsAllSeven) {

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "platform/program_exit.h"
+#include "services/tables/batch_mark.h"
+#include "services/tables/dbf_field_bytes.h"
 #include "services/tables/direct_key.h"
+#include "services/tables/failure_text.h"
 
 namespace tarsel::tables {
 namespace {
@@ -261,13 +264,44 @@ void Database::set_filter(std::string_view expression) {
 // ---- writing -------------------------------------------------------------
 
 void Database::append_from(std::string_view name) {
-  WorkArea& wa = area();
-  if (!wa.in_use()) fatal("database required");
+  if (!area().in_use()) fatal("database required");
+  append_records_of(open_whole_table(name), base_name(name), 0);
+}
+
+bool Database::append_batch(std::string_view name) {
+  if (!area().in_use()) fatal("database required");
   const Table source = open_whole_table(name);
+  const std::uint64_t mark = batch_mark(source);
+  if (area().table().header().appended_batch == mark) return false;
+  append_records_of(source, base_name(name), mark);
+  return true;
+}
+
+// A number that its field here cannot hold would be stored as asterisks
+// and read back as 0: the whole batch is checked before a byte is written,
+// so that it can be mended and appended whole.
+void Database::check_numbers_fit(const Table& source, std::string_view source_name,
+                                 const std::vector<int>& source_field) {
+  const Table& target = area().table();
+  for (std::uint32_t r = 1; r <= source.record_count(); ++r) {
+    const std::string_view from = source.record(r);
+    for (std::size_t f = 0; f < source_field.size(); ++f) {
+      const DbfField& field = target.fields()[f];
+      if (field.type != 'N' || source_field[f] < 0) continue;
+      const Value v = source.field_value(from, source_field[f]);
+      if (v.is_number() && !number_fits(field, v.as_double()))
+        fatal(numeric_overflow_text(source_name, r, field.name));
+    }
+  }
+}
+
+void Database::append_records_of(const Table& source, std::string_view source_name, std::uint64_t mark) {
+  WorkArea& wa = area();
   Table& target = wa.table();
   std::vector<int> source_field(target.fields().size(), -1);
   for (std::size_t f = 0; f < target.fields().size(); ++f)
     source_field[f] = source.field_index(target.fields()[f].name);
+  check_numbers_fit(source, source_name, source_field);
   std::vector<std::string> batch;
   // The records go to the disk in batches, but the table counts them only
   // once all of them are there: a merge cut short by a crash adds none.
@@ -290,7 +324,7 @@ void Database::append_from(std::string_view name) {
     if (batch.size() == kAppendBatch) flush();
   }
   flush();
-  if (Status s = target.commit_records(today_local()); !s.ok()) fatal("disk full");
+  if (Status s = target.commit_records(today_local(), mark); !s.ok()) fatal("disk full");
   wa.refresh();
   if (wa.eof()) wa.go_end();
 }

@@ -11,6 +11,7 @@
 // filter and the other fatal failures end the program.
 #include <cstdint>
 #include <map>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -84,8 +85,14 @@ class Database : public Scope {
 
   // Appends every record of another table (".DBF" added), deleted ones
   // included, copying the fields that have a namesake here; everything is
-  // on the disk when this returns.
+  // on the disk when this returns. A number too large for its field here
+  // ends the program with "field numeric overflow" (naming the record and
+  // the field) before anything is written.
   void append_from(std::string_view file);
+  // The same for a batch delivered to be appended once: false, and nothing
+  // appended, when this table's last append took in this very batch (the
+  // same bytes; see batch_mark.h).
+  bool append_batch(std::string_view file);
   // Appends a blank record and stands on it; replace() fills its fields.
   void append_blank();
   void replace(std::string_view field, const Value& value);
@@ -113,6 +120,9 @@ class Database : public Scope {
   Table open_table(std::string_view file);
   Table open_whole_table(std::string_view file);
   bool may_retry(const std::string& file, const Status& status);
+  void append_records_of(const Table& source, std::string_view source_name, std::uint64_t mark);
+  void check_numbers_fit(const Table& source, std::string_view source_name,
+                         const std::vector<int>& source_field);
   void write_index(const IndexFile& index, const std::string& file);
 
   platform::Drives& drives_;

@@ -26,6 +26,10 @@ std::string field_bytes_of(const DbfField& f, const Value& value) {
   }
 }
 
+bool number_fits(const DbfField& f, double value) {
+  return format_number(value, f.length, f.decimals).find('*') == std::string::npos;
+}
+
 std::string memo_pointer_bytes(const DbfField& f, std::uint32_t block) {
   return fitted(block == 0 ? "" : format_number(block, f.length, 0), f.length);
 }

@@ -13,6 +13,9 @@
 namespace tarsel::tables {
 
 std::string field_bytes_of(const DbfField& field, const Value& value);
+// False when the number needs more than the numeric field's width (it
+// would be stored as asterisks).
+bool number_fits(const DbfField& field, double value);
 // The stored bytes of a memo field that points at `block` (blank for 0).
 std::string memo_pointer_bytes(const DbfField& field, std::uint32_t block);
 

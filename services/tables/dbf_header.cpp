@@ -24,6 +24,9 @@ void put32(std::string& s, std::size_t at, std::uint32_t v) {
   put16(s, at, v & 0xFFFF);
   put16(s, at + 2, v >> 16);
 }
+std::uint64_t get64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(get32(p)) | (static_cast<std::uint64_t>(get32(p + 4)) << 32);
+}
 
 Date header_date(const unsigned char* p) {
   const int year = p[0] < 80 ? 2000 + p[0] : 1900 + p[0];
@@ -81,6 +84,7 @@ Status parse_dbf_header(std::string_view bytes, std::uint64_t file_size, DbfHead
   h.header_length = get16(p + 8);
   h.record_length = get16(p + 10);
   h.language_driver = p[29];
+  h.appended_batch = get64(p + kAppendedBatchOffset);
   if (h.header_length < kPrologue + 1 || h.header_length > file_size || h.header_length > bytes.size())
     return Status::Corruption("header length does not fit the file");
   int offset = 1;
@@ -125,12 +129,20 @@ std::string serialize_count_and_date(const DbfHeader& h) {
   return s;
 }
 
+std::string serialize_appended_batch(std::uint64_t mark) {
+  std::string s(kAppendedBatchSize, '\0');
+  put32(s, 0, static_cast<std::uint32_t>(mark));
+  put32(s, 4, static_cast<std::uint32_t>(mark >> 32));
+  return s;
+}
+
 std::string serialize_dbf_header(const DbfHeader& h) {
   std::string s(h.header_length, '\0');
   s[0] = static_cast<char>(h.version);
   s.replace(1, 7, serialize_count_and_date(h));
   put16(s, 8, h.header_length);
   put16(s, 10, h.record_length);
+  s.replace(kAppendedBatchOffset, kAppendedBatchSize, serialize_appended_batch(h.appended_batch));
   std::size_t at = kPrologue;
   for (const auto& f : h.fields) {
     std::memcpy(&s[at], f.name.data(), f.name.size());

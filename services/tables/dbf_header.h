@@ -31,6 +31,10 @@ struct DbfHeader {
   std::uint16_t header_length = 0;
   std::uint16_t record_length = 0;
   std::uint8_t language_driver = 0;  // byte 29: the code page (platform/code_page.h), 0 for none
+  // Bytes 16 to 23, which the table format leaves reserved: the mark of the
+  // batch of records last appended from another table (0 for none), written
+  // with the record count that took the batch in (see batch_mark.h).
+  std::uint64_t appended_batch = 0;
   std::vector<DbfField> fields;
 
   // Index of the field named `name` (without regard to case), or -1.
@@ -58,7 +62,11 @@ Status parse_dbf_header(std::string_view bytes, std::uint64_t file_size, DbfHead
 DbfHeader make_dbf_header(std::vector<DbfField> fields, Date today);
 // The header's bytes, field descriptors and the 0Dh terminator included.
 std::string serialize_dbf_header(const DbfHeader& header);
-// The 8 bytes at offset 1: update date and record count, rewritten on append.
+// The 7 bytes at offset 1: update date and record count, rewritten on append.
 std::string serialize_count_and_date(const DbfHeader& header);
+// Offset and size of the appended batch's mark in the header.
+constexpr std::size_t kAppendedBatchOffset = 16;
+constexpr std::size_t kAppendedBatchSize = 8;
+std::string serialize_appended_batch(std::uint64_t mark);
 
 }  // namespace tarsel::tables

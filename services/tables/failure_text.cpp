@@ -36,6 +36,17 @@ std::string undefined_identifier_text(std::string_view name) {
   return out;
 }
 
+std::string numeric_overflow_text(std::string_view table, std::uint32_t record, std::string_view field) {
+  std::string out(kFieldNumericOverflow);
+  out += ": ";
+  out += table;
+  out += " record ";
+  out += std::to_string(record);
+  out += ", ";
+  out += field;
+  return out;
+}
+
 std::string open_error_line(std::string_view operation, int statement, std::string_view file, int code) {
   return failure_line(operation, statement, open_error_text(file, code));
 }

@@ -2,6 +2,7 @@
 // The texts of the services' failure lines, as pure functions, so that the
 // screen shows them and tests compare them letter for letter. A failure line
 // stands at row 0, column 0; the questions stand at the columns below.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ std::string failure_line(std::string_view operation, int statement, std::string_
 std::string open_error_text(std::string_view file, int code);
 // "undefined identifier NAME"
 std::string undefined_identifier_text(std::string_view name);
+// "field numeric overflow: TABLE record N, FIELD", for a number of another
+// table's record N too large for FIELD here
+std::string numeric_overflow_text(std::string_view table, std::uint32_t record, std::string_view field);
 
 // "Proc NAME line N, open error FILE (code)"
 std::string open_error_line(std::string_view operation, int statement, std::string_view file, int code);

@@ -225,7 +225,7 @@ Status Table::write_records(const std::vector<std::string>& records) {
   return Status::Ok();
 }
 
-Status Table::commit_records(Date today) {
+Status Table::commit_records(Date today, std::uint64_t appended_batch) {
   // Records and memos reach the disk before the count that makes them part
   // of the table.
   if (memo_.is_open())
@@ -234,7 +234,15 @@ Status Table::commit_records(Date today) {
   header_.record_count = count_ + written_;
   header_.last_update = today;
   written_ = 0;
-  if (Status s = dbf_.write_at(1, serialize_count_and_date(header_)); !s.ok()) return s;
+  // One write for the count and the batch's mark: a crash leaves both old
+  // or both new, never a batch counted in but not marked.
+  std::string changed = serialize_count_and_date(header_);
+  if (appended_batch != 0) {
+    changed = std::string(dbf_.bytes().substr(0, kAppendedBatchOffset)).replace(1, changed.size(), changed);
+    changed = changed.substr(1) + serialize_appended_batch(appended_batch);
+    header_.appended_batch = appended_batch;
+  }
+  if (Status s = dbf_.write_at(1, changed); !s.ok()) return s;
   count_ = header_.record_count;  // as the file says from here on
   forget_recent_records();
   if (Status s = dbf_.flush(); !s.ok()) return s;

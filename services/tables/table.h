@@ -75,7 +75,9 @@ class Table {
   // and their memos. A crash in between leaves bytes past the counted
   // records, which are not read, and memos that no record names.
   Status write_records(const std::vector<std::string>& records);
-  Status commit_records(Date today);
+  // A non-zero `appended_batch` is stored in the header by the same write
+  // as the new record count (DbfHeader::appended_batch).
+  Status commit_records(Date today, std::uint64_t appended_batch = 0);
   // Writes ask `faults` whether they are to fail.
   void set_faults(platform::FileFaults* faults) {
     dbf_.set_faults(faults);
@@ -84,6 +86,9 @@ class Table {
   // False when the table or its memo file could be opened for reading only
   // (read-only media, no write permission): nothing may be written.
   bool writable() const { return dbf_.writable() && (!memo_.is_open() || memo_.writable()); }
+  // The table and memo files' bytes as mapped (the memo's empty without one).
+  std::string_view file_bytes() const { return dbf_.bytes(); }
+  std::string_view memo_bytes() const { return memo_.bytes(); }
   // Rewrites one record in place.
   Status rewrite_record(std::uint32_t recno, std::string_view record);
 

@@ -5,7 +5,8 @@
 // the records from before the merge or all of them, MORERECS is gone only
 // when its records are safe, every index file is whole (and the next start
 // leaves all seven usable), DEFAULT.MEM is the old or the new one, and a
-// conversion file is the old or the complete new one.
+// conversion file is the old or the complete new one. A batch found again
+// after its records were counted in is not merged a second time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -241,7 +242,7 @@ TEST_F(CrashTest, KilledAnywhereTheFilesStayWholeAndTheNextStartGoesOn) {
   put_batch();
   const double merge_seconds = start_to_menu();
   std::printf("[ figures  ] merge of %u products %.2f s\n", kBatchRecords, merge_seconds);
-  int whole = 0, none = 0, kept = 0;
+  int whole = 0, none = 0, kept = 0, started_again = 0;
   {
     int ignored = 0;
     check_after_merge_kill(w, pristine(), dbf_, whole, none, ignored);
@@ -257,12 +258,24 @@ TEST_F(CrashTest, KilledAnywhereTheFilesStayWholeAndTheNextStartGoesOn) {
     PtyProgram p(w.cat());
     p.kill_at(after(t0, delay));
     SCOPED_TRACE("merge killed after " + std::to_string(delay) + " s");
+    const int whole_before = whole;
     check_after_merge_kill(w, pristine(), dbf_, whole, none, kept);
+    if (whole == whole_before) continue;
+    // Killed after the count: the batch, still there or put back as a
+    // deletion that failed leaves it, is only deleted by the next start.
+    if (!fs::exists(w.cat() / "MORERECS.DBF")) put_batch();
+    start_to_menu();
+    tables::Table t;
+    ASSERT_TRUE(t.open(w.cat() / "TARSEL.DBF", w.cat() / "TARSEL.DBT").ok());
+    EXPECT_EQ(t.record_count(), kCatalogueRecords + kBatchRecords) << "the batch merged again";
+    EXPECT_FALSE(fs::exists(w.cat() / "MORERECS.DBF"));
+    ++started_again;
   }
   auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - test_start).count(); };
   std::printf(
-      "[ figures  ] (%.1f s) merge: %d kills, %d before the count, %d after (%d with MORERECS still there)\n",
-      elapsed(), kKillsPerOperation, none, whole, kept);
+      "[ figures  ] (%.1f s) merge: %d kills, %d before the count, %d after (%d with MORERECS still there; "
+      "%d next starts merged nothing again)\n",
+      elapsed(), kKillsPerOperation, none, whole, kept, started_again);
   restore_catalogue();
   fs::remove(w.cat() / "MORERECS.DBF");
   fs::remove(w.cat() / "MORERECS.DBT");
