@@ -55,5 +55,13 @@ TEST_F(ArchiveFailureTest, CopyOfAMissingArchiveIsLeftToTheCommandProcessor) {
   EXPECT_EQ(memory("DEFWORK"), tables::Value::text("C:\\FLOPPY"));
 }
 
+TEST_F(ArchiveFailureTest, AFailedCopyKeepsTheCommandProcessorsMessageUntilAKey) {
+  fs::remove(dir / "ARCHIVES" / "GAMES1.ZIP");
+  type("C:\\ARCHIVES\rC:\\FLOPPY\rk");
+  FCOPY(*ctx, recorded());
+  EXPECT_EQ(terminal->holds(), 1) << "the message \"File not found\" is held on the screen";
+  EXPECT_EQ(terminal->keys_left(), 0u) << "the key after it was taken by the hold";
+}
+
 }  // namespace
 }  // namespace tarsel::archive::test

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
@@ -188,6 +190,28 @@ TEST_F(ArchiveTmuxTest, CopyGoesThroughTheCommandProcessorAndTheNextStartPropose
       << pane->pane();
   pane->keys("Enter");
   ASSERT_TRUE(pane->shows(kRecordKeys)) << pane->pane();
+}
+
+TEST_F(ArchiveTmuxTest, AFailedCopyShowsTheCommandProcessorsMessageOverTheScreenUntilAKey) {
+  const fs::path empty = dir / "EMPTY";
+  fs::create_directories(empty);
+  fs::create_directories(dir / "FLOPPY");
+  open_product();
+  pane->keys("C");
+  ASSERT_TRUE(pane->shows("Where is " + catname + ".ZIP located? A:")) << pane->pane();
+  pane->keys(typed(empty) + " Enter");
+  ASSERT_TRUE(pane->shows("be copied? A:")) << pane->pane();
+  pane->keys(typed(dir / "FLOPPY") + " Enter");
+  ASSERT_TRUE(pane->shows("File not found - ")) << pane->pane();
+  EXPECT_TRUE(pane->shows("0 file(s) copied")) << pane->pane();
+  EXPECT_NE(pane->pane().find("be copied?"), std::string::npos) << "over the program's screen\n"
+                                                                << pane->pane();
+  EXPECT_EQ(pane->format("#{alternate_on}"), "1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pane->pane().find(kRecordKeys), std::string::npos) << "kept until a key is pressed";
+  pane->keys("x");
+  ASSERT_TRUE(pane->shows(kRecordKeys)) << pane->pane();
+  EXPECT_EQ(pane->pane().find("File not found"), std::string::npos) << pane->pane();
 }
 
 }  // namespace

@@ -25,4 +25,18 @@ bool run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::
   return true;
 }
 
+bool run_command_keeping_failure(Context& ctx, const CommandRunner& runner, int kilobytes,
+                                 std::string_view command, int row, int col) {
+  machine::Machine& m = runner::runner_machine(ctx);
+  m.keep_failed_output(true);
+  try {
+    const bool ran = run_command(ctx, runner, kilobytes, command, row, col);
+    m.keep_failed_output(false);
+    return ran;
+  } catch (...) {
+    m.keep_failed_output(false);
+    throw;
+  }
+}
+
 }  // namespace tarsel::archive

@@ -26,5 +26,10 @@ bool fits_command_processor(std::string_view command);
 // at (row, col) until a key is pressed, and the result is false.
 bool run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::string_view command, int row,
                  int col);
+// The same for a command whose failure the user must see: when the command
+// processor ends with a non-zero exit code, its messages stay on the
+// program's screen until a key is pressed.
+bool run_command_keeping_failure(Context& ctx, const CommandRunner& runner, int kilobytes,
+                                 std::string_view command, int row, int col);
 
 }  // namespace tarsel::archive

@@ -73,7 +73,8 @@ void FCOPY(Context& ctx, const ArchiveServices& services) {
   save_defaults(ctx, "FCOPY", 11);
   const std::string zipfiled = *target + "\\" + zipfile;
 
-  run_command(ctx, services.run_command, kChildKilobytes, copy_command(zipfiles, zipfiled), 7, 1);
+  run_command_keeping_failure(ctx, services.run_command, kChildKilobytes, copy_command(zipfiles, zipfiled), 7,
+                              1);
   con.clear();
 }
 

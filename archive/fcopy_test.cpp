@@ -92,6 +92,7 @@ TEST_F(FcopyTest, FirstCopyProposesDriveAAtBothPromptsAndCopiesThroughTheCommand
   EXPECT_EQ(calls[0].kilobytes, 256);
   EXPECT_EQ(calls[0].swap_locations, "");
   EXPECT_EQ(testing::read_file(dir / "FLOPPY" / "GAMES1.ZIP"), kArchive);
+  EXPECT_EQ(terminal->holds(), 0) << "a copy that went through waits for no key";
   EXPECT_EQ(ScreenView(*ctx).screen_trimmed(), std::string(24, '\n'));
 
   // Written after the first answer: DEFWORK still false.

@@ -32,6 +32,12 @@ std::optional<KeyStroke> HeadlessTerminal::read_key(int /*timeout_ms*/) {
   return k;
 }
 
+void HeadlessTerminal::hold_until_key() {
+  ++holds_;
+  discard_pending_input();
+  read_key(-1);
+}
+
 std::string HeadlessTerminal::row_text(int row) const {
   std::string out;
   for (int col = 0; col < kCols; ++col) append_utf8(out, cp437_to_unicode(cell_at(cells_, row, col).ch));

@@ -38,6 +38,8 @@ class HeadlessTerminal : public Terminal {
   bool color_display() const override { return color_; }
   void suspend() override { ++suspends_; }
   void resume() override { ++resumes_; }
+  // Counts the hold and takes the next scripted key, if any.
+  void hold_until_key() override;
 
   // What the last present() showed.
   const Cells& cells() const { return cells_; }
@@ -51,6 +53,7 @@ class HeadlessTerminal : public Terminal {
   int presents() const { return presents_; }
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
+  int holds() const { return holds_; }
 
  private:
   struct ScriptedKey {
@@ -62,7 +65,7 @@ class HeadlessTerminal : public Terminal {
   int discarded_ = 0;
   Cells cells_{};
   CursorState cursor_{};
-  int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0;
+  int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0, holds_ = 0;
 };
 
 }  // namespace tarsel::platform

@@ -29,9 +29,15 @@ class Terminal {
   virtual void discard_pending_input() {}
   // True when the display can show colour (stands for the colour adapter).
   virtual bool color_display() const = 0;
-  // Hands the terminal to a child process and takes it back with a full repaint.
+  // Hands the terminal to a child process and takes it back with a full
+  // repaint. While it is lent, the terminal is in its normal mode with the
+  // cursor shown, and the program's screen stays shown: what the child
+  // writes appears over it, as on the original system.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // While lent: waits for one key (typed after the call), the child's output
+  // still on the screen.
+  virtual void hold_until_key() {}
 };
 
 }  // namespace tarsel::platform

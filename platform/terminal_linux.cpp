@@ -26,6 +26,7 @@ volatile std::sig_atomic_t g_active = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_handed_back = 0;  // left by a stop, not yet taken again
+volatile std::sig_atomic_t g_lent = 0;         // a child has the terminal: no raw mode for it
 int g_out_fd = 1;
 int g_in_fd = 0;
 termios g_saved{};
@@ -86,14 +87,14 @@ void on_stop_signal(int /*sig*/) {
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
-  if (was_active && g_handed_back) take_terminal();
+  if (was_active && g_handed_back && !g_lent) take_terminal();
   if (was_active) g_continued = 1;
   errno = saved_errno;
 }
 
 void on_continue(int /*sig*/) {
   const int saved_errno = errno;
-  if (g_active) {
+  if (g_active && !g_lent) {
     take_terminal();
     g_continued = 1;
   }
@@ -169,12 +170,39 @@ void LinuxTerminal::leave() {
   active_ = false;
 }
 
-void LinuxTerminal::suspend() { leave(); }
+// The child runs on the program's screen, as it did on the original system:
+// the terminal in its normal mode, the cursor shown where the program left
+// it, and what the child writes over what the program showed.
+void LinuxTerminal::suspend() {
+  if (!active_ || lent_) return;
+  tcsetattr(in_fd_, TCSADRAIN, &saved_);
+  write_all("\x1b[0m\x1b[?7h\x1b[?25h\x1b[" + std::to_string(cursor_.row + 1) + ";" +
+            std::to_string(cursor_.col + 1) + "H");
+  lent_ = true;
+  g_lent = 1;
+}
 
 void LinuxTerminal::resume() {
-  if (active_) return;
-  enter();
+  if (!active_) {
+    enter();
+    repaint();
+    return;
+  }
+  if (!lent_) return;
+  lent_ = false;
+  g_lent = 0;
+  take_terminal();  // also enters the alternate screen again after a stop left it
+  g_continued = 0;
+  renderer_.invalidate();
+  check_size();
   repaint();
+}
+
+void LinuxTerminal::hold_until_key() {
+  if (!lent_) return;
+  tcsetattr(in_fd_, TCSADRAIN, &g_raw);
+  discard_pending_input();
+  read_key(-1);
 }
 
 void LinuxTerminal::write_all(const std::string& bytes) const {

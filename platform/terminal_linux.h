@@ -34,10 +34,12 @@ class LinuxTerminal : public Terminal {
   void bell() override;
   void discard_pending_input() override;
   bool color_display() const override { return color_; }
-  // Leaves raw mode and the alternate screen for a child process...
+  // Leaves raw mode for a child process, the program's screen still shown
+  // and the cursor where the program left it...
   void suspend() override;
   // ...and takes the terminal back with a full repaint.
   void resume() override;
+  void hold_until_key() override;
 
  private:
   LinuxTerminal(int in_fd, int out_fd, const termios& saved, bool color);
@@ -52,6 +54,7 @@ class LinuxTerminal : public Terminal {
   termios saved_;
   bool color_;
   bool active_ = false;
+  bool lent_ = false;  // to a child, between suspend() and resume()
   bool too_small_ = false;
   KeyDecoder decoder_;
   TerminalRenderer renderer_;

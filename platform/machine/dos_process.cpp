@@ -273,6 +273,8 @@ std::uint16_t Machine::run_child(const HostChildRequest& request, const std::str
   last_child_end_.reset();
   if (terminal_) terminal_->suspend();
   const auto result = run_host_child(request);
+  if (terminal_ && keep_failed_output_ && !result.spawn_error && result.exit_code != 0)
+    terminal_->hold_until_key();
   if (terminal_) terminal_->resume();
   const auto report = report_path.empty() ? ChildReport{} : read_child_report(report_path);
   if (!report_path.empty()) ::unlink(report_path.c_str());

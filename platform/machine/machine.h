@@ -108,6 +108,10 @@ class Machine {
   // The terminal is handed over for such text; take_back_terminal() repaints.
   void set_text_sink(std::function<void(std::string_view)> sink) { text_sink_ = std::move(sink); }
   void take_back_terminal();
+  // When set, a command processor that ends with a non-zero exit code
+  // leaves its output on the screen until a key is pressed, so that a
+  // failed command is never taken for one that went through.
+  void keep_failed_output(bool keep) { keep_failed_output_ = keep; }
 
   // INT n through the vector table.
   void interrupt(std::uint8_t n, Regs& r);
@@ -220,6 +224,7 @@ class Machine {
   std::optional<ChildEnd> last_child_end_;
   bool keyboard_closed_ = false;
   bool terminal_lent_for_text_ = false;
+  bool keep_failed_output_ = false;
   std::string dos_output_;
   std::vector<WildInterrupt> wild_;
   std::vector<HostChildRequest> children_;

@@ -19,9 +19,7 @@
 namespace tarsel::screen {
 namespace {
 
-std::filesystem::path demo_path() {
-  return testing::built_program("tools/screen_demo/tarsel-screen-demo");
-}
+std::filesystem::path demo_path() { return testing::built_program("tools/screen_demo/tarsel-screen-demo"); }
 
 // A folder of its own for each pane, so that a pane never reads the files of
 // the one before it.
@@ -146,7 +144,7 @@ TEST_F(ScreenTmuxTest, TerminalStopSignalLeavesTheProgramWorking) {
   expect_terminal_given_back(pane);
 }
 
-TEST_F(ScreenTmuxTest, ChildProcessGetsTheNormalTerminalAndTheScreenComesBack) {
+TEST_F(ScreenTmuxTest, ChildProcessRunsOnTheProgramsScreenInCookedModeAndTheScreenComesBack) {
   DemoPane pane(dir, 80, 25);
   ASSERT_TRUE(pane.shows("Name:"));
   pane.keys("Enter Enter");  // leave the field, pass "Press a key"
@@ -157,9 +155,21 @@ TEST_F(ScreenTmuxTest, ChildProcessGetsTheNormalTerminalAndTheScreenComesBack) {
   const std::string child = pane.child_stty();
   EXPECT_NE(child.find(" icanon"), std::string::npos) << "the child ran in cooked mode: " << child;
   EXPECT_EQ(child.find("-icanon"), std::string::npos) << child;
+  EXPECT_EQ(pane.pane().find("CHILD-RAN"), std::string::npos) << "the screen was drawn again over it";
+
+  // A failing child's message stands over the program's screen until a key.
+  pane.keys("F3");
+  ASSERT_TRUE(pane.shows("CHILD-FAILED")) << pane.pane();
+  EXPECT_NE(pane.pane().find("Press Esc"), std::string::npos) << "the program's screen stays shown";
+  EXPECT_EQ(pane.format("#{alternate_on}"), "1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(pane.pane().find("CHILD-FAILED"), std::string::npos) << "kept until a key is pressed";
+  pane.keys("x");
+  ASSERT_TRUE(pane.shows("Key code -2")) << pane.pane();
+  EXPECT_EQ(pane.pane().find("CHILD-FAILED"), std::string::npos) << pane.pane();
   pane.keys("Escape");
   expect_terminal_given_back(pane);
-  EXPECT_NE(pane.pane().find("CHILD-RAN"), std::string::npos) << "the child wrote to the normal screen";
+  EXPECT_EQ(pane.pane().find("CHILD-"), std::string::npos) << "nothing of the children on the normal screen";
 }
 
 TEST_F(ScreenTmuxTest, SmallTerminalAsksToBeEnlargedUntilItIs) {

@@ -1,6 +1,7 @@
 // tarsel-command: the command processor that the child command runner
 // starts. "tarsel-command /c COMMAND" runs one command line; without /c it
-// prompts and reads command lines until exit.
+// prompts and reads command lines until exit. After /c its exit code is
+// that of the command it ran (0 for a built-in command that went through).
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,5 +65,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   auto& state = processor.state();
   tarsel::machine::report_drives(state.report_path, state.drives.to_environment_value());
-  return 0;
+  // After /c the exit code is that of the command run, so that a caller can
+  // tell a failed copy from one that went through.
+  return one_line ? state.last_exit_code & 0xFF : 0;
 }

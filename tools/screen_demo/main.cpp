@@ -14,13 +14,17 @@
 
 namespace {
 
-// F2 hands the terminal to a child process as the command runner does: the
-// child finds the normal screen in cooked mode and records its settings in
-// the file named by TARSEL_DEMO_CHILD_STTY.
-void hand_over(tarsel::Context& ctx) {
+// F2 and F3 hand the terminal to a child process as the command runner
+// does: the child finds the terminal in cooked mode with the program's
+// screen still shown. The F2 child records its settings in the file named
+// by TARSEL_DEMO_CHILD_STTY; the F3 child fails, and its message is kept
+// over the program's screen until a key is pressed.
+void hand_over(tarsel::Context& ctx, bool failing) {
   ctx.terminal->suspend();
-  const int status = std::system("stty -a > \"${TARSEL_DEMO_CHILD_STTY:-/dev/null}\"; echo CHILD-RAN");
-  (void)status;
+  const int status =
+      std::system(failing ? "echo CHILD-FAILED; exit 3"
+                          : "stty -a > \"${TARSEL_DEMO_CHILD_STTY:-/dev/null}\"; echo CHILD-RAN");
+  if (status != 0) ctx.terminal->hold_until_key();
   ctx.terminal->resume();
 }
 
@@ -46,7 +50,8 @@ int run(tarsel::Context& ctx) {
   c.say(11, 10, "Key code " + std::to_string(key));
   c.say(12, 10, "Press Esc");
   while (c.keyboard().wait_key() != 27) {
-    if (c.keyboard().last_key() == -1) hand_over(ctx);  // F2
+    if (c.keyboard().last_key() == -1 || c.keyboard().last_key() == -2)
+      hand_over(ctx, c.keyboard().last_key() == -2);
     c.say(11, 10, "Key code " + std::to_string(c.keyboard().last_key()) + "    ");
   }
   return 0;
