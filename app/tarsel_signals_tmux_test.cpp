@@ -87,6 +87,28 @@ TEST_P(TarselSignalsTest, TerminalIsGivenBackInItsNormalModeAndScreen) {
       << "the program's screen is gone: " << pane.pane();
 }
 
+TEST(TarselSmallTerminal, CtrlCWhileAskingToEnlargeEndsTheProgramWithTheTerminalGivenBack) {
+  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir dir;
+  const std::string demo = (binary_dir() / "tools" / "demo" / "tarsel-demo").string();
+  const std::string program = (binary_dir() / "app" / "tarsel").string();
+  ASSERT_EQ(
+      std::system((testing::shell_quoted(demo) + " --out " + testing::shell_quoted(dir.path().string()) +
+                   " --program " + testing::shell_quoted(program) + " >/dev/null")
+                      .c_str()),
+      0);
+  const fs::path cat = dir / "CAT";
+  testing::TmuxPane pane(cat, "stty -a > before.txt; ./tarsel; echo EXIT=$? > exit.txt; stty -a > after.txt",
+                         60, 20);
+  ASSERT_TRUE(pane.shows("Please enlarge the terminal", 20000)) << pane.pane();
+  pane.keys("q C-c");
+  ASSERT_TRUE(wait_for_file(cat / "after.txt", 10000)) << pane.pane();
+  ASSERT_TRUE(pane.ended()) << pane.pane();
+  EXPECT_EQ(testing::read_file(cat / "exit.txt"), "EXIT=" + std::to_string(128 + SIGINT) + "\n");
+  EXPECT_EQ(testing::read_file(cat / "after.txt"), testing::read_file(cat / "before.txt"));
+  EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TarselSignalsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SignalCase>& param_info) {
                            std::string name = param_info.param.name;

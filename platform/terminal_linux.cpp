@@ -32,6 +32,8 @@ int g_in_fd = 0;
 termios g_saved{};
 termios g_raw{};
 
+constexpr std::uint8_t kCtrlC = 3;
+
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void write_raw(const char* bytes, std::size_t n) {
@@ -274,8 +276,10 @@ std::optional<KeyStroke> LinuxTerminal::read_key(int timeout_ms) {
     handle_signal_flags();
     if (auto key = decoder_.next()) {
       // While the terminal is too small to show the screen, keys would act
-      // unseen; they are dropped until it is large enough again.
+      // unseen; they are dropped until it is large enough again. Ctrl+C
+      // there ends the program as the interrupt key does on a terminal.
       if (!too_small_) return key;
+      if (key->ascii == kCtrlC) std::raise(SIGINT);
       continue;
     }
     int wait = -1;

@@ -8,7 +8,8 @@
 // raised again with its default action). SIGTSTP gives the terminal back
 // before the process stops; on SIGCONT raw mode returns and the whole screen
 // is drawn again. A terminal smaller than 80x25 shows a one-line request to
-// enlarge it until SIGWINCH reports a size large enough; a larger one shows
+// enlarge it until SIGWINCH reports a size large enough (keys are dropped
+// meanwhile; Ctrl+C ends the program as SIGINT does); a larger one shows
 // the screen at its top left. Only one LinuxTerminal may exist at a time.
 #include <termios.h>
 
