@@ -31,6 +31,15 @@ bool wait_for_file(const fs::path& path, int timeout_ms) {
   return true;
 }
 
+// The demo disc in `dir`, its catalogue in CAT with the program linked in.
+bool write_demo_disc(const testing::TempDir& dir) {
+  const std::string demo = (binary_dir() / "tools" / "demo" / "tarsel-demo").string();
+  const std::string program = (binary_dir() / "app" / "tarsel").string();
+  return std::system((testing::shell_quoted(demo) + " --out " + testing::shell_quoted(dir.path().string()) +
+                      " --program " + testing::shell_quoted(program) + " >/dev/null")
+                         .c_str()) == 0;
+}
+
 struct SignalCase {
   const char* name;
   int signal;
@@ -51,13 +60,7 @@ TEST_P(TarselSignalsTest, TerminalIsGivenBackInItsNormalModeAndScreen) {
   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   const SignalCase& c = GetParam();
   testing::TempDir dir;
-  const std::string demo = (binary_dir() / "tools" / "demo" / "tarsel-demo").string();
-  const std::string program = (binary_dir() / "app" / "tarsel").string();
-  ASSERT_EQ(
-      std::system((testing::shell_quoted(demo) + " --out " + testing::shell_quoted(dir.path().string()) +
-                   " --program " + testing::shell_quoted(program) + " >/dev/null")
-                      .c_str()),
-      0);
+  ASSERT_TRUE(write_demo_disc(dir));
   const fs::path cat = dir / "CAT";
   // The pane's shell notes the settings, runs the program (the inner shell
   // gives its process number and becomes the program), and notes them again.
@@ -90,13 +93,7 @@ TEST_P(TarselSignalsTest, TerminalIsGivenBackInItsNormalModeAndScreen) {
 TEST(TarselSmallTerminal, CtrlCWhileAskingToEnlargeEndsTheProgramWithTheTerminalGivenBack) {
   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
-  const std::string demo = (binary_dir() / "tools" / "demo" / "tarsel-demo").string();
-  const std::string program = (binary_dir() / "app" / "tarsel").string();
-  ASSERT_EQ(
-      std::system((testing::shell_quoted(demo) + " --out " + testing::shell_quoted(dir.path().string()) +
-                   " --program " + testing::shell_quoted(program) + " >/dev/null")
-                      .c_str()),
-      0);
+  ASSERT_TRUE(write_demo_disc(dir));
   const fs::path cat = dir / "CAT";
   testing::TmuxPane pane(cat, "stty -a > before.txt; ./tarsel; echo EXIT=$? > exit.txt; stty -a > after.txt",
                          60, 20);

@@ -15,6 +15,18 @@ void show(Console& console, const InputField& field, const std::string& text, st
   console.set_cursor(row, col);
 }
 
+struct EditingKey {
+  int code;
+  void (FieldEditor::*edit)();
+};
+constexpr EditingKey kEditingKeys[] = {
+    {key::kLeft, &FieldEditor::left},           {key::kRight, &FieldEditor::right},
+    {key::kHome, &FieldEditor::home},           {key::kEnd, &FieldEditor::end},
+    {key::kIns, &FieldEditor::toggle_insert},   {key::kDel, &FieldEditor::del},
+    {key::kBackspace, &FieldEditor::backspace}, {key::kCtrlY, &FieldEditor::clear_to_end},
+    {key::kCtrlU, &FieldEditor::restore},
+};
+
 // Edits until a key asks to leave the field.
 Leave edit(Console& console, const InputField& field, FieldEditor& editor) {
   for (;;) {
@@ -29,41 +41,11 @@ Leave edit(Console& console, const InputField& field, FieldEditor& editor) {
         return Leave::kNext;
       continue;
     }
-    switch (code) {
-      case key::kEnter:
-        return Leave::kNext;
-      case key::kEsc:
-        return Leave::kEscape;
-      case key::kLeft:
-        editor.left();
-        break;
-      case key::kRight:
-        editor.right();
-        break;
-      case key::kHome:
-        editor.home();
-        break;
-      case key::kEnd:
-        editor.end();
-        break;
-      case key::kIns:
-        editor.toggle_insert();
-        break;
-      case key::kDel:
-        editor.del();
-        break;
-      case key::kBackspace:
-        editor.backspace();
-        break;
-      case key::kCtrlY:
-        editor.clear_to_end();
-        break;
-      case key::kCtrlU:
-        editor.restore();
-        break;
-      default:  // Up, Down, Tab, PgUp, PgDn, Ctrl+W and the rest do nothing here
-        break;
-    }
+    if (code == key::kEnter) return Leave::kNext;
+    if (code == key::kEsc) return Leave::kEscape;
+    // Up, Down, Tab, PgUp, PgDn, Ctrl+W and the other keys do nothing here.
+    for (const EditingKey& k : kEditingKeys)
+      if (k.code == code) (editor.*k.edit)();
   }
 }
 
