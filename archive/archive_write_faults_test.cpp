@@ -57,14 +57,14 @@ TEST_F(ArchiveWriteFaultTest, FullDiskForTheSavedAnswersAsksToContinueAndKeepsTh
   EXPECT_EQ(testing::read_file(dir / "FLOPPY" / "GAMES1.ZIP"), kArchive);
 }
 
-TEST_F(ArchiveWriteFaultTest, IoErrorForTheSavedAnswersAsksToRetryAndNoEndsTheProgram) {
+TEST_F(ArchiveWriteFaultTest, IoErrorForTheSavedAnswersIsAWriteErrorThatEndsTheProgram) {
   ctx->drives.faults().fail_writes(EIO, "DEFAULT.MEM");
-  reporter.answer(false);
+  reporter.answer(true);  // never asked
   type("C:\\ARCHIVES\r");
   std::string zipfile = "GAMES1.ZIP";
   EXPECT_THROW(VIEW(*ctx, zipfile, recorded()), ProgramExit);
   ASSERT_EQ(reporter.reports().size(), 1u);
-  EXPECT_EQ(reporter.reports()[0].line, "Proc VIEW line 6, open error DEFAULT.MEM (31)");
+  EXPECT_EQ(reporter.reports()[0].line, "Proc VIEW line 6, write error DEFAULT.MEM (29)");
   EXPECT_EQ(defaults_file(), old_defaults);
   EXPECT_TRUE(calls.empty());
 }

@@ -3,6 +3,7 @@
 #include "app/catalogue/files.h"
 #include "app/catalogue/settings.h"
 #include "platform/program_exit.h"
+#include "services/tables/failure_end.h"
 #include "services/tables/mem_file.h"
 
 namespace tarsel::archive {
@@ -56,10 +57,11 @@ void save_defaults(Context& ctx, std::string_view operation, int statement) {
     tables::FailureReporter* reporter = ctx.db.reporter();
     if (s.kind() == Status::Kind::kDiskFull) {
       if (reporter && reporter->continue_disk_full(operation, statement)) return;
-      throw ProgramExit(1, "disk full writing " + file);
+      throw ProgramExit(1, s.host_reason().empty() ? "disk full writing " + file : s.host_reason());
     }
+    if (s.kind() == Status::Kind::kWriteFailed) tables::end_on_write_failure(reporter, operation, statement, file, s);
     if (!reporter || !reporter->retry_open(operation, statement, file, s.code()))
-      throw ProgramExit(1, "open error " + file);
+      throw ProgramExit(1, tables::open_end_reason(file, s));
   }
 }
 

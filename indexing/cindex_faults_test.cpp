@@ -55,7 +55,7 @@ struct FailingDiskTest : ::testing::Test {
 };
 
 TEST_F(FailingDiskTest, FullDiskAsksToContinueAndYesBuildsTheRest) {
-  for (int error : {ENOSPC, EIO}) {
+  for (int error : {ENOSPC}) {
     SCOPED_TRACE(error);
     SetUp();
     ctx->drives.faults().fail_writes(error, "VENDOR.NTX");
@@ -78,6 +78,22 @@ TEST_F(FailingDiskTest, FullDiskAsksToContinueAndYesBuildsTheRest) {
     EXPECT_TRUE(temporary_files().empty());
     EXPECT_EQ(testing::headless(*ctx).keys_left(), 0u);
   }
+}
+
+TEST_F(FailingDiskTest, AnIoErrorIsAWriteErrorThatEndsTheProgramWithTheEarlierFilesInPlace) {
+  ctx->drives.faults().fail_writes(EIO, "VENDOR.NTX");
+  testing::headless(*ctx).type("Y");
+  EXPECT_THROW(CINDEX(*ctx), ProgramExit);
+  bool named = false;
+  for (const auto& text : terminal->texts_at(0, 0, 80))
+    if (text.rfind("Proc CINDEX line ", 0) == 0 && text.find(", write error VENDOR.NTX (29)") != std::string::npos)
+      named = true;
+  EXPECT_TRUE(named);
+  EXPECT_EQ(testing::headless(*ctx).keys_left(), 1u) << "nothing is asked";
+  EXPECT_FALSE(unchanged("TYPE.NTX"));
+  for (const char* f : {"VENDOR.NTX", "LIBNAME.NTX", "RELDATE.NTX", "ADDDATE.NTX", "DBTYPES.NTX"})
+    EXPECT_TRUE(unchanged(f)) << f;
+  EXPECT_TRUE(temporary_files().empty());
 }
 
 TEST_F(FailingDiskTest, AnyOtherAnswerEndsTheProgramWithTheEarlierFilesInPlace) {

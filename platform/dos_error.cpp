@@ -31,4 +31,10 @@ int dos_error_code(int errno_value) {
   }
 }
 
+int write_error_code(int errno_value) {
+  constexpr int kWriteProtected = 19;
+  constexpr int kWriteFault = 29;
+  return errno_value == EROFS ? kWriteProtected : kWriteFault;
+}
+
 }  // namespace tarsel::platform

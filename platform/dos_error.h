@@ -4,5 +4,8 @@
 namespace tarsel::platform {
 
 int dos_error_code(int errno_value);
+// The code of a write that failed for another reason than a full disk:
+// 19 write-protected for a read-only file system, else 29 write fault.
+int write_error_code(int errno_value);
 
 }  // namespace tarsel::platform

@@ -9,7 +9,9 @@ namespace tarsel {
 
 class Status {
  public:
-  enum class Kind { kOk, kNotFound, kIoError, kCorruption, kInvalid, kDiskFull, kNotReady };
+  // kIoError: a file that could not be created or opened; kWriteFailed: a
+  // write that failed for another reason than a full disk (EIO, EROFS, ...).
+  enum class Kind { kOk, kNotFound, kIoError, kCorruption, kInvalid, kDiskFull, kNotReady, kWriteFailed };
 
   Status() = default;
   static Status Ok() { return {}; }
@@ -19,6 +21,7 @@ class Status {
   static Status Invalid(std::string msg) { return {Kind::kInvalid, std::move(msg), 0}; }
   static Status DiskFull(std::string msg) { return {Kind::kDiskFull, std::move(msg), 0}; }
   static Status NotReady(std::string msg) { return {Kind::kNotReady, std::move(msg), 0}; }
+  static Status WriteFailed(std::string msg, int code = 29) { return {Kind::kWriteFailed, std::move(msg), code}; }
 
   bool ok() const { return kind_ == Kind::kOk; }
   Kind kind() const { return kind_; }
@@ -26,12 +29,21 @@ class Status {
   // The DOS-style error code shown in open failures (2 file not found,
   // 3 path not found, 5 access denied, ...); 0 when it succeeded.
   int code() const { return code_; }
+  // The host's side of the failure, for the line the program leaves on
+  // standard error when it ends on it ("cannot create /usr/local/bin/NAME.NTX:
+  // Permission denied"); empty when none is known.
+  const std::string& host_reason() const { return host_reason_; }
+  Status with_host_reason(std::string reason) && {
+    host_reason_ = std::move(reason);
+    return std::move(*this);
+  }
 
  private:
   Status(Kind kind, std::string msg, int code) : kind_(kind), message_(std::move(msg)), code_(code) {}
   Kind kind_ = Kind::kOk;
   std::string message_;
   int code_ = 0;
+  std::string host_reason_;
 };
 
 }  // namespace tarsel

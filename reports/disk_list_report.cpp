@@ -49,11 +49,11 @@ void write_disk_list(Context& ctx, std::string_view operation) {
     line.clear();
     append_disk_list_line(number_or_zero(db.field_value(disknum)), db.field_bytes(catname),
                           db.field_bytes(description), line);
-    check_write(site, console.send(line));
+    check_write(site, kDiskListName, console.send(line));
   }
   db.close_indexes();
   console.alternate_on = false;
-  check_write(site, console.alternate().close());
+  check_write(site, kDiskListName, console.alternate().close());
 }
 
 }  // namespace tarsel::reports

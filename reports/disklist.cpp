@@ -63,7 +63,7 @@ void DISKLIST(Context& ctx) {
   db.build_index(kTypeListKey, kScratchIndex);
   open_listing(ctx, site);
   console.alternate_on = true;
-  check_write(site, console.send(type_list_heading(report_title(db))));
+  check_write(site, "TYPELIST.TXT", console.send(type_list_heading(report_title(db))));
 
   const EntryFields fields = find_fields(db, site);
   std::optional<std::string> last_type;
@@ -83,7 +83,7 @@ void DISKLIST(Context& ctx) {
     append_entry_prefix(catname, date_or_blank(db.field_value(fields.reldate)),
                         number_or_zero(db.field_value(fields.disknum)), entry);
     ECNPARSE(trim_right(db.field_bytes(fields.description)), entry);
-    check_write(site, console.send(entry));
+    check_write(site, "TYPELIST.TXT", console.send(entry));
   }
   console.console_on = true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // How the reports meet the shared failure handling: a file that cannot be
 // created asks whether to retry (no ends the program); a write that finds
-// the disk full asks whether to continue (no ends the program). Without a
+// the disk full asks whether to continue (no ends the program); any other
+// failed write ends the program with "write error FILE (code)". Without a
 // reporter every failure ends the program.
 #include <string_view>
 
@@ -20,8 +21,9 @@ struct FailureSite {
 // True when the user wants the create repeated; otherwise throws ProgramExit.
 bool retry_create(const FailureSite& site, std::string_view file, const Status& status);
 // Returns when the user wants to go on; otherwise throws ProgramExit.
-void continue_after_full_disk(const FailureSite& site);
-// A failed write (any kind) handled as a full disk; nothing for an ok status.
-void check_write(const FailureSite& site, const Status& status);
+void continue_after_full_disk(const FailureSite& site, const Status& status);
+// A failed write of `file`: a full disk asks whether to continue, any other
+// failure ends the program; nothing for an ok status.
+void check_write(const FailureSite& site, std::string_view file, const Status& status);
 
 }  // namespace tarsel::reports

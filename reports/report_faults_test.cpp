@@ -59,19 +59,63 @@ constexpr ReportCase kReports[] = {
     {"1A2A", "TYPELIST.TXT", "DISKLIST", true},  // closed by the disk list
 };
 
-TEST(ReportFaults, FailedWriteAsksToContinueAndTheOldFileStays) {
-  for (int error : {ENOSPC, EIO}) {
-    for (const auto& c : kReports) {
-      SCOPED_TRACE(std::string(c.file) + (error == ENOSPC ? " full" : " I/O error"));
-      FaultsFixture f;
-      f.ctx->drives.faults().fail_writes(error, c.file);
-      for (int i = 0; i < 200; ++i) f.reporter.answer(true);
-      ASSERT_TRUE(f.run(std::string(c.keys) + "R"));
-      EXPECT_TRUE(f.asked_disk_full(c.operation));
-      EXPECT_EQ(f.reporter.lines().front().rfind("proc " + std::string(c.operation) + " line ", 0), 0u);
-      EXPECT_TRUE(f.is_old(c.file)) << "an incomplete file does not take the old one's place";
-      EXPECT_TRUE(f.stray_files().empty());
+TEST(ReportFaults, AFullDiskAsksToContinueAndTheOldFileStays) {
+  for (const auto& c : kReports) {
+    SCOPED_TRACE(c.file);
+    FaultsFixture f;
+    f.ctx->drives.faults().fail_writes(ENOSPC, c.file);
+    for (int i = 0; i < 200; ++i) f.reporter.answer(true);
+    ASSERT_TRUE(f.run(std::string(c.keys) + "R"));
+    EXPECT_TRUE(f.asked_disk_full(c.operation));
+    EXPECT_EQ(f.reporter.lines().front().rfind("proc " + std::string(c.operation) + " line ", 0), 0u);
+    EXPECT_TRUE(f.is_old(c.file)) << "an incomplete file does not take the old one's place";
+    EXPECT_TRUE(f.stray_files().empty());
+  }
+}
+
+// An I/O error is no full disk: the write error ends the program with the
+// host's reason, and the old file stays.
+TEST(ReportFaults, AnIoErrorIsAWriteErrorThatEndsTheProgram) {
+  for (const auto& c : kReports) {
+    SCOPED_TRACE(c.file);
+    FaultsFixture f;
+    f.ctx->drives.faults().fail_writes(EIO, c.file);
+    for (int i = 0; i < 200; ++i) f.reporter.answer(true);
+    testing::headless(*f.ctx).type(std::string(c.keys) + "R");
+    try {
+      CREPORT(*f.ctx);
+      ADD_FAILURE() << "the report went on";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot write " + (f.dir / c.file).string() + ": Input/output error");
     }
+    EXPECT_FALSE(f.asked_disk_full(c.operation));
+    ASSERT_FALSE(f.reporter.lines().empty());
+    EXPECT_EQ(f.reporter.lines().back().substr(f.reporter.lines().back().find(", ")),
+              ", write error " + std::string(c.file) + " (29)");
+    f.ctx.reset();  // program end closes the open files
+    EXPECT_TRUE(f.is_old(c.file));
+    EXPECT_TRUE(f.stray_files().empty());
+  }
+}
+
+// A report or conversion that cannot be created asks to retry in the
+// open-failure form (here a directory stands in its name).
+TEST(ReportFaults, AFileThatCannotBeCreatedAsksToRetryNeverDiskFull) {
+  for (const auto& c : kReports) {
+    if (std::string(c.keys).size() > 2) continue;  // one action each
+    SCOPED_TRACE(c.file);
+    FaultsFixture f;
+    fs::remove(f.dir / c.file);
+    fs::create_directory(f.dir / c.file);
+    try {
+      f.run(std::string(c.keys) + "R");
+      ADD_FAILURE() << "the report went on";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot create " + (f.dir / c.file).string() + ": Is a directory");
+    }
+    ASSERT_EQ(f.reporter.lines().size(), 1u);
+    EXPECT_NE(f.reporter.lines()[0].find(", open error " + std::string(c.file) + " (5)"), std::string::npos)
+        << f.reporter.lines()[0];
   }
 }
 

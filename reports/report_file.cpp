@@ -7,16 +7,17 @@
 #include <cerrno>
 
 #include "platform/fresh_file.h"
+#include "platform/host_failure.h"
+#include "services/tables/value.h"
 
 namespace tarsel::reports {
 
-namespace {
+std::string ReportFile::shown_name() const { return tables::upper_ascii(target_.filename().string()); }
 
-int create_code(int err) {
-  return err == ENOENT || err == ENOTDIR ? 3 : err == EACCES || err == EISDIR ? 5 : 4;
+void ReportFile::report_write_failure(int err) {
+  failed_ = true;
+  check_write(site_, shown_name(), platform::write_failure(shown_name(), target_, err));
 }
-
-}  // namespace
 
 ReportFile::~ReportFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -39,15 +40,15 @@ Status ReportFile::create(const std::filesystem::path& host, platform::FileFault
   failed_ = false;
   struct stat st {};
   const bool exists = ::lstat(host.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return Status::IoError("cannot create " + host.string(), 5);
+  if (exists && S_ISDIR(st.st_mode)) return platform::create_failure(host, EISDIR);
   // A plain file that may not be written is refused, as a direct create
   // would refuse it. A link, device or FIFO at the name is never written
   // through: the new file takes its name like any other.
   if (exists && S_ISREG(st.st_mode) && ::access(host.c_str(), W_OK) != 0)
-    return Status::IoError("cannot create " + host.string(), 5);
+    return platform::create_failure(host, errno);
   std::string temp;
   fd_ = platform::create_temporary_beside(host, temp, 0644);
-  if (fd_ < 0) return Status::IoError("cannot create " + host.string(), create_code(errno));
+  if (fd_ < 0) return platform::create_failure(host, errno);
   temp_ = temp;
   return Status::Ok();
 }
@@ -71,8 +72,7 @@ void ReportFile::write_out(std::string_view rest) {
     } else if (n < 0 && !injected && errno == EINTR) {
       continue;
     } else {
-      failed_ = true;
-      continue_after_full_disk(site_);
+      report_write_failure(injected ? injected : n == 0 ? ENOSPC : errno);
       break;
     }
   }
@@ -88,11 +88,11 @@ void ReportFile::close() {
   flush();
   const int fd = fd_;
   fd_ = -1;
-  const bool synced = temp_.empty() || failed_ || ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !synced) {
-    failed_ = true;
+  const int sync_error = temp_.empty() || failed_ || ::fsync(fd) == 0 ? 0 : errno;
+  const int close_error = ::close(fd) != 0 ? errno : 0;
+  if (sync_error || close_error) {
     drop_temporary();
-    continue_after_full_disk(site_);
+    report_write_failure(sync_error ? sync_error : close_error);
     return;
   }
   // A file that lost bytes is not put in the old one's place.

@@ -1,8 +1,9 @@
 #pragma once
 // An output file of the conversions, written through a large buffer (one
-// system call per megabyte). A write that fails (the disk is full) is
-// reported with the disk-full question; going on drops the bytes that did
-// not fit and carries on with the next ones. The bytes go to a temporary
+// system call per megabyte). A write that finds the disk full is reported
+// with the disk-full question; going on drops the bytes that did not fit
+// and carries on with the next ones. Any other failed write ends the
+// program with "write error FILE (code)". The bytes go to a temporary
 // file beside the named one, which replaces the named file at the close
 // only when every write succeeded, so an existing file is replaced by a
 // complete new one or kept as it was.
@@ -47,6 +48,8 @@ class ReportFile {
  private:
   void write_out(std::string_view bytes);
   void drop_temporary();
+  std::string shown_name() const;
+  void report_write_failure(int err);
 
   FailureSite site_;
   int fd_ = -1;

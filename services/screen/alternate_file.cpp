@@ -7,19 +7,9 @@
 #include <cerrno>
 
 #include "platform/fresh_file.h"
+#include "platform/host_failure.h"
 
 namespace tarsel::screen {
-
-namespace {
-
-int dos_code(int err) { return err == ENOENT || err == ENOTDIR ? 3 : 5; }
-
-Status write_failure(int err) {
-  return err == ENOSPC || err == EDQUOT ? Status::DiskFull("alternate file")
-                                        : Status::IoError("alternate file");
-}
-
-}  // namespace
 
 std::string AlternateFile::with_default_extension(std::string_view dos_name) {
   const std::size_t sep = dos_name.find_last_of("\\/:");
@@ -45,20 +35,20 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
   failed_ = false;
   struct stat st {};
   const bool exists = ::lstat(host.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return Status::IoError("cannot create " + host.string(), 5);
+  if (exists && S_ISDIR(st.st_mode)) return platform::create_failure(host, EISDIR);
   // A plain file that may not be written is refused, as a direct create
   // would refuse it. A link, device or FIFO at the name is never written
   // through: the new file takes its name like any other.
   if (exists && S_ISREG(st.st_mode) && ::access(host.c_str(), W_OK) != 0)
-    return Status::IoError("cannot create " + host.string(), 5);
+    return platform::create_failure(host, errno);
   std::string temp;
   const int fd = platform::create_temporary_beside(host, temp, 0644);
-  if (fd < 0) return Status::IoError("cannot create " + host.string(), dos_code(errno));
+  if (fd < 0) return platform::create_failure(host, errno);
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return Status::IoError("cannot create " + host.string(), 5);
+    return platform::create_failure(host, EACCES);
   }
   temp_ = temp;
   return closed;
@@ -67,11 +57,11 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
 Status AlternateFile::put(std::string_view bytes) {
   if (const int err = faults_ ? faults_->before_write(target_) : 0) {
     failed_ = true;
-    return write_failure(err);
+    return platform::write_failure(target_.filename().string(), target_, err);
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     failed_ = true;
-    return write_failure(errno);
+    return platform::write_failure(target_.filename().string(), target_, errno);
   }
   return Status::Ok();
 }
@@ -92,10 +82,10 @@ Status AlternateFile::close() {
   // incomplete: it is dropped and the old one stays.
   const bool complete = !failed_;
   Status result = complete ? put("\x1A") : Status::Ok();
-  if (std::fflush(file_) != 0 && result.ok() && complete) result = write_failure(errno);
+  if (std::fflush(file_) != 0 && result.ok() && complete) result = platform::write_failure(target_.filename().string(), target_, errno);
   if (!temp_.empty() && result.ok() && !failed_ && ::fsync(::fileno(file_)) != 0)
-    result = write_failure(errno);
-  if (std::fclose(file_) != 0 && result.ok() && complete) result = write_failure(errno);
+    result = platform::write_failure(target_.filename().string(), target_, errno);
+  if (std::fclose(file_) != 0 && result.ok() && complete) result = platform::write_failure(target_.filename().string(), target_, errno);
   file_ = nullptr;
   const bool keep = result.ok() && !failed_;
   if (!temp_.empty()) {

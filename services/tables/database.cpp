@@ -7,6 +7,7 @@
 #include "services/tables/batch_mark.h"
 #include "services/tables/dbf_field_bytes.h"
 #include "services/tables/direct_key.h"
+#include "services/tables/failure_end.h"
 #include "services/tables/failure_text.h"
 
 namespace tarsel::tables {
@@ -109,7 +110,14 @@ bool Database::may_retry(const std::string& file, const Status& status) {
   const std::string shown = status.kind() == Status::Kind::kNotFound ? status.message() : file;
   const int code = status.kind() == Status::Kind::kCorruption ? kInvalidDataCode : status.code();
   if (reporter_ && reporter_->retry_open(operation_, statement_, upper_ascii(shown), code)) return true;
-  throw ProgramExit(1, "open error " + shown);
+  throw ProgramExit(1, open_end_reason(upper_ascii(shown), status));
+}
+
+void Database::check_table_write(const Status& s) {
+  if (s.ok()) return;
+  if (s.kind() == Status::Kind::kWriteFailed)
+    end_on_write_failure(reporter_, operation_, statement_, upper_ascii(s.message()), s);
+  fatal("disk full");
 }
 
 Table Database::open_table(std::string_view name) {
@@ -227,8 +235,9 @@ void Database::write_index(const IndexFile& index, const std::string& file) {
     if (s.kind() == Status::Kind::kDiskFull) {
       // Going on keeps the new index in memory only.
       if (reporter_ && reporter_->continue_disk_full(operation_, statement_)) return;
-      throw ProgramExit(1, "disk full");
+      throw ProgramExit(1, s.host_reason().empty() ? "disk full" : s.host_reason());
     }
+    if (s.kind() == Status::Kind::kWriteFailed) end_on_write_failure(reporter_, operation_, statement_, file, s);
     may_retry(file, s);
   }
 }
@@ -307,7 +316,7 @@ void Database::append_records_of(const Table& source, std::string_view source_na
   // once all of them are there: a merge cut short by a crash adds none.
   auto flush = [&] {
     if (batch.empty()) return;
-    if (Status s = target.write_records(batch); !s.ok()) fatal("disk full");
+    check_table_write(target.write_records(batch));
     batch.clear();
   };
   for (std::uint32_t r = 1; r <= source.record_count(); ++r) {
@@ -316,15 +325,13 @@ void Database::append_records_of(const Table& source, std::string_view source_na
     rec[0] = Table::deleted(from) ? '*' : ' ';
     for (std::size_t f = 0; f < source_field.size(); ++f)
       if (source_field[f] >= 0)
-        if (Status s =
-                target.encode_field(static_cast<int>(f), source.field_value(from, source_field[f]), rec);
-            !s.ok())
-          fatal("disk full");
+        check_table_write(
+            target.encode_field(static_cast<int>(f), source.field_value(from, source_field[f]), rec));
     batch.push_back(std::move(rec));
     if (batch.size() == kAppendBatch) flush();
   }
   flush();
-  if (Status s = target.commit_records(today_local(), mark); !s.ok()) fatal("disk full");
+  check_table_write(target.commit_records(today_local(), mark));
   wa.refresh();
   if (wa.eof()) wa.go_end();
 }
@@ -332,8 +339,7 @@ void Database::append_records_of(const Table& source, std::string_view source_na
 void Database::append_blank() {
   WorkArea& wa = area();
   if (!wa.in_use()) fatal("database required");
-  if (Status s = wa.table().append_records({wa.table().blank_record()}, today_local()); !s.ok())
-    fatal("disk full");
+  check_table_write(wa.table().append_records({wa.table().blank_record()}, today_local()));
   wa.refresh();
   wa.go_to(wa.table().record_count());
 }
@@ -343,8 +349,8 @@ void Database::replace(std::string_view name, const Value& value) {
   const int field = field_slot(name);
   if (field < 0 || wa.eof()) return;
   std::string rec(wa.record());
-  if (Status s = wa.table().encode_field(field, value, rec); !s.ok()) fatal("disk full");
-  if (Status s = wa.table().rewrite_record(wa.recno(), rec); !s.ok()) fatal("disk full");
+  check_table_write(wa.table().encode_field(field, value, rec));
+  check_table_write(wa.table().rewrite_record(wa.recno(), rec));
   wa.refresh();
 }
 

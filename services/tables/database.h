@@ -123,6 +123,9 @@ class Database : public Scope {
   void append_records_of(const Table& source, std::string_view source_name, std::uint64_t mark);
   void check_numbers_fit(const Table& source, std::string_view source_name,
                          const std::vector<int>& source_field);
+  // A failed write to a table: a full disk ends the program with "disk
+  // full", any other failure with "write error FILE (code)".
+  void check_table_write(const Status& s);
   void write_index(const IndexFile& index, const std::string& file);
 
   platform::Drives& drives_;

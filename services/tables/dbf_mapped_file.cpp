@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/host_failure.h"
 
 namespace tarsel::tables {
 
@@ -111,16 +112,17 @@ Status MappedFile::read_at(std::uint64_t offset, std::string& out) const {
 }
 
 Status MappedFile::write_at(std::uint64_t offset, std::string_view bytes) {
-  if (!writable_) return Status::IoError("file is read-only", 5);
+  const std::string name = path_.filename().string();
+  if (!writable_) return platform::write_failure(name, path_, EBADF);
   if (faults_ && !bytes.empty()) {
     struct stat st {};
     const bool grows = fstat(fd_, &st) != 0 || offset + bytes.size() > static_cast<std::uint64_t>(st.st_size);
-    if (const int err = faults_->before_write(path_, grows)) return io_failure("write", err);
+    if (const int err = faults_->before_write(path_, grows)) return platform::write_failure(name, path_, err);
   }
   while (!bytes.empty()) {
     const ssize_t n = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return io_failure("write", n < 0 ? errno : ENOSPC);
+    if (n <= 0) return platform::write_failure(name, path_, n < 0 ? errno : ENOSPC);
     bytes.remove_prefix(static_cast<std::size_t>(n));
     offset += static_cast<std::uint64_t>(n);
   }
@@ -128,7 +130,8 @@ Status MappedFile::write_at(std::uint64_t offset, std::string_view bytes) {
 }
 
 Status MappedFile::flush() {
-  if (fd_ >= 0 && writable_ && fdatasync(fd_) != 0) return io_failure("flush", errno);
+  if (fd_ >= 0 && writable_ && fdatasync(fd_) != 0)
+    return platform::write_failure(path_.filename().string(), path_, errno);
   return Status::Ok();
 }
 

@@ -15,19 +15,23 @@ std::string line_with(std::string_view proc_word, std::string_view operation, in
   return out;
 }
 
-}  // namespace
-
-std::string failure_line(std::string_view operation, int statement, std::string_view description) {
-  return line_with("Proc", operation, statement, description);
-}
-
-std::string open_error_text(std::string_view file, int code) {
-  std::string out = "open error ";
+std::string error_text(std::string_view what, std::string_view file, int code) {
+  std::string out(what);
   out += file;
   out += " (";
   out += std::to_string(code);
   out += ')';
   return out;
+}
+
+}  // namespace
+
+std::string open_error_text(std::string_view file, int code) { return error_text("open error ", file, code); }
+
+std::string write_error_text(std::string_view file, int code) { return error_text("write error ", file, code); }
+
+std::string failure_line(std::string_view operation, int statement, std::string_view description) {
+  return line_with("Proc", operation, statement, description);
 }
 
 std::string undefined_identifier_text(std::string_view name) {

@@ -25,6 +25,9 @@ inline constexpr std::string_view kZeroLengthIndexKey = "zero length index key";
 std::string failure_line(std::string_view operation, int statement, std::string_view description);
 // "open error FILE (code)"
 std::string open_error_text(std::string_view file, int code);
+// "write error FILE (code)": a write that failed for another reason than a
+// full disk.
+std::string write_error_text(std::string_view file, int code);
 // "undefined identifier NAME"
 std::string undefined_identifier_text(std::string_view name);
 // "field numeric overflow: TABLE record N, FIELD", for a number of another

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/fresh_file.h"
+#include "platform/host_failure.h"
 #include "services/tables/read_only_map.h"
 
 namespace tarsel::tables {
@@ -295,10 +296,11 @@ void remove_leftover_temps(const std::filesystem::path& path) {
 }  // namespace
 
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
-  const std::string prefix = path.filename().string() + std::string(kTempMarker) + std::to_string(getpid()) + ".";
+  const std::string name = path.filename().string();
+  const std::string prefix = name + std::string(kTempMarker) + std::to_string(getpid()) + ".";
   std::string temp;
   const int fd = platform::create_temporary_beside(path, prefix, temp, 0644);
-  if (fd < 0) return Status::DiskFull("cannot write index " + path.string());
+  if (fd < 0) return platform::open_failure("create", name, path, errno);
   int err = 0;
   auto put_part = [&](const char* from, const char* to) {
     if (!err && faults) err = faults->before_write(path);
@@ -311,21 +313,17 @@ Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults*
   put_part(recnos_, image_.data() + image_.size());
   // The new file reaches the disk before it takes the old one's name, so a
   // crash leaves the old index or the whole new one.
-  const bool synced = !err && ::fsync(fd) == 0;
+  if (!err && ::fsync(fd) != 0) err = errno;
   ::close(fd);
   std::error_code ec;
   if (err) {
     std::filesystem::remove(temp, ec);
-    return Status::DiskFull("cannot write index " + path.string());
-  }
-  if (!synced) {
-    std::filesystem::remove(temp, ec);
-    return Status::IoError("cannot write index " + path.string(), 29);
+    return platform::write_failure(name, path, err);
   }
   std::filesystem::rename(temp, path, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
-    return Status::IoError("cannot replace " + path.string(), 5);
+    return platform::open_failure("replace", name, path, ec.value());
   }
   remove_leftover_temps(path);
   return Status::Ok();

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/dos_error.h"
+#include "platform/host_failure.h"
 
 namespace tarsel::tables {
 namespace {
@@ -86,11 +86,6 @@ bool encode_entry(std::string& out, const std::string& name, const Value& value)
 Date date_of_julian(double julian) {
   if (!std::isfinite(julian) || julian < Date::kFirstDay || julian > Date::kLastDay) return {};
   return Date::from_julian(std::llround(julian));
-}
-
-Status io_status(int err, std::string_view file) {
-  if (err == ENOSPC || err == EDQUOT) return Status::DiskFull(std::string(file));
-  return Status::IoError(std::string(file), platform::dos_error_code(err));
 }
 
 int write_all(int fd, std::string_view bytes, platform::FileFaults& faults,
@@ -183,15 +178,19 @@ Status save_variables(const platform::Drives& drives, const Memory& memory, std:
   if (!target) return Status::IoError(name, 3);
   std::string temp = (target->parent_path() / ("." + target->filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return io_status(errno, name);
+  if (fd < 0) return platform::open_failure("create", name, *target, errno);
   ::fchmod(fd, 0644);
   int err = write_all(fd, encode_variables(memory, pattern), drives.faults(), *target);
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(temp.c_str(), target->c_str()) != 0) err = errno;
   if (err) {
     ::unlink(temp.c_str());
-    return io_status(err, name);
+    return platform::write_failure(name, *target, err);
+  }
+  if (::rename(temp.c_str(), target->c_str()) != 0) {
+    err = errno;
+    ::unlink(temp.c_str());
+    return platform::open_failure("replace", name, *target, err);
   }
   return Status::Ok();
 }

@@ -3,7 +3,10 @@
 // were there before are left as they were, byte for byte.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/program_exit.h"
@@ -44,8 +47,9 @@ struct IndexWriteTest : TableTestEnv {
   }
 };
 
-TEST(IndexWriteFaults, FailedWriteAsksWhetherToContinueAndKeepsTheOldIndex) {
+TEST(IndexWriteFaults, AFullDiskAsksWhetherToContinueAndKeepsTheOldIndex) {
   for (const auto& c : kFaults) {
+    if (c.error != ENOSPC) continue;
     SCOPED_TRACE(c.what);
     IndexWriteTest t;
     const std::string old_index = t.dir.read("NAME.NTX");
@@ -64,6 +68,49 @@ TEST(IndexWriteFaults, FailedWriteAsksWhetherToContinueAndKeepsTheOldIndex) {
     EXPECT_EQ(t.dir.read("NAME.NTX"), old_index);
     EXPECT_EQ(names_in(t.dir.path()), before);
   }
+}
+
+// An I/O error is no full disk: it is named a write error and ends the
+// program with the host's reason, the old index whole.
+TEST(IndexWriteFaults, AnIoErrorIsAWriteErrorThatEndsTheProgram) {
+  for (const auto& c : kFaults) {
+    if (c.error != EIO) continue;
+    SCOPED_TRACE(c.what);
+    IndexWriteTest t;
+    const std::string old_index = t.dir.read("NAME.NTX");
+    const auto before = names_in(t.dir.path());
+    t.drives.faults().fail_writes(c.error, "NAME.NTX", c.writes_before_failure);
+    t.reporter.answer(true);  // never asked
+    try {
+      t.db.build_index("uppe(name)", "NAME");
+      ADD_FAILURE() << "the build went on";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot write " + (t.dir / "NAME.NTX").string() + ": Input/output error");
+    }
+    EXPECT_EQ(t.reporter.lines(), std::vector<std::string>{"Proc CINDEX line 6, write error NAME.NTX (29)"});
+    EXPECT_EQ(t.dir.read("NAME.NTX"), old_index);
+    EXPECT_EQ(names_in(t.dir.path()), before) << "no temporary file is left";
+  }
+}
+
+// An index file that cannot be created is an open failure with its retry,
+// never a full disk (here its temporary name is taken by a directory).
+TEST(IndexWriteFaults, AnIndexThatCannotBeCreatedAsksToRetry) {
+  IndexWriteTest t;
+  const fs::path blocker = t.dir / ("NAME.NTX.tmp" + std::to_string(::getpid()));
+  fs::create_directory(blocker);
+  t.reporter.answer(true);
+  try {
+    t.db.build_index("uppe(name)", "NAME");
+    ADD_FAILURE() << "the build went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot create " + (t.dir / "NAME.NTX").string() + ": Is a directory");
+  }
+  EXPECT_EQ(t.reporter.lines(), (std::vector<std::string>{"Proc CINDEX line 6, open error NAME.NTX (5)",
+                                                          "Proc CINDEX line 6, open error NAME.NTX (5)"}));
+  fs::remove(blocker);
+  t.db.build_index("uppe(name)", "NAME");
+  EXPECT_EQ(t.reporter.lines().size(), 2u);
 }
 
 TEST(IndexWriteFaults, OtherIndexFilesAreWrittenAsUsual) {
@@ -97,7 +144,9 @@ TEST(SavedValuesFaults, FailedWriteIsReportedAndTheOldFileStaysWhole) {
       EXPECT_TRUE(s.ok());
       continue;
     }
-    EXPECT_EQ(s.kind(), c.error == ENOSPC ? Status::Kind::kDiskFull : Status::Kind::kIoError);
+    EXPECT_EQ(s.kind(), c.error == ENOSPC ? Status::Kind::kDiskFull : Status::Kind::kWriteFailed);
+    EXPECT_EQ(s.host_reason(),
+              "cannot write " + (t.dir / "DEFAULT.MEM").string() + ": " + std::strerror(c.error));
     EXPECT_EQ(t.dir.read("DEFAULT.MEM"), old_file);
     EXPECT_EQ(names_in(t.dir.path()), before) << "no temporary file is left";
   }
@@ -129,11 +178,13 @@ TEST(MergeFaults, FailedAppendEndsTheProgramAndTheCatalogueKeepsItsRecords) {
     const char* what;
     int error;
     const char* file;
+    const char* line;
   };
   constexpr Case kCases[] = {
-      {"table full", ENOSPC, "CAT.DBF"},
-      {"memo full", ENOSPC, "CAT.DBT"},
-      {"table I/O error", EIO, "CAT.DBF"},
+      {"table full", ENOSPC, "CAT.DBF", "Proc DBUTILTY line 13, disk full"},
+      {"memo full", ENOSPC, "CAT.DBT", "Proc DBUTILTY line 13, disk full"},
+      {"table I/O error", EIO, "CAT.DBF", "Proc DBUTILTY line 13, write error CAT.DBF (29)"},
+      {"memo I/O error", EIO, "CAT.DBT", "Proc DBUTILTY line 13, write error CAT.DBT (29)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -141,7 +192,7 @@ TEST(MergeFaults, FailedAppendEndsTheProgramAndTheCatalogueKeepsItsRecords) {
     const std::string old_table = t.dir.read("CAT.DBF");
     t.drives.faults().fail_writes(c.error, c.file);
     EXPECT_THROW(t.db.append_from("MORE"), ProgramExit);
-    ASSERT_EQ(t.reporter.lines(), std::vector<std::string>{"Proc DBUTILTY line 13, disk full"});
+    ASSERT_EQ(t.reporter.lines(), std::vector<std::string>{c.line});
     EXPECT_EQ(t.dir.read("CAT.DBF").substr(0, old_table.size() - 1),
               old_table.substr(0, old_table.size() - 1))
         << "the counted records and the header are untouched";
