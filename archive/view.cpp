@@ -2,6 +2,7 @@
 // into the work directory "$.TMP" below the program directory through the
 // child command runner, lists the unpacked files for READFILE to show or
 // print, and empties the work directory again.
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@
 #include "archive/readfile.h"
 #include "archive/safe_names.h"
 #include "archive/saved_defaults.h"
+#include "platform/dos_error.h"
+#include "platform/host_failure.h"
+#include "platform/program_exit.h"
 #include "services/screen/achoice.h"
 
 namespace tarsel::archive {
@@ -30,6 +34,23 @@ namespace setting = catalogue::setting;
 using tables::Value;
 
 constexpr int kSaveStatement = 6;
+constexpr int kWorkDirectoryStatement = 10;
+
+// Creates the work directory when it is missing. One that cannot be created
+// is reported as a file that cannot be opened, with its retry; the refusal
+// ends the program with the host's reason. Something else in its place is
+// refused by the caller.
+void make_work_directory(Context& ctx, const std::string& work) {
+  while (!ISDIR(ctx, work) && app::md(ctx.drives, work) != 0) {
+    const int err = errno;
+    if (ctx.drives.resolve_existing(work)) return;
+    const auto host = ctx.drives.resolve_for_create(work);
+    tables::FailureReporter* reporter = ctx.db.reporter();
+    if (reporter && reporter->retry_open("VIEW", kWorkDirectoryStatement, work, platform::dos_error_code(err)))
+      continue;
+    throw ProgramExit(1, platform::host_reason("create", host.value_or(std::filesystem::path(work)), err));
+  }
+}
 
 // Removes every symbolic link below the current directory (the work
 // directory). A link that an earlier archive left there would let the next
@@ -133,7 +154,7 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
   con.console_on = false;
 
   const std::string work(catalogue::file::kWorkDirectory);
-  if (!ISDIR(ctx, work)) app::md(ctx.drives, work);
+  make_work_directory(ctx, work);
   // Unpacking anywhere but in the work directory could overwrite the
   // catalogue and the program's own files, so without it nothing is unpacked.
   if (app::cd(ctx.drives, work) != 0) {
