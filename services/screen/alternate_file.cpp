@@ -11,6 +11,14 @@
 
 namespace tarsel::screen {
 
+namespace {
+
+Status write_failure_of(const std::filesystem::path& target, int err) {
+  return platform::write_failure(target.filename().string(), target, err);
+}
+
+}  // namespace
+
 std::string AlternateFile::with_default_extension(std::string_view dos_name) {
   const std::size_t sep = dos_name.find_last_of("\\/:");
   const std::string_view last = sep == std::string_view::npos ? dos_name : dos_name.substr(sep + 1);
@@ -57,11 +65,11 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
 Status AlternateFile::put(std::string_view bytes) {
   if (const int err = faults_ ? faults_->before_write(target_) : 0) {
     failed_ = true;
-    return platform::write_failure(target_.filename().string(), target_, err);
+    return write_failure_of(target_, err);
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     failed_ = true;
-    return platform::write_failure(target_.filename().string(), target_, errno);
+    return write_failure_of(target_, errno);
   }
   return Status::Ok();
 }
@@ -82,10 +90,10 @@ Status AlternateFile::close() {
   // incomplete: it is dropped and the old one stays.
   const bool complete = !failed_;
   Status result = complete ? put("\x1A") : Status::Ok();
-  if (std::fflush(file_) != 0 && result.ok() && complete) result = platform::write_failure(target_.filename().string(), target_, errno);
+  if (std::fflush(file_) != 0 && result.ok() && complete) result = write_failure_of(target_, errno);
   if (!temp_.empty() && result.ok() && !failed_ && ::fsync(::fileno(file_)) != 0)
-    result = platform::write_failure(target_.filename().string(), target_, errno);
-  if (std::fclose(file_) != 0 && result.ok() && complete) result = platform::write_failure(target_.filename().string(), target_, errno);
+    result = write_failure_of(target_, errno);
+  if (std::fclose(file_) != 0 && result.ok() && complete) result = write_failure_of(target_, errno);
   file_ = nullptr;
   const bool keep = result.ok() && !failed_;
   if (!temp_.empty()) {

@@ -322,8 +322,9 @@ Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults*
   }
   std::filesystem::rename(temp, path, ec);
   if (ec) {
+    const int rename_error = ec.value();
     std::filesystem::remove(temp, ec);
-    return platform::open_failure("replace", name, path, ec.value());
+    return platform::open_failure("replace", name, path, rename_error);
   }
   remove_leftover_temps(path);
   return Status::Ok();

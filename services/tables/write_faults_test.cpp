@@ -93,22 +93,25 @@ TEST(IndexWriteFaults, AnIoErrorIsAWriteErrorThatEndsTheProgram) {
   }
 }
 
-// An index file that cannot be created is an open failure with its retry,
-// never a full disk (here its temporary name is taken by a directory).
+// An index file that cannot be created or put in place is an open failure
+// with its retry, never a full disk (here a directory stands at its name).
 TEST(IndexWriteFaults, AnIndexThatCannotBeCreatedAsksToRetry) {
   IndexWriteTest t;
-  const fs::path blocker = t.dir / ("NAME.NTX.tmp" + std::to_string(::getpid()));
+  const fs::path blocker = t.dir / "NAME.NTX";
+  fs::remove(blocker);
   fs::create_directory(blocker);
+  testing::write_file(blocker / "inside", "x");
   t.reporter.answer(true);
   try {
     t.db.build_index("uppe(name)", "NAME");
     ADD_FAILURE() << "the build went on";
   } catch (const ProgramExit& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot create " + (t.dir / "NAME.NTX").string() + ": Is a directory");
+    EXPECT_EQ(std::string(e.what()), "cannot replace " + blocker.string() + ": Is a directory");
   }
   EXPECT_EQ(t.reporter.lines(), (std::vector<std::string>{"Proc CINDEX line 6, open error NAME.NTX (5)",
                                                           "Proc CINDEX line 6, open error NAME.NTX (5)"}));
-  fs::remove(blocker);
+  EXPECT_EQ(names_in(t.dir.path()), (std::vector<std::string>{"NAME.NTX", "T.DBF"})) << "no temporary is left";
+  fs::remove_all(blocker);
   t.db.build_index("uppe(name)", "NAME");
   EXPECT_EQ(t.reporter.lines().size(), 2u);
 }
