@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
@@ -14,6 +15,7 @@ namespace tarsel::reports {
 namespace {
 
 constexpr std::string_view kOperation = "DISKLIST";
+constexpr std::string_view kTypeListFile = "TYPELIST.TXT";
 
 struct EntryFields {
   int type, catname, reldate, disknum, description;
@@ -29,7 +31,7 @@ EntryFields find_fields(const tables::Database& db, const FailureSite& site) {
 void open_listing(Context& ctx, const FailureSite& site) {
   for (;;) {
     const Status status = ctx.console.alternate().open(ctx.drives, kTypeListName);
-    if (status.ok() || !retry_create(site, "TYPELIST.TXT", status)) return;
+    if (status.ok() || !retry_create(site, kTypeListFile, status)) return;
   }
 }
 
@@ -41,6 +43,60 @@ void show_group_dot(screen::Console& console) {
   console.console_on = false;
   console.alternate_on = true;
 }
+
+// The entry of the record `scope` stands on (its line and its wrapped
+// description), after the CR LF that begins it.
+void append_entry(const tables::Scope& scope, const EntryFields& fields, std::string& out) {
+  out += kLineBreak;
+  append_entry_prefix(scope.field_bytes(fields.catname), date_or_blank(scope.field_value(fields.reldate)),
+                      number_or_zero(scope.field_value(fields.disknum)), out);
+  ECNPARSE(trim_right(scope.field_bytes(fields.description)), out);
+}
+
+// Writes entries in listing order: a group heading, and its dot on the
+// screen, before the first entry of each type.
+class ListingWriter {
+ public:
+  ListingWriter(screen::Console& console, const FailureSite& site) : console_(console), site_(site) {}
+  // `entries` holds whole entries; `type` is the one that begins at `at`.
+  void write(std::string_view type, std::string_view entries, std::size_t at) {
+    if (!last_type_ || type != *last_type_) {
+      send(entries.substr(from_, at - from_));
+      from_ = at;
+      last_type_ = std::string(type);
+      show_group_dot(console_);
+      send(group_heading(type));
+    }
+  }
+  // The rest of `entries` from the last heading on; the next text starts afresh.
+  void finish(std::string_view entries) {
+    send(entries.substr(from_));
+    from_ = 0;
+  }
+
+ private:
+  void send(std::string_view text) {
+    if (!text.empty()) check_write(site_, kTypeListFile, console_.send(text));
+  }
+  screen::Console& console_;
+  const FailureSite& site_;
+  std::optional<std::string> last_type_;
+  std::size_t from_ = 0;
+};
+
+// The entries of a chunk of records, with the type of each.
+struct EntryChunk {
+  std::string text;
+  struct Start {
+    std::size_t at;
+    std::string type;
+  };
+  std::vector<Start> starts;
+  void clear() {
+    text.clear();
+    starts.clear();
+  }
+};
 
 }  // namespace
 
@@ -63,27 +119,31 @@ void DISKLIST(Context& ctx) {
   db.build_index(kTypeListKey, kScratchIndex);
   open_listing(ctx, site);
   console.alternate_on = true;
-  check_write(site, "TYPELIST.TXT", console.send(type_list_heading(report_title(db))));
+  check_write(site, kTypeListFile, console.send(type_list_heading(report_title(db))));
 
   const EntryFields fields = find_fields(db, site);
-  std::optional<std::string> last_type;
-  std::string entry;
+  ListingWriter writer(console, site);
   db.set_caller(kOperation, 6);
-  for (; !db.eof(); db.skip(1)) {
-    const std::string_view catname = db.field_bytes(fields.catname);
-    if (is_blank(catname)) continue;
-    const std::string_view type = db.field_bytes(fields.type);
-    entry.clear();
-    if (!last_type || type != *last_type) {
-      last_type = std::string(type);
-      show_group_dot(console);
-      entry = group_heading(type);
+  // The entries are made side by side and written in order; a record the
+  // pass could not make is where single steps go on.
+  const auto produce = [&fields](const tables::Scope& record, EntryChunk& chunk) {
+    if (is_blank(record.field_bytes(fields.catname))) return;
+    chunk.starts.push_back({chunk.text.size(), std::string(record.field_bytes(fields.type))});
+    append_entry(record, fields, chunk.text);
+  };
+  const auto consume = [&writer](EntryChunk& chunk) {
+    for (const EntryChunk::Start& start : chunk.starts) writer.write(start.type, chunk.text, start.at);
+    writer.finish(chunk.text);
+  };
+  if (!db.pass<EntryChunk>(produce, consume)) {
+    std::string entry;
+    for (; !db.eof(); db.skip(1)) {
+      if (is_blank(db.field_bytes(fields.catname))) continue;
+      entry.clear();
+      append_entry(db, fields, entry);
+      writer.write(db.field_bytes(fields.type), entry, 0);
+      writer.finish(entry);
     }
-    entry += kLineBreak;
-    append_entry_prefix(catname, date_or_blank(db.field_value(fields.reldate)),
-                        number_or_zero(db.field_value(fields.disknum)), entry);
-    ECNPARSE(trim_right(db.field_bytes(fields.description)), entry);
-    check_write(site, "TYPELIST.TXT", console.send(entry));
   }
   console.console_on = true;
 }

@@ -262,6 +262,15 @@ bool Database::seek(const Value& key) {
   return found;
 }
 
+void Database::go_from(std::size_t position) {
+  guarded([&] { area().go_from(position, *this); });
+}
+
+PassOrder Database::pass_order() {
+  WorkArea& wa = area();
+  return PassOrder{wa.table(), wa.index(), wa.position(), wa.filter(), &memory_, exact_};
+}
+
 void Database::set_filter(std::string_view expression) {
   if (expression.find_first_not_of(' ') == std::string_view::npos) {
     area().set_filter(std::nullopt);

@@ -18,6 +18,7 @@
 #include "platform/drives.h"
 #include "services/tables/failure_reporter.h"
 #include "services/tables/memory.h"
+#include "services/tables/record_pass.h"
 #include "services/tables/scope.h"
 #include "services/tables/work_area.h"
 
@@ -71,6 +72,22 @@ class Database : public Scope {
   void go_to(std::uint32_t recno);
   void skip(long n = 1);
   bool seek(const Value& key);
+  // Stands on the first admitted record at or after a position of the
+  // current order (as a pass over it left off).
+  void go_from(std::size_t position);
+  // A pass over the current work area's order from its current record on,
+  // with its filter, for run_record_pass().
+  PassOrder pass_order();
+  // run_record_pass() from the current record on; afterwards the work area
+  // stands where an ordinary loop of single steps goes on: at the end of
+  // the table when the pass went through (true), else on the position it
+  // stopped at (false).
+  template <class Chunk, class Produce, class Consume>
+  bool pass(Produce&& produce, Consume&& consume, const PassOptions& options = {}) {
+    const std::size_t at = run_record_pass<Chunk>(pass_order(), options, produce, consume);
+    go_from(at);
+    return at == kPassThrough;
+  }
   std::uint32_t recno() const { return area().recno(); }
   std::uint32_t record_count() const { return area().table().record_count(); }
   bool eof() const { return area().eof(); }

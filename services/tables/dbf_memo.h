@@ -37,6 +37,7 @@ class MemoFile {
   std::string_view text_in_map(std::uint32_t block) const;
   // Lets go of the map's pages under `text` (a view from text_in_map()).
   void release(std::string_view text) const;
+  void release_all() const { file_.release(0, file_.size()); }
   // The whole file as mapped.
   std::string_view bytes() const { return file_.bytes(); }
   // False when a memo field names a block past the end of the file.

@@ -32,46 +32,63 @@ std::optional<std::string_view> after_upper_call(std::string_view s) {
   return std::nullopt;
 }
 
+// One part of a join: a field name, alone or in UPPE()/UPPER().
+std::optional<DirectKey::Part> field_part(std::string_view text, const Table& table) {
+  DirectKey::Part part;
+  std::string_view name = trimmed(text);
+  if (const auto inner = after_upper_call(name)) {
+    if (inner->empty() || inner->back() != ')') return std::nullopt;
+    name = trimmed(inner->substr(0, inner->size() - 1));
+    part.upper = true;
+  }
+  if (!is_name(name)) return std::nullopt;
+  part.field = table.field_index(name);
+  if (part.field < 0) return std::nullopt;
+  return part;
+}
+
 }  // namespace
 
 std::optional<DirectKey> direct_key(std::string_view expression, const Table& table) {
   DirectKey key;
-  std::string_view name = trimmed(expression);
-  if (const auto inner = after_upper_call(name)) {
-    if (inner->empty() || inner->back() != ')') return std::nullopt;
-    name = trimmed(inner->substr(0, inner->size() - 1));
-    key.upper = true;
+  for (std::size_t from = 0;;) {
+    const std::size_t plus = expression.find('+', from);
+    const auto part = field_part(expression.substr(from, plus == std::string_view::npos ? plus : plus - from), table);
+    if (!part) return std::nullopt;
+    key.parts.push_back(*part);
+    if (plus == std::string_view::npos) break;
+    from = plus + 1;
   }
-  if (!is_name(name)) return std::nullopt;
-  key.field = table.field_index(name);
-  if (key.field < 0) return std::nullopt;
-  const DbfField& f = table.fields()[static_cast<std::size_t>(key.field)];
-  if (f.type == 'C' && f.length > 0) {
-    key.type = KeyType::kText;
-    key.width = static_cast<std::size_t>(f.length);
-  } else if (f.type == 'D' && !key.upper) {
-    key.type = KeyType::kDate;
-    key.width = kDateWidth;
-  } else {
-    return std::nullopt;
+  for (const DirectKey::Part& part : key.parts) {
+    const DbfField& f = table.fields()[static_cast<std::size_t>(part.field)];
+    if (f.type == 'C' && f.length > 0) {
+      key.width += static_cast<std::size_t>(f.length);
+    } else if (f.type == 'D' && !part.upper && key.parts.size() == 1) {
+      key.type = KeyType::kDate;
+      key.width = kDateWidth;
+    } else {
+      return std::nullopt;
+    }
   }
   return key;
 }
 
 void append_direct_key(const DirectKey& key, const Table& table, std::string_view record, std::string& out) {
-  const std::string_view raw = table.raw_field(record, key.field);
   if (key.type == KeyType::kDate) {
+    const std::string_view raw = table.raw_field(record, key.parts[0].field);
     if (Date::from_dbf(raw).blank())
       out.append(kDateWidth, ' ');
     else
       out.append(raw);
     return;
   }
-  const std::size_t start = out.size();
-  out.append(raw);
-  if (key.upper)
-    for (std::size_t i = start; i < out.size(); ++i)
-      if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+  for (const DirectKey::Part& part : key.parts) {
+    const std::size_t start = out.size();
+    out.append(table.raw_field(record, part.field));
+    if (part.upper)
+      for (std::size_t i = start; i < out.size(); ++i)
+        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+  }
 }
 
 }  // namespace tarsel::tables

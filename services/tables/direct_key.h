@@ -1,6 +1,6 @@
 #pragma once
-// Index keys that are one field of the table, as is or in upper case
-// ("catname", "reldate", "uppe(name)"): the index build reads them straight
+// Index keys that are fields of the table, as they are or in upper case
+// ("catname", "reldate", "uppe(name)", "type+catname"): the index build reads them straight
 // from the record bytes instead of evaluating the expression for each
 // record, with the very bytes the evaluation gives (a text field's stored
 // bytes, a to z upper-cased by uppe(); a date field's eight digits, or
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/tables/index_key.h"
 #include "services/tables/table.h"
@@ -15,14 +16,18 @@
 namespace tarsel::tables {
 
 struct DirectKey {
-  int field = -1;
-  bool upper = false;
+  struct Part {
+    int field = -1;
+    bool upper = false;
+  };
+  std::vector<Part> parts;  // joined in this order
   KeyType type = KeyType::kText;
   std::size_t width = 0;
 };
 
-// The direct form of `expression` on `table`: a character field alone or
-// in UPPE()/UPPER(), or a date field alone; nullopt for anything else.
+// The direct form of `expression` on `table`: character fields, each alone
+// or in UPPE()/UPPER(), joined by "+" ("type+catname"), or a date field
+// alone; nullopt for anything else.
 std::optional<DirectKey> direct_key(std::string_view expression, const Table& table);
 
 // Appends the key of `record` (a record of the table) to `out`.

@@ -34,7 +34,8 @@ class DirectKeyTest : public ::testing::Test {
 };
 
 TEST_F(DirectKeyTest, GivesTheBytesOfTheEvaluatedKeyForEveryRecord) {
-  for (const char* text : {"catname", "name", "uppe(name)", " UPPER( name ) ", "Uppe(catname)", "reldate"}) {
+  for (const char* text : {"catname", "name", "uppe(name)", " UPPER( name ) ", "Uppe(catname)", "reldate",
+                           "name+catname", "uppe(catname) + name"}) {
     const Table& table = env.db.area().table();
     const auto direct = direct_key(text, table);
     ASSERT_TRUE(direct) << text;
@@ -53,7 +54,7 @@ TEST_F(DirectKeyTest, GivesTheBytesOfTheEvaluatedKeyForEveryRecord) {
 }
 
 TEST_F(DirectKeyTest, AnyOtherExpressionIsEvaluated) {
-  for (const char* text : {"uppe(reldate)", "name+catname", "left(name,3)", "disknum", "nofield",
+  for (const char* text : {"uppe(reldate)", "name+reldate", "name+", "+name", "uppe(name+catname)", "left(name,3)", "disknum", "nofield",
                            "uppe(nofield)", "uppe(name", "uppe()", "CAT->name", "dtos(reldate)"})
     EXPECT_FALSE(direct_key(text, env.db.area().table())) << text;
 }

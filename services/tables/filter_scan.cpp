@@ -5,60 +5,10 @@
 #include <mutex>
 #include <thread>
 
+#include "services/tables/record_scope.h"
+
 namespace tarsel::tables {
 namespace {
-
-// The scope a filter copy sees on a worker thread: the fields of one record
-// of the table, read through the maps, and the caller's memory values.
-class RecordScope : public Scope {
- public:
-  RecordScope(const Table& table, Memory& memory, bool exact) : table_(table), memory_(memory), exact_(exact) {}
-
-  void stand_on(std::uint32_t recno) {
-    record_ = table_.record_in_map(recno);
-    if (record_.empty()) record_ = blank_ = table_.blank_record();
-  }
-  // The memo texts read since the last call, as one span of the memo map.
-  std::string_view take_memo_span() {
-    const std::string_view span(memo_from_, static_cast<std::size_t>(memo_to_ - memo_from_));
-    memo_from_ = memo_to_ = nullptr;
-    return span;
-  }
-
-  int field_slot(std::string_view name) const override { return table_.field_index(name); }
-  Value field_value(int slot) const override {
-    if (!is_memo(slot)) return table_.field_value(record_, slot);
-    return Value::text(std::string(field_bytes(slot)));
-  }
-  std::string_view field_bytes(int slot) const override {
-    const std::string_view raw = table_.raw_field(record_, slot);
-    if (!is_memo(slot)) return raw;
-    const std::string_view text = table_.memo_text_in_map(raw);
-    note_memo(text);
-    return text;
-  }
-  unsigned binding_generation() const override { return 1; }
-  Memory& memory() override { return memory_; }
-  const Memory& memory() const override { return memory_; }
-  bool exact() const override { return exact_; }
-
- private:
-  bool is_memo(int slot) const { return table_.fields()[static_cast<std::size_t>(slot)].type == 'M'; }
-  void note_memo(std::string_view text) const {
-    if (text.empty()) return;
-    const char* end = text.data() + text.size();
-    if (!memo_from_ || text.data() < memo_from_) memo_from_ = text.data();
-    if (!memo_to_ || end > memo_to_) memo_to_ = end;
-  }
-
-  const Table& table_;
-  Memory& memory_;
-  bool exact_;
-  std::string_view record_;
-  std::string blank_;
-  mutable const char* memo_from_ = nullptr;
-  mutable const char* memo_to_ = nullptr;
-};
 
 // True when the filter may admit the record: it did, or its test failed.
 bool may_admit(const Expression& filter, RecordScope& scope) {

@@ -1,6 +1,6 @@
 #pragma once
 // Indexes of one table sorted side by side: each key expression that reads
-// one field straight from the records (see direct_key.h) is keyed and
+// its fields straight from the records (see direct_key.h) is keyed and
 // sorted on a thread of its own as soon as this is made, through the
 // table's maps; the caller takes each finished index in its own order and
 // writes it. The keys are the very bytes an ordinary build gives.

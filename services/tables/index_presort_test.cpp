@@ -26,8 +26,8 @@ std::string random_word(std::mt19937& rng) {
 }
 
 // The keys of direct fields, in and out of upper case, and dates, blank
-// ones among them; the last is no direct key and is left to the build.
-const char* const kExpressions[] = {"uppe(name)", "name", "UPPER( name )", "reldate", "name+name"};
+// ones among them, a join; the last is no direct key and is left to the build.
+const char* const kExpressions[] = {"uppe(name)", "name", "UPPER( name )", "reldate", "name+name", "dtos(reldate)"};
 
 TEST(IndexPresortTest, PresortedIndexesAreTheFilesAnOrdinaryBuildWrites) {
   for (unsigned seed = 1; seed <= 6; ++seed) {

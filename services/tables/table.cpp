@@ -118,6 +118,11 @@ void Table::release_records(std::uint32_t first, std::uint32_t last) const {
   dbf_.release(at, static_cast<std::uint64_t>(last - first + 1) * header_.record_length);
 }
 
+void Table::release_maps() const {
+  dbf_.release(0, dbf_.size());
+  memo_.release_all();
+}
+
 void Table::forget_recent_records() {
   recent_recno_.fill(0);
   last_read_ = 0;

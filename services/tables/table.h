@@ -47,6 +47,8 @@ class Table {
   // text from memo_text_in_map(); they come back on the next touch.
   void release_records(std::uint32_t first, std::uint32_t last) const;
   void release_memo_text(std::string_view text) const { memo_.release(text); }
+  // Lets go of every mapped page of both files.
+  void release_maps() const;
   static bool deleted(std::string_view record) { return !record.empty() && record[0] == '*'; }
   std::string_view raw_field(std::string_view record, int field) const;
   // The text of a memo field's memo (empty when none or past the memo file).

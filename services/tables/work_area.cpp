@@ -123,6 +123,12 @@ void WorkArea::go_top(Scope& scope) {
   bof_ = none;
 }
 
+void WorkArea::go_from(std::size_t pos, Scope& scope) {
+  found_ = false;
+  bof_ = false;
+  next_admitted(pos, scope);
+}
+
 void WorkArea::go_bottom(Scope& scope) {
   found_ = false;
   bof_ = false;

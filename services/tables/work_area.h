@@ -49,6 +49,11 @@ class WorkArea {
   // Seeks in the active index; soft seek stands on the next greater key.
   bool seek(const Value& key, bool soft, Scope& scope);
   void go_end();
+  // Stands on the first record at or after position `pos` of the order
+  // that the filter admits (end of table when none).
+  void go_from(std::size_t pos, Scope& scope);
+  // The current record's position in the order; the order's size at the end.
+  std::size_t position() const { return current_position(); }
 
   std::uint32_t recno() const { return recno_; }
   bool eof() const { return eof_; }

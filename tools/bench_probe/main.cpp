@@ -4,6 +4,7 @@
 //   tarsel-bench-probe startup|cindex|lookup DIR [--runs N]
 //   tarsel-bench-probe filter DIR WORD [--runs N]
 //   tarsel-bench-probe next DIR STEPS [--runs N]
+//   tarsel-bench-probe typelist|disklist DIR [--runs N]
 //   tarsel-bench-probe viewer FILE [--runs N]
 //   tarsel-bench-probe rss DIR                  (peak resident MB)
 //   tarsel-bench-probe keys DIR OUT             (the sort baseline's input)
@@ -25,8 +26,8 @@ using namespace tarsel::probe;
 
 int usage() {
   std::fputs(
-      "usage: tarsel-bench-probe startup|cindex|lookup DIR | filter DIR WORD | next DIR STEPS |\n"
-      "       viewer FILE | rss DIR | keys DIR OUT | viewfile FILE BYTES   [--runs N]\n",
+      "usage: tarsel-bench-probe startup|cindex|lookup|typelist|disklist DIR | filter DIR WORD |\n"
+      "       next DIR STEPS | viewer FILE | rss DIR | keys DIR OUT | viewfile FILE BYTES   [--runs N]\n",
       stderr);
   return 2;
 }
@@ -44,6 +45,10 @@ int dispatch(const std::vector<std::string>& a, int runs) {
     repeat(runs, [&] { return cindex_ms(path); });
   else if (what == "lookup")
     repeat(runs, [&] { return name_lookup_ms(path); });
+  else if (what == "typelist")
+    repeat(runs, [&] { return report_ms(path, "1"); });
+  else if (what == "disklist")
+    repeat(runs, [&] { return report_ms(path, "2\r"); });
   else if (what == "viewer")
     repeat(runs, [&] { return viewer_open_and_end_ms(path); });
   else if (what == "rss")

@@ -14,6 +14,7 @@
 #include "app/lookups.h"
 #include "app/main_menu.h"
 #include "indexing/cindex.h"
+#include "reports/creport.h"
 #include "screens/custedit.h"
 #include "services/tables/value.h"
 #include "tools/bench_probe/probe_session.h"
@@ -89,6 +90,12 @@ double name_lookup_ms(const fs::path& dir) {
   auto ctx = started(dir);
   type_keys(*ctx, name_prefix(*ctx) + "\r" + kEsc);
   return milliseconds([&] { until_keys_run_out([&] { app::text_lookup(*ctx, app::kNameLookup); }); });
+}
+
+double report_ms(const fs::path& dir, const std::string& keys) {
+  auto ctx = started(dir);
+  type_keys(*ctx, keys);
+  return milliseconds([&] { until_keys_run_out([&] { reports::CREPORT(*ctx); }); });
 }
 
 double viewer_open_and_end_ms(const fs::path& file) {

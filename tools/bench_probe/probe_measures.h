@@ -22,6 +22,10 @@ double next_record_ms(const fs::path& dir, int steps);
 // Choice 1 with the first letters of a product's name: NAME.NTX made
 // active, the seek, the record screen drawn, Esc.
 double name_lookup_ms(const fs::path& dir);
+// The reports menu carrying out the choice that `keys` make ("1": the
+// type listing; "2\r": the disk list of the library's products), up to the
+// menu drawn again.
+double report_ms(const fs::path& dir, const std::string& keys);
 // The viewer opening `file` and jumping to its end (Ctrl+PgDn), then Esc.
 double viewer_open_and_end_ms(const fs::path& file);
 

@@ -149,12 +149,14 @@ Status write_demo_tables(const std::filesystem::path& dir, const std::vector<Pro
   return write_types_table(dir);
 }
 
-Status write_types_table(const std::filesystem::path& dir) {
+Status write_types_table(const std::filesystem::path& dir) { return write_types_table(dir, demo_file_types()); }
+
+Status write_types_table(const std::filesystem::path& dir, const std::vector<FileType>& types) {
   tables::TableWriter w;
   if (Status s = w.create(dir / "DBTYPES.DBF", {{"TYPE", 'C', 10, 0, 0}, {"DEFINITION", 'M', 10, 0, 0}});
       !s.ok())
     return s;
-  for (const FileType& t : demo_file_types()) {
+  for (const FileType& t : types) {
     w.set("TYPE", Value::text(t.type));
     w.set("DEFINITION", Value::text(t.definition));
     w.add_record();

@@ -25,5 +25,7 @@ std::vector<Product> demo_products(std::size_t count, std::uint64_t seed = 1);
 // TARSEL.DBF/.DBT with these products, and DBTYPES.DBF/.DBT with the types.
 Status write_demo_tables(const std::filesystem::path& dir, const std::vector<Product>& products);
 Status write_types_table(const std::filesystem::path& dir);
+// DBTYPES.DBF/.DBT with these types.
+Status write_types_table(const std::filesystem::path& dir, const std::vector<FileType>& types);
 
 }  // namespace tarsel::demo

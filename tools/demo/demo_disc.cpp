@@ -122,14 +122,28 @@ Status run_zip(const fs::path& archive, const std::vector<fs::path>& files) {
   return Status::Ok();
 }
 
+// The demo's types, or one line of definition for each code of a wider shape.
+namespace {
+
+Status write_large_types_table(const fs::path& cat, generator::Shape shape) {
+  if (shape == generator::Shape::kDemo) return write_types_table(cat);
+  std::vector<FileType> types;
+  for (const std::string& code : generator::type_codes(shape))
+    types.push_back({code, "Programs filed under " + code + "."});
+  return write_types_table(cat, types);
+}
+
+}  // namespace
+
 Status write_demo_disc(const DiscOptions& o) {
   const fs::path cat = o.out / "CAT", archives = o.out / "ARCHIVES";
   if (Status s = fresh_directory(cat); !s.ok()) return s;
   if (o.large > 0) {
     generator::CatalogueOptions large;
     large.records = o.large;
+    large.shape = o.shape;
     if (Status s = generator::write_catalogue(cat / "TARSEL.DBF", large); !s.ok()) return s;
-    if (Status s = write_types_table(cat); !s.ok()) return s;
+    if (Status s = write_large_types_table(cat, o.shape); !s.ok()) return s;
   } else {
     if (Status s = fresh_directory(archives); !s.ok()) return s;
     const std::vector<Product> products = demo_products(o.products);

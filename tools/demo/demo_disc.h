@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "tools/generator/catalogue_generator.h"
 #include "tools/generator/product.h"
 
 namespace tarsel::demo {
@@ -19,6 +20,8 @@ struct DiscOptions {
   std::size_t products = 300;
   // When set: this many generated products and no archives (benchmarks).
   std::uint32_t large = 0;
+  // The shape of the generated products.
+  generator::Shape shape = generator::Shape::kDemo;
 };
 
 Status write_demo_disc(const DiscOptions& options);

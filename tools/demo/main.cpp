@@ -1,6 +1,6 @@
 // tarsel-demo: writes a demo disc for Tarsel.
 //
-//   tarsel-demo --out DIR [--program PATH] [--products N] [--large N]
+//   tarsel-demo --out DIR [--program PATH] [--products N] [--large N [--wide]]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,10 +11,11 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: tarsel-demo --out DIR [--program PATH_TO_TARSEL] [--products N] [--large N]\n"
+    "Usage: tarsel-demo --out DIR [--program PATH_TO_TARSEL] [--products N] [--large N [--wide]]\n"
     "Writes DIR/CAT (catalogue, readme, a link to the program) and DIR/ARCHIVES\n"
     "(a zip archive for most products). --large N writes N generated products\n"
-    "and no archives, for benchmarks.\n";
+    "and no archives, for benchmarks; --wide gives them descriptions of several\n"
+    "KB and 600 type codes.\n";
 
 int usage(int code) {
   std::fwrite(kUsage.data(), 1, kUsage.size(), code ? stderr : stdout);
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
       options.products = n;
     } else if (arg == "--large" && has_value && count_of(argv[++i], n)) {
       options.large = static_cast<std::uint32_t>(n);
+    } else if (arg == "--wide") {
+      options.shape = tarsel::generator::Shape::kWide;
     } else {
       return usage(2);
     }

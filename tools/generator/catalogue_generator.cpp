@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/tables/table_writer.h"
 #include "tools/generator/product.h"
@@ -61,7 +62,8 @@ tables::Date random_date(Random& r) {
                                  1 + static_cast<int>(r.below(28)));
 }
 
-void fill_record(tables::TableWriter& w, Random& r, std::uint32_t recno, const CatalogueOptions& o) {
+void fill_record(tables::TableWriter& w, Random& r, std::uint32_t recno, const CatalogueOptions& o,
+                 const std::vector<std::string>& types) {
   const std::string vendor = std::string(r.pick(kWords)) + " " + std::string(r.pick(kVendorSuffix));
   std::string name =
       std::string(r.pick(kWords)) + std::string(r.pick(kWords)) + " " + digits(r, 1 + r.below(5));
@@ -76,13 +78,14 @@ void fill_record(tables::TableWriter& w, Random& r, std::uint32_t recno, const C
   w.set("WEB", Value::text("www." + web_host(vendor) + ".example.com"));
   w.set("GOODADDRES", Value::text(std::string(1, "YNMU "[r.below(5)])));
   w.set("CATNAME", Value::text(tables::upper_ascii(std::string(r.pick(kWords)).substr(0, 8))));
-  w.set("TYPE", Value::text(std::string(r.pick(kTypes))));
+  w.set("TYPE", Value::text(o.shape == Shape::kDemo ? std::string(r.pick(kTypes)) : types[r.below(kWideTypes)]));
   w.set("PRICE", Value::text("$" + std::to_string(5 + r.below(95)) + ".95"));
   w.set("FILESIZE", Value::number(1000 + r.below(9000000), 8, 0));
   w.set("DISKNUM", Value::number(r.below(1000), 3, 0));
   w.set("RELDATE", Value::date(random_date(r)));
   w.set("ADDDATE", Value::date(random_date(r)));
-  w.set("DESCRIPTIO", Value::text(sentence_text(r, 120 + r.below(240))));
+  w.set("DESCRIPTIO", Value::text(o.shape == Shape::kDemo ? sentence_text(r, 120 + r.below(240))
+                                                          : sentence_text(r, 2000 + r.below(6000))));
   if (o.advert_every && recno % o.advert_every == 0)
     w.set("ADVERT", Value::text(sentence_text(r, 200 + r.below(700))));
   if (o.deleted_every && recno % o.deleted_every == 0) w.set_deleted(true);
@@ -94,11 +97,21 @@ Status write_catalogue(const std::filesystem::path& dbf, const CatalogueOptions&
   tables::TableWriter w;
   if (Status s = w.create(dbf, catalogue_fields(), *tables::Date::from_ymd(2026, 12, 1)); !s.ok()) return s;
   Random r(options.seed);
+  const std::vector<std::string> types = type_codes(options.shape);
   for (std::uint32_t i = 1; i <= options.records; ++i) {
-    fill_record(w, r, i, options);
+    fill_record(w, r, i, options, types);
     w.add_record();
   }
   return w.finish();
+}
+
+std::vector<std::string> type_codes(Shape shape) {
+  if (shape == Shape::kDemo) return std::vector<std::string>(kTypes.begin(), kTypes.end());
+  // "Chess0", "Puzzle0", ... "Chess1", ...: six letters of a word and a number.
+  std::vector<std::string> codes;
+  for (std::uint32_t i = 0; i < kWideTypes; ++i)
+    codes.push_back(std::string(kWords[i % kWords.size()].substr(0, 6)) + std::to_string(i / kWords.size()));
+  return codes;
 }
 
 }  // namespace tarsel::generator

@@ -7,6 +7,7 @@
 // same bytes. Benchmarks use it for a million records; the demo generator
 // for a small catalogue.
 #include <cstdint>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -15,7 +16,14 @@
 
 namespace tarsel::generator {
 
+// The shape of the generated data. kDemo: descriptions of 120 to 360
+// bytes, twelve type codes. kWide: descriptions of 2 to 8 KB and
+// kWideTypes type codes. Both spread the products over disks 0 to 999.
+enum class Shape { kDemo, kWide };
+inline constexpr std::uint32_t kWideTypes = 600;
+
 struct CatalogueOptions {
+  Shape shape = Shape::kDemo;
   std::uint32_t records = 1000;
   std::uint64_t seed = 1;
   // One record in `advert_every` has an ADVERT memo; every record has a
@@ -27,5 +35,9 @@ struct CatalogueOptions {
 
 // Writes `dbf` and its memo file (same base name, ".DBT").
 Status write_catalogue(const std::filesystem::path& dbf, const CatalogueOptions& options);
+
+// The type codes the products of a shape are given, in the order the
+// file-type table of that shape lists them.
+std::vector<std::string> type_codes(Shape shape);
 
 }  // namespace tarsel::generator

@@ -1,0 +1,131 @@
+#include "services/tables/record_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/program_exit.h"
+#include "services/tables/table_test_env.h"
+
+namespace tarsel::tables {
+namespace {
+
+// The record numbers (field SIZE holds each record's own) and the name and
+// memo bytes of the records reached.
+struct Reached {
+  std::vector<int> recnos;
+  std::string bytes;
+  void clear() {
+    recnos.clear();
+    bytes.clear();
+  }
+  void add(const Scope& record) {
+    recnos.push_back(static_cast<int>(record.field_value(record.field_slot("SIZE")).as_double()));
+    bytes += record.field_bytes(record.field_slot("NAME"));
+    bytes += record.field_bytes(record.field_slot("NOTES"));
+  }
+};
+
+Reached by_single_steps(Database& db) {
+  Reached r;
+  for (; !db.eof(); db.skip(1)) r.add(db);
+  return r;
+}
+
+Reached by_pass(Database& db, const PassOptions& options) {
+  Reached all;
+  const bool through = db.pass<Reached>([](const Scope& record, Reached& chunk) { chunk.add(record); },
+                                        [&all](Reached& chunk) {
+                                          all.recnos.insert(all.recnos.end(), chunk.recnos.begin(),
+                                                            chunk.recnos.end());
+                                          all.bytes += chunk.bytes;
+                                        },
+                                        options);
+  EXPECT_TRUE(through);
+  EXPECT_TRUE(db.eof());
+  return all;
+}
+
+void write_random_catalogue(TableTestEnv& env, unsigned seed, std::size_t count) {
+  std::mt19937 rng(seed);
+  std::vector<std::vector<Value>> rows;
+  for (std::size_t r = 1; r <= count; ++r) {
+    std::string name(rng() % 7, 'a');
+    for (char& c : name) c = "aAbBQ"[rng() % 5];
+    rows.push_back({Value::text(name), Value::number(static_cast<double>(r)),
+                    Value::text(rng() % 2 ? name + " notes" : "")});
+  }
+  env.write_table("CAT", {{"NAME", 'C', 6, 0, 0}, {"SIZE", 'N', 5, 0, 0}, {"NOTES", 'M', 10, 0, 0}}, rows);
+  env.db.use("cat");
+}
+
+struct PassCase {
+  const char* what;
+  const char* index;   // key expression, or "" for record order
+  const char* filter;  // "" for none
+  const char* seek;    // a key to start from, or nullptr for the top
+};
+const PassCase kPassCases[] = {
+    {"record order", "", "", nullptr},
+    {"record order, filtered", "", "'A' $ NAME .or. 'b' $ NOTES", nullptr},
+    {"index order", "uppe(name)", "", nullptr},
+    {"index order from a seek", "uppe(name)", "", "AB"},
+    {"index order, filtered, from a seek", "name", "size > 40", "B"},
+};
+
+TEST(RecordPassTest, APassReachesTheRecordsSingleStepsReachInTheirOrder) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    TableTestEnv env;
+    write_random_catalogue(env, seed, 150 + seed * 37);
+    Database& db = env.db;
+    for (const PassCase& c : kPassCases) {
+      if (*c.index) db.build_index(c.index, "ORDER");
+      else db.close_indexes();
+      db.set_filter(c.filter);
+      const auto start = [&] {
+        if (c.seek) {
+          db.set_softseek(true);
+          db.seek(Value::text(c.seek));
+        } else {
+          db.go_top();
+        }
+      };
+      start();
+      const Reached expected = by_single_steps(db);
+      for (std::size_t chunk : {1u, 7u, 64u}) {
+        start();
+        EXPECT_EQ(by_pass(db, PassOptions{4, chunk, 3}).recnos, expected.recnos) << c.what << ", chunk " << chunk;
+        start();
+        EXPECT_EQ(by_pass(db, PassOptions{4, chunk, 3}).bytes, expected.bytes) << c.what << ", chunk " << chunk;
+      }
+    }
+  }
+}
+
+// The filter fails on records from 30 on whose name begins with Q: what
+// comes before is passed, then the failure is reported as single steps
+// report it.
+TEST(RecordPassTest, AFilterThatFailsStopsThePassWhereSingleStepsFail) {
+  TableTestEnv env;
+  write_random_catalogue(env, 9, 120);
+  Database& db = env.db;
+  db.set_filter("size < 30 .or. (substr(name, 1, 1) = 'Q' .and. name + size = '')");
+  db.go_top();
+  Reached before;
+  EXPECT_THROW(db.pass<Reached>([](const Scope& record, Reached& chunk) { chunk.add(record); },
+                                [&before](Reached& chunk) {
+                                  before.recnos.insert(before.recnos.end(), chunk.recnos.begin(),
+                                                       chunk.recnos.end());
+                                },
+                                PassOptions{4, 5, 2}),
+               ProgramExit);
+  std::vector<int> first_29(29);
+  for (int i = 0; i < 29; ++i) first_29[static_cast<std::size_t>(i)] = i + 1;
+  EXPECT_EQ(before.recnos, first_29);
+  EXPECT_GE(db.recno(), 30u);
+  EXPECT_EQ(db.field("NAME").as_text()[0], 'Q');
+  ASSERT_EQ(env.reporter.reports().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarsel::tables

@@ -1,0 +1,67 @@
+#pragma once
+// The scope an expression sees on a worker thread: the fields of one record
+// of a table, read straight through the table's maps (so that several
+// threads read at once), and the memory values of the caller's scope, read
+// only. It remembers the span of the memo map that its reads touched, so
+// that the pages can be let go of behind a pass.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "services/tables/scope.h"
+#include "services/tables/table.h"
+
+namespace tarsel::tables {
+
+class RecordScope : public Scope {
+ public:
+  RecordScope(const Table& table, Memory& memory, bool exact) : table_(table), memory_(memory), exact_(exact) {}
+
+  void stand_on(std::uint32_t recno) {
+    record_ = table_.record_in_map(recno);
+    if (record_.empty()) record_ = blank_ = table_.blank_record();
+  }
+  std::string_view record() const { return record_; }
+  // The memo texts read since the last call, as one span of the memo map.
+  std::string_view take_memo_span() {
+    const std::string_view span(memo_from_, static_cast<std::size_t>(memo_to_ - memo_from_));
+    memo_from_ = memo_to_ = nullptr;
+    return span;
+  }
+
+  int field_slot(std::string_view name) const override { return table_.field_index(name); }
+  Value field_value(int slot) const override {
+    if (!is_memo(slot)) return table_.field_value(record_, slot);
+    return Value::text(std::string(field_bytes(slot)));
+  }
+  std::string_view field_bytes(int slot) const override {
+    const std::string_view raw = table_.raw_field(record_, slot);
+    if (!is_memo(slot)) return raw;
+    const std::string_view text = table_.memo_text_in_map(raw);
+    note_memo(text);
+    return text;
+  }
+  unsigned binding_generation() const override { return 1; }
+  Memory& memory() override { return memory_; }
+  const Memory& memory() const override { return memory_; }
+  bool exact() const override { return exact_; }
+
+ private:
+  bool is_memo(int slot) const { return table_.fields()[static_cast<std::size_t>(slot)].type == 'M'; }
+  void note_memo(std::string_view text) const {
+    if (text.empty()) return;
+    const char* end = text.data() + text.size();
+    if (!memo_from_ || text.data() < memo_from_) memo_from_ = text.data();
+    if (!memo_to_ || end > memo_to_) memo_to_ = end;
+  }
+
+  const Table& table_;
+  Memory& memory_;
+  bool exact_;
+  std::string_view record_;
+  std::string blank_;
+  mutable const char* memo_from_ = nullptr;
+  mutable const char* memo_to_ = nullptr;
+};
+
+}  // namespace tarsel::tables
