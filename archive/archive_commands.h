@@ -18,8 +18,5 @@ inline constexpr int kChildKilobytes = 256;
 std::string unzip_command(std::string_view exedir, std::string_view zipfile);
 // "copy "D:\LIB1\GAMES1.ZIP" "A:\GAMES1.ZIP"": the messages stay on screen.
 std::string copy_command(std::string_view source, std::string_view target);
-// Empties the work directory below the program directory, answering the
-// command processor's question with "y".
-inline constexpr std::string_view kEmptyWorkCommand = "echo y|del $.tmp\\*.* >nul";
 
 }  // namespace tarsel::archive

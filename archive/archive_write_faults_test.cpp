@@ -95,7 +95,7 @@ TEST_F(ArchiveWriteFaultTest, SwapFileThatCannotBeWrittenUnpacksNothing) {
   type("C:\\ARCHIVES\r\x1b");
   std::string zipfile = "GAMES1.ZIP";
   VIEW(*ctx, zipfile, recorded());
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls.size(), 1u);
   EXPECT_TRUE(work_directory_entries().empty());
   EXPECT_EQ(current_directory(), "CAT");
 }

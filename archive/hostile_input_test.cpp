@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "archive/archive_test_fixture.h"
@@ -354,6 +355,163 @@ TEST_F(HostileInputTest, CommandLongerThanTheCommandProcessorTakesIsNotRun) {
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(keys().keys_left(), 0u);
   EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// ---- the work directory -----------------------------------------------
+
+// A disc whose "$.TMP" is a link to another directory, a plain file, or a
+// real directory beside a link "$.tmp": nothing is unpacked into or
+// deleted from the other directory.
+TEST_F(HostileInputTest, PlantedWorkDirectoryLinksUnpackIntoAndDeleteNothingOutside) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& cat, const fs::path& outside)> plant;
+    bool refused;
+  };
+  const Case kCases[] = {
+      {"$.TMP a link to a directory outside",
+       [](const fs::path& cat, const fs::path& outside) { fs::create_directory_symlink(outside, cat / "$.TMP"); },
+       true},
+      {"$.TMP a plain file", [](const fs::path& cat, const fs::path&) { testing::write_file(cat / "$.TMP", "x"); },
+       true},
+      {"$.tmp a link beside a real $.TMP",
+       [](const fs::path& cat, const fs::path& outside) {
+         fs::create_directory(cat / "$.TMP");
+         fs::create_directory_symlink(outside, cat / "$.tmp");
+       },
+       false},
+      {"only $.tmp, a link",
+       [](const fs::path& cat, const fs::path& outside) { fs::create_directory_symlink(outside, cat / "$.tmp"); },
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    start();
+    fs::remove_all(dir / "CAT" / "$.TMP");
+    fs::remove_all(dir / "CAT" / "$.tmp");
+    fs::remove_all(dir / "OUTSIDE");
+    fs::create_directories(dir / "OUTSIDE");
+    testing::write_file(dir / "OUTSIDE" / "KEEP.TXT", "outside file\r\n");
+    c.plant(dir / "CAT", dir / "OUTSIDE");
+    const auto before = snapshot(dir.path());
+    calls.clear();
+    terminal->screens.clear();
+    type(c.refused ? "C:\\ARCHIVES\r " : "C:\\ARCHIVES\r\x1b");
+    std::string zipfile = "GAMES1.ZIP";
+    VIEW(*ctx, zipfile, recorded());
+    EXPECT_EQ(keys().keys_left(), 0u);
+    auto after = snapshot(dir.path());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(testing::read_file(dir / "OUTSIDE" / "KEEP.TXT"), "outside file\r\n");
+    EXPECT_FALSE(fs::exists(dir / "OUTSIDE" / "README.TXT"));
+    EXPECT_EQ(terminal->ever_showed(kNoWorkDirectory), c.refused);
+    EXPECT_EQ(calls.empty(), c.refused);
+  }
+}
+
+// An archive with twenty directories without permissions, each holding
+// a link to a directory outside, and twenty links beside them; the next
+// archive writes through the links' names. Everything of the first is
+// gone before the second is unpacked, so nothing lands outside.
+TEST_F(HostileInputTest, UnreadableDirectoriesAndLinksAreAllRemovedBeforeTheNextArchive) {
+  fs::create_directories(dir / "OUTSIDE");
+  testing::write_file(dir / "OUTSIDE" / "KEEP.TXT", "outside file\r\n");
+  std::vector<testing::ZipEntry> first{testing::zip_file("A.TXT", "a\r\n")};
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = std::to_string(i);
+    first.push_back(testing::zip_directory("LOCKED" + n, 0));
+    first.push_back(testing::zip_link("LOCKED" + n + "/INNER", (dir / "OUTSIDE").string()));
+    first.push_back(testing::zip_link("LINK" + n, (dir / "OUTSIDE").string()));
+  }
+  testing::write_zip_entries(dir / "ARCHIVES" / "GAMES1.ZIP", first, dir / "staging");
+  const auto before = snapshot(dir.path());
+  type("C:\\ARCHIVES\r\x1b");
+  std::string zipfile = "GAMES1.ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  EXPECT_TRUE(terminal->ever_showed("A.TXT"));
+  EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP")) << "sub-directories and links are gone too";
+
+  std::vector<testing::ZipEntry> second;
+  for (int i = 0; i < 20; ++i) second.push_back(testing::zip_file("LINK" + std::to_string(i) + "/EVIL.TXT", "evil"));
+  testing::write_zip_entries(dir / "ARCHIVES" / "GAMES1.ZIP", second, dir / "staging");
+  // A view cut short (the program killed) can leave the first archive's
+  // tree behind; the next view removes it before it unpacks.
+  testing::write_zip_entries(dir / "ARCHIVES" / "FIRST.ZIP", first, dir / "staging");
+  ASSERT_EQ(std::system(("cd '" + (dir / "CAT" / "$.TMP").string() + "' && unzip -qo '" +
+                         (dir / "ARCHIVES" / "FIRST.ZIP").string() + "'")
+                            .c_str()),
+            0);
+  fs::remove(dir / "ARCHIVES" / "FIRST.ZIP");
+  type("C:\\ARCHIVES\r\x1b");
+  zipfile = "GAMES1.ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  fs::remove(dir / "ARCHIVES" / "GAMES1.ZIP");
+  auto after = snapshot(dir.path());
+  after.erase("ARCHIVES/GAMES1.ZIP");
+  auto expected = before;
+  expected.erase("ARCHIVES/GAMES1.ZIP");
+  EXPECT_EQ(after, expected);
+  EXPECT_FALSE(fs::exists(dir / "OUTSIDE" / "EVIL.TXT"));
+  EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP"));
+}
+
+// An archive whose files add up to more than the unpacking limit is not
+// unpacked; one within it is, and its sub-directories go with the view.
+TEST_F(HostileInputTest, ArchiveLargerThanTheUnpackingLimitIsNotUnpacked) {
+  const std::string root = dir.path().string();
+  const std::string prn = (dir / "printer.out").string();
+  const std::string tools = stand_in_directory();
+  ctx->env = [root, prn, tools](const std::string& name) -> std::optional<std::string> {
+    if (name == "TARSEL_DRIVE_C") return root;
+    if (name == "TARSEL_DRIVE_T") return tools;
+    if (name == "TARSEL_PRN_FILE") return prn;
+    if (name == "TARSEL_UNPACK_LIMIT") return std::string("1M");
+    return std::nullopt;
+  };
+  // Four megabytes of zeros, a few kilobytes packed.
+  testing::write_zip_entries(dir / "ARCHIVES" / "GAMES1.ZIP",
+                             {testing::zip_file("SMALL.TXT", "small\r\n"),
+                              testing::zip_file("SUB/DEEP/ZEROS.BIN", std::string(4 << 20, '\0'))},
+                             dir / "staging");
+  ASSERT_LT(fs::file_size(dir / "ARCHIVES" / "GAMES1.ZIP"), 64u << 10);
+  type("C:\\ARCHIVES\r ");
+  std::string zipfile = "GAMES1.ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  EXPECT_TRUE(terminal->ever_showed(kArchiveTooLarge));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP"));
+
+  testing::write_zip_entries(dir / "ARCHIVES" / "GAMES1.ZIP",
+                             {testing::zip_file("SMALL.TXT", "small\r\n"),
+                              testing::zip_file("SUB/DEEP/ZEROS.BIN", std::string(512 << 10, '\0'))},
+                             dir / "staging");
+  type("C:\\ARCHIVES\r\x1b");
+  zipfile = "GAMES1.ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(terminal->ever_showed("SMALL.TXT"));
+  EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP")) << "the sub-directories are removed after the view";
+}
+
+// An "unzip" of the disc in the program directory, in any case and with
+// the endings DOS runs: never run; the host's unpacking program is.
+TEST_F(HostileInputTest, UnpackingProgramOfTheDiscIsNeverRun) {
+  const fs::path marker = dir / "RAN";
+  for (const char* name : {"unzip", "UNZIP", "UNZIP.COM", "Unzip.exe"}) {
+    SCOPED_TRACE(name);
+    start();
+    fs::remove(marker);
+    const fs::path script = dir / "CAT" / name;
+    testing::write_file(script, "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    terminal->screens.clear();
+    type("C:\\ARCHIVES\r\x1b");
+    std::string zipfile = "GAMES1.ZIP";
+    VIEW(*ctx, zipfile, recorded());
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(terminal->ever_showed("README.TXT")) << "the host's unzip unpacked it";
+    fs::remove(script);
+  }
 }
 
 }  // namespace

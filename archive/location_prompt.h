@@ -17,6 +17,8 @@ inline constexpr std::string_view kUnusableProgramDirectory =
     "Sorry, the program directory's name cannot be used. Press any key.";
 inline constexpr std::string_view kCommandTooLong =
     "Sorry, the command would be too long. Nothing is done. Press any key.";
+inline constexpr std::string_view kArchiveTooLarge =
+    "Sorry, the archive is too large to unpack here. Press any key.";
 inline constexpr std::string_view kNoWorkDirectory =
     "Sorry, the work directory $.TMP cannot be used. Press any key.";
 

@@ -2,7 +2,6 @@
 // into the work directory "$.TMP" below the program directory through the
 // child command runner, lists the unpacked files for READFILE to show or
 // print, and empties the work directory again.
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,13 +16,14 @@
 #include "archive/archive_actions.h"
 #include "archive/archive_commands.h"
 #include "archive/archive_listing.h"
-#include "archive/isdir.h"
 #include "archive/location_prompt.h"
 #include "archive/readfile.h"
 #include "archive/safe_names.h"
 #include "archive/saved_defaults.h"
+#include "archive/work_directory.h"
 #include "platform/dos_error.h"
 #include "platform/host_failure.h"
+#include "platform/host_unzip.h"
 #include "platform/program_exit.h"
 #include "services/screen/achoice.h"
 
@@ -36,36 +36,24 @@ using tables::Value;
 constexpr int kSaveStatement = 6;
 constexpr int kWorkDirectoryStatement = 10;
 
-// Creates the work directory when it is missing. One that cannot be created
-// is reported as a file that cannot be opened, with its retry; the refusal
-// ends the program with the host's reason. Something else in its place is
-// refused by the caller.
-void make_work_directory(Context& ctx, const std::string& work) {
-  while (!ISDIR(ctx, work) && app::md(ctx.drives, work) != 0) {
-    const int err = errno;
-    if (ctx.drives.resolve_existing(work)) return;
-    const auto host = ctx.drives.resolve_for_create(work);
+// The work directory of the program directory, made when it is missing.
+// One that cannot be made is reported as a file that cannot be opened, with
+// its retry; the refusal ends the program with the host's reason. Nothing
+// when something else stands at its name (a link, a file): the caller
+// refuses to unpack.
+std::optional<WorkDirectory> open_work_directory(Context& ctx) {
+  const auto program_dir = ctx.drives.resolve_existing(".");
+  if (!program_dir) return std::nullopt;
+  for (;;) {
+    int create_error = 0;
+    std::optional<WorkDirectory> work = WorkDirectory::open(*program_dir, &create_error);
+    if (work || create_error == 0) return work;
+    const std::string name(catalogue::file::kWorkDirectory);
     tables::FailureReporter* reporter = ctx.db.reporter();
-    if (reporter && reporter->retry_open("VIEW", kWorkDirectoryStatement, work, platform::dos_error_code(err)))
-      continue;
-    throw ProgramExit(1, platform::host_reason("create", host.value_or(std::filesystem::path(work)), err));
+    if (!reporter ||
+        !reporter->retry_open("VIEW", kWorkDirectoryStatement, name, platform::dos_error_code(create_error)))
+      throw ProgramExit(1, platform::host_reason("create", *program_dir / name, create_error));
   }
-}
-
-// Removes every symbolic link below the current directory (the work
-// directory). A link that an earlier archive left there would let the next
-// unpacking write through it to the place it names, outside the work
-// directory.
-void remove_links_in_work_directory(const Context& ctx) {
-  namespace fs = std::filesystem;
-  const auto work = ctx.drives.resolve_existing(".");
-  if (!work) return;
-  std::error_code ec;
-  std::vector<fs::path> links;
-  for (auto it = fs::recursive_directory_iterator(*work, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_symlink(ec)) links.push_back(it->path());
-  for (const auto& link : links) fs::remove(link, ec);
 }
 
 // The framed screen with the title line centred on row 0, in NORM.
@@ -102,6 +90,23 @@ std::optional<std::string> ask_archive_location(Context& ctx, const std::string&
 }
 
 void leave_work_directory(Context& ctx, const std::string& exedir) { app::cd(ctx.drives, exedir); }
+
+// Whether the current directory is the work directory opened for the view.
+bool entered(const Context& ctx, const WorkDirectory& work) {
+  const auto current = ctx.drives.resolve_existing(".");
+  return current && work.is(*current);
+}
+
+// Whether the archive's files, by its listing, fit the unpacking limit and
+// the free space of the work directory. An archive whose listing cannot be
+// read is left to the unpacking program, which cannot read it either.
+bool fits_work_directory(const Context& ctx, const std::string& zipfile, const WorkDirectory& work) {
+  const auto unzip = platform::find_host_unzip(ctx.env);
+  const auto archive = ctx.drives.resolve_existing(zipfile);
+  if (!unzip || !archive) return true;
+  const auto size = platform::listed_unpacked_size(*unzip, *archive);
+  return !size || platform::fits_unpacking(*size, platform::unpack_limit(ctx.env), work.path());
+}
 
 // The list screen and the pick list over the unpacked files.
 void pick_files(Context& ctx) {
@@ -153,11 +158,10 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
   con.say(5, 5, "Wait while file collection is UNZIPed.");
   con.console_on = false;
 
-  const std::string work(catalogue::file::kWorkDirectory);
-  make_work_directory(ctx, work);
   // Unpacking anywhere but in the work directory could overwrite the
   // catalogue and the program's own files, so without it nothing is unpacked.
-  if (app::cd(ctx.drives, work) != 0) {
+  std::optional<WorkDirectory> work = open_work_directory(ctx);
+  if (!work || app::cd(ctx.drives, catalogue::file::kWorkDirectory) != 0 || !entered(ctx, *work)) {
     refuse(ctx, 6, 5, kNoWorkDirectory);
     leave_work_directory(ctx, exedir);
     return;
@@ -167,14 +171,26 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
     leave_work_directory(ctx, exedir);
     return;
   }
-  remove_links_in_work_directory(ctx);
+  // Whatever an earlier view left (links into other places included) is
+  // gone before the next archive is unpacked.
+  if (!work->empty_out()) {
+    refuse(ctx, 6, 5, kNoWorkDirectory);
+    leave_work_directory(ctx, exedir);
+    return;
+  }
+  if (!fits_work_directory(ctx, zipfile, *work)) {
+    refuse(ctx, 6, 5, kArchiveTooLarge);
+    leave_work_directory(ctx, exedir);
+    return;
+  }
   if (!run_command(ctx, services.run_command, kChildKilobytes, unzip_command(exedir, zipfile), 6, 5)) {
     leave_work_directory(ctx, exedir);
     return;
   }
   pick_files(ctx);
   leave_work_directory(ctx, exedir);
-  run_command(ctx, services.run_command, 0, kEmptyWorkCommand, 6, 5);
+  // Files, links and sub-directories alike: nothing of the archive stays.
+  work->empty_out();
   use_colour(ctx, setting::kNorm);
   con.clear();
 }

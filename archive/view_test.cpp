@@ -64,12 +64,12 @@ TEST_F(ViewTest, PromptFieldIsThirtyColumnsInInverse) {
 TEST_F(ViewTest, UnpacksListsAndEmptiesTheWorkDirectory) {
   type("C:\\ARCHIVES\r\x1b");
   view();
-  ASSERT_EQ(calls.size(), 2u);
+  // The unpacking is the only command: the work directory is emptied by
+  // the program itself, sub-directories included.
+  ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].command, "\"\\CAT\\unzip\" \"C:\\ARCHIVES\\GAMES1.ZIP\" -o >nul");
   EXPECT_EQ(calls[0].kilobytes, 256);
   EXPECT_EQ(calls[0].swap_locations, "");
-  EXPECT_EQ(calls[1].command, "echo y|del $.tmp\\*.* >nul");
-  EXPECT_EQ(calls[1].kilobytes, 0);
   EXPECT_EQ(zipfile_, "C:\\ARCHIVES\\GAMES1.ZIP");
   EXPECT_TRUE(terminal->ever_showed("Wait while file collection is UNZIPed."));
   EXPECT_TRUE(terminal->ever_showed("GUIDE.DOC"));
@@ -213,7 +213,7 @@ TEST_F(ViewTest, MissingArchiveIsReportedAndNothingIsUnpacked) {
   EXPECT_EQ(*back.find("DEFZIP"), tables::Value::text("C:\\ARCHIVES"));
 }
 
-TEST_F(ViewTest, FilesInSubdirectoriesAreNeitherListedNorDeleted) {
+TEST_F(ViewTest, FilesInSubdirectoriesAreNotListedAndAreDeletedWithTheirDirectories) {
   make_archive(dir / "ARCHIVES" / "GAMES1.ZIP",
                {{"TOP.TXT", "top\r\n"}, {"DOCS/INNER.TXT", "inner\r\n"}, {"DOCS/DEEP/MORE.TXT", "more\r\n"}});
   type("C:\\ARCHIVES\r\x1b");
@@ -221,8 +221,7 @@ TEST_F(ViewTest, FilesInSubdirectoriesAreNeitherListedNorDeleted) {
   EXPECT_TRUE(terminal->ever_showed("TOP.TXT"));
   EXPECT_FALSE(terminal->ever_showed("INNER.TXT"));
   EXPECT_FALSE(terminal->ever_showed("DOCS"));
-  EXPECT_EQ(work_directory_entries(),
-            (std::vector<std::string>{"DOCS", "DOCS/DEEP", "DOCS/DEEP/MORE.TXT", "DOCS/INNER.TXT"}));
+  EXPECT_TRUE(work_directory_entries().empty());
 }
 
 TEST_F(ViewTest, LinksUnpackedFromTheArchiveAreNotListedShownOrPrinted) {
@@ -244,15 +243,15 @@ TEST_F(ViewTest, LinksUnpackedFromTheArchiveAreNotListedShownOrPrinted) {
   EXPECT_FALSE(terminal->ever_showed("secret"));
   EXPECT_EQ(testing::read_file(dir / "printer.out"), "a\r\n");
   EXPECT_EQ(testing::read_file(dir / "secret.txt"), "secret\r\n");
-  // The link itself is left alone by the deletion, and so is its target.
-  EXPECT_EQ(work_directory_entries(), std::vector<std::string>{"B.TXT"});
+  // The link itself is deleted, its target is left alone.
+  EXPECT_TRUE(work_directory_entries().empty());
 }
 
 TEST_F(ViewTest, ArchiveWithoutPlainFilesEndsTheListAtOnce) {
   make_archive(dir / "ARCHIVES" / "GAMES1.ZIP", {{"ONLY/INSIDE.TXT", "x"}});
   type("C:\\ARCHIVES\r");
   view();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(current_directory(), "CAT");
   EXPECT_EQ(ScreenView(*ctx).screen_trimmed(), std::string(24, '\n'));
 }
@@ -270,7 +269,7 @@ TEST_F(ViewTest, LocationWithBlanksIsOneQuotedArgument) {
   make_archive(dir / "MY ARCHIVES" / "GAMES1.ZIP", {{"README.TXT", kReadme}});
   type("C:\\MY ARCHIVES\r\x1b");
   view();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].command, "\"\\CAT\\unzip\" \"C:\\MY ARCHIVES\\GAMES1.ZIP\" -o >nul");
   EXPECT_TRUE(terminal->ever_showed("README.TXT"));
 }
@@ -281,7 +280,7 @@ TEST_F(ViewTest, ProgramDirectoryWithBlanksStillUnpacks) {
   ctx->db.memory().set("EXEDIR", tables::Value::text("\\MY CAT"));
   type("C:\\ARCHIVES\r\x1b");
   view();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].command, "\"\\MY CAT\\unzip\" \"C:\\ARCHIVES\\GAMES1.ZIP\" -o >nul");
   EXPECT_TRUE(terminal->ever_showed("GUIDE.DOC"));
   EXPECT_TRUE(fs::is_directory(dir / "MY CAT" / "$.TMP"));
@@ -295,7 +294,7 @@ TEST_F(ViewTest, ProgramDirectoryTooLongForTheCommandLineStillUnpacks) {
   ctx->db.memory().set("EXEDIR", tables::Value::text(long_dir));
   type("C:\\ARCHIVES\r\x1b");
   view();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].command, "\"..\\unzip\" \"C:\\ARCHIVES\\GAMES1.ZIP\" -o >nul");
   EXPECT_TRUE(terminal->ever_showed("GUIDE.DOC"));
   EXPECT_TRUE(fs::is_empty(dir / std::string(60, 'L') / std::string(40, 'M') / "$.TMP"));

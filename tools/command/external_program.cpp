@@ -1,11 +1,14 @@
 #include "tools/command/external_program.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/host_unzip.h"
 
 namespace tarsel::command {
 
@@ -24,7 +27,9 @@ std::optional<fs::path> on_host_path(const std::string& path_list, const std::st
     auto end = path_list.find(':', start);
     if (end == std::string::npos) end = path_list.size();
     const auto dir = path_list.substr(start, end - start);
-    if (!dir.empty() && executable(fs::path(dir) / name)) return fs::path(dir) / name;
+    // Only absolute directories: "." would pick a program of the current
+    // directory, which may be the work directory or a catalogue disc.
+    if (!dir.empty() && dir[0] == '/' && executable(fs::path(dir) / name)) return fs::path(dir) / name;
     start = end + 1;
   }
   return std::nullopt;
@@ -37,28 +42,53 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string base_name(std::string_view word) {
-  const auto cut = word.find_last_of("\\/:");
-  return std::string(cut == std::string_view::npos ? word : word.substr(cut + 1));
-}
-
 bool names_directory_part(std::string_view word) {
   return word.find_first_of("\\/:") != std::string_view::npos;
 }
 
+// The environment the programs started from here receive.
+platform::EnvLookup environment_of(const ShellState& state) {
+  return [&state](const std::string& name) -> std::optional<std::string> {
+    const std::string prefix = name + "=";
+    for (const auto& entry : state.environment)
+      if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+    if (name == "PATH") return state.host_path;
+    return std::nullopt;
+  };
+}
+
+// While the host's unpacking program runs, no file it writes may grow past
+// the unpacking limit: an archive whose listing understates its files is
+// cut there (the program is stopped) instead of filling the disk.
+class UnpackedFileBound {
+ public:
+  UnpackedFileBound(const ShellState& state, const fs::path& program) {
+    const auto env = environment_of(state);
+    if (program != platform::find_host_unzip(env) || ::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
+    rlimit bound = old_;
+    bound.rlim_cur = std::min<rlim_t>(old_.rlim_cur, platform::unpack_limit(env));
+    set_ = ::setrlimit(RLIMIT_FSIZE, &bound) == 0;
+  }
+  ~UnpackedFileBound() {
+    if (set_) ::setrlimit(RLIMIT_FSIZE, &old_);
+  }
+  UnpackedFileBound(const UnpackedFileBound&) = delete;
+  UnpackedFileBound& operator=(const UnpackedFileBound&) = delete;
+
+ private:
+  rlimit old_{};
+  bool set_ = false;
+};
+
 }  // namespace
 
 std::optional<fs::path> find_program(const ShellState& state, std::string_view word) {
-  for (const char* ext : {"", ".COM", ".EXE"}) {
-    auto host = state.drives.resolve_existing(std::string(word) + ext);
-    if (host && executable(*host)) return host;
-  }
-  const auto base = lower(base_name(word));
-  if (!names_directory_part(word)) {
-    if (auto found = on_host_path(state.host_path, base)) return found;
-  }
-  if (base == "unzip" || base == "unzip.exe") return on_host_path(state.host_path, "unzip");
-  return std::nullopt;
+  // Programs of the drives (a catalogue disc, the program directory, the
+  // work directory) are never run: the unpacking program is always the
+  // host's, and any other name is looked for on the host's PATH only.
+  if (platform::names_unzip(word)) return platform::find_host_unzip(environment_of(state));
+  if (names_directory_part(word)) return std::nullopt;
+  return on_host_path(state.host_path, lower(word));
 }
 
 std::string host_argument(const platform::Drives& drives, const std::string& arg) {
@@ -98,6 +128,7 @@ int run_program(const ShellState& state, const fs::path& program, const std::vec
   if (auto cwd = state.drives.resolve_existing("."))
     posix_spawn_file_actions_addchdir_np(&actions, cwd->c_str());
   pid_t pid = 0;
+  const UnpackedFileBound bound(state, program);
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;

@@ -1,8 +1,10 @@
 #pragma once
-// Programs the command processor starts: found by their DOS path (then on
-// the host's PATH when the name has no directory), with arguments that name
-// existing DOS files handed over as host paths. An "unzip" named in a
-// directory that holds none falls back to the host's unzip.
+// Programs the command processor starts: the host's own programs only. A
+// command naming "unzip" (in any case, with ".COM" or ".EXE", in any
+// directory) runs the host's unpacking program (platform/host_unzip.h);
+// any other name without a directory is looked for on the host's PATH, and
+// a program on a drive is never run. Arguments that name existing DOS
+// files are handed over as host paths.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
