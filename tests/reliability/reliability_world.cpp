@@ -88,4 +88,27 @@ std::map<std::string, std::uint64_t> hash_tree(const fs::path& dir) {
   return out;
 }
 
+std::map<std::string, std::string> digest_tree(const fs::path& dir, const std::vector<std::string>& left_out) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(dir).generic_string();
+    bool skipped = false;
+    for (const auto& prefix : left_out) skipped = skipped || rel.starts_with(prefix);
+    const fs::file_status st = it->symlink_status();
+    if (skipped) {
+      if (fs::is_directory(st)) it.disable_recursion_pending();
+      continue;
+    }
+    if (fs::is_symlink(st))
+      out[rel] = "link to " + fs::read_symlink(it->path()).string();
+    else if (fs::is_regular_file(st))
+      out[rel] = "file " + std::to_string(hash_bytes(testing::read_file(it->path())));
+    else if (fs::is_directory(st))
+      out[rel] = "directory " + std::to_string(static_cast<int>(st.permissions()));
+    else
+      out[rel] = "special";
+  }
+  return out;
+}
+
 }  // namespace tarsel::reliability

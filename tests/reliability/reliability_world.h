@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/headless_terminal.h"
 #include "services/context.h"
@@ -58,6 +59,11 @@ class World {
 // Every plain file under `dir` (relative path with '/') and a hash of its bytes.
 std::map<std::string, std::uint64_t> hash_tree(const fs::path& dir);
 std::uint64_t hash_bytes(std::string_view bytes);
+// Every entry under `dir` as the user would find it changed: a plain
+// file's hash, a link's target, a directory's permissions, a FIFO or
+// device as such; links are not followed. Entries whose relative path
+// starts with one of `left_out` are not listed (nor what is below them).
+std::map<std::string, std::string> digest_tree(const fs::path& dir, const std::vector<std::string>& left_out);
 
 // The directory holding the built programs.
 fs::path binary_dir();

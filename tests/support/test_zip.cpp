@@ -81,7 +81,10 @@ void write_zip_entries(const std::filesystem::path& zip, const std::vector<ZipEn
   }
   fs::create_directories(zip.parent_path());
   fs::remove(zip);
-  const std::string command = "python3 '" + (staging / "make.py").string() + "' '" + zip.string() + "' '" +
+  // The system's own Python starts in a few milliseconds; a version
+  // manager's shim first on PATH takes a good part of a second.
+  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const std::string command = python + " '" + (staging / "make.py").string() + "' '" + zip.string() + "' '" +
                               (staging / "entries").string() + "'";
   const int rc = std::system(command.c_str());
   fs::remove_all(staging);
