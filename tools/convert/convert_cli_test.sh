@@ -1,15 +1,20 @@
 #!/bin/sh
 # Runs tarsel-convert on the fixture catalogue and on broken inputs:
-#   convert_cli_test.sh TARSEL_CONVERT FIXTURE_DIR
+#   convert_cli_test.sh TARSEL_CONVERT FIXTURE_DIR MAN_PAGE
 set -u
 tool=$1
 fixtures=$2
+man_page=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$tool" --help | grep -q '^usage: tarsel-convert' || fail "--help"
 [ "$("$tool" --version)" = "tarsel-convert 0.1.0" ] || fail "--version"
+# --help and the manual page describe the same options.
+help_options=$("$tool" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+man_options=$(sed 's/\\-/-/g' "$man_page" | grep -o -- '--[a-z][a-z-]*' | sort -u)
+[ "$help_options" = "$man_options" ] || fail "--help and the manual page differ: $(echo "$help_options" "$man_options" | tr ' ' '\n' | sort | uniq -u)"
 
 cp "$fixtures/TARSEL.DBF" "$fixtures/TARSEL.DBT" "$dir/"
 cd "$dir" || exit 1
