@@ -27,9 +27,11 @@ TEST(MemoReader, ReadsEachFormWithoutItsFill) {
   EXPECT_EQ(d3.read(1).text, "first memo");
   EXPECT_EQ(d3.read(2).text, "second\r\nline");
 
-  const MemoReader d4 = opened(dir, testing::dbase4_memo_bytes({"dBASE IV memo", "two"}, 64), MemoForm::kDbase4);
+  // The length counts the 8 bytes before the text: a memo that fills its block ends there.
+  const std::string full(56, 'a');
+  const MemoReader d4 = opened(dir, testing::dbase4_memo_bytes({full, "two"}, 64), MemoForm::kDbase4);
   EXPECT_EQ(d4.block_size(), 64u);
-  EXPECT_EQ(d4.read(1).text, "dBASE IV memo");
+  EXPECT_EQ(d4.read(1).text, full);
   EXPECT_EQ(d4.read(2).text, "two");
 
   std::vector<std::uint32_t> at;
