@@ -42,6 +42,12 @@ class ReportFile {
     flush_if_full();
   }
   void flush();
+  // Flushes the buffer, then writes `bytes` from where they are (no copy
+  // into the buffer, for large blocks made elsewhere).
+  void write_block(std::string_view bytes) {
+    flush();
+    write_out(bytes);
+  }
   // Flushes and closes.
   void close();
 

@@ -131,7 +131,7 @@ RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string&
         written.complete = false;
         break;
       }
-      file.write(chunk.text);
+      file.write_block(chunk.text);
       written.rows += chunk.rows;
       written.memos_unread += chunk.memos_unread;
     }
