@@ -53,14 +53,14 @@ Status ReportFile::create(const std::filesystem::path& host, platform::FileFault
   return Status::Ok();
 }
 
-void ReportFile::use_standard_output() {
+void ReportFile::use_descriptor(int fd) {
   if (fd_ >= 0) ::close(fd_);
   drop_temporary();
   buffer_.clear();
   buffer_.reserve(kBufferSize + (kBufferSize >> 2));
-  target_ = "/dev/stdout";
+  target_.clear();
   failed_ = false;
-  fd_ = ::dup(STDOUT_FILENO);
+  fd_ = fd;
 }
 
 void ReportFile::write_out(std::string_view rest) {

@@ -29,8 +29,10 @@ class ReportFile {
   // Creates the file (an existing one is replaced at the close). Writes
   // ask `faults` (when given) whether they are to fail.
   Status create(const std::filesystem::path& host, platform::FileFaults* faults = nullptr);
-  // Writes to the program's standard output instead (left open at the close).
-  void use_standard_output();
+  // Writes to the open descriptor `fd` in place instead (a device or pipe
+  // the caller chose, such as a duplicate of standard output); closed at
+  // the close.
+  void use_descriptor(int fd);
   bool is_open() const { return fd_ >= 0; }
   // The buffer to append to; flushed to the file when it has grown large.
   std::string& buffer() { return buffer_; }

@@ -23,6 +23,16 @@ cd "$dir" || exit 1
 [ "$(tr -cd '\n' <DATABASE.DEL | wc -c)" -eq 60 ] || fail "60 delimited lines"
 [ "$(tail -c 3 DATABASE.DEL | od -An -tx1 | tr -d ' \n')" = "0d0a1a" ] || fail "CR LF then 1Ah"
 "$tool" TARSEL.DBF --delimited -o - | cmp -s - DATABASE.DEL || fail "-o - writes the same bytes to standard output"
+# A device or FIFO named with -o is written in place, never replaced.
+mkfifo pipe
+cat pipe >from_pipe.csv &
+"$tool" TARSEL.DBF --csv -o pipe || fail "csv into a FIFO"
+wait
+[ -p pipe ] || fail "the FIFO was replaced"
+"$tool" TARSEL.DBF --csv | cmp -s - from_pipe.csv || fail "the FIFO got the CSV"
+"$tool" TARSEL.DBF --csv -o /dev/full 2>err && fail "a full device accepted"
+grep -q 'cannot write /dev/full: disk full' err || fail "full device message: $(cat err)"
+[ -c /dev/full ] || fail "/dev/full replaced"
 
 "$tool" tarsel.dbf --columnar --library -o out.col || fail "columnar conversion"
 lines=$(tr -cd '\n' <out.col | wc -c)

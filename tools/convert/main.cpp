@@ -1,7 +1,13 @@
 // tarsel-convert: writes a dBASE-family table as the catalogue's columnar or
 // delimited ASCII file (with the reports menu's code), as UTF-8 CSV, JSON
 // Lines or a SQLite table, or reports what is damaged in it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,11 +61,19 @@ class RecordFilter {
   int disknum_ = -1;
 };
 
-// Opens the output of a text form: the named file (written to a temporary
-// name and renamed when complete), or standard output for "-".
+// Opens the output: standard output for "-"; a device or FIFO that the user
+// names is written in place (-o /dev/null must not replace /dev/null); any
+// other name gets a new file, written to a temporary name and renamed when
+// complete.
 bool open_output(reports::ReportFile& file, const std::string& name) {
-  if (name == "-") {
-    file.use_standard_output();
+  struct stat st {};
+  if (name == "-" || (::stat(name.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))) {
+    const int fd = name == "-" ? ::dup(STDOUT_FILENO) : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      say("cannot open " + name + ": " + std::strerror(errno));
+      return false;
+    }
+    file.use_descriptor(fd);
     return true;
   }
   const Status s = file.create(std::filesystem::absolute(name));

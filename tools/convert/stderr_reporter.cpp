@@ -15,7 +15,7 @@ std::string open_failure_reason(int code) {
     case 5:
       return "access denied";
     case 13:
-      return "damaged: not a readable dBASE III table or memo file";
+      return "damaged";
     default:
       return "error code " + std::to_string(code);
   }
@@ -26,8 +26,7 @@ bool StderrReporter::retry_open(std::string_view, int, std::string_view file, in
   if (file == output_) {
     std::fprintf(stderr, "tarsel-convert: cannot create %s: %s\n", output_.c_str(), reason.c_str());
   } else {
-    std::fprintf(stderr, "tarsel-convert: cannot open table %s (%.*s): %s\n", table_.c_str(),
-                 static_cast<int>(file.size()), file.data(), reason.c_str());
+    std::fprintf(stderr, "tarsel-convert: cannot open %s: %s\n", table_.c_str(), reason.c_str());
   }
   return false;
 }
@@ -38,7 +37,7 @@ bool StderrReporter::retry_printer(std::string_view, int) {
 }
 
 bool StderrReporter::continue_disk_full(std::string_view, int) {
-  std::fprintf(stderr, "tarsel-convert: cannot write the output file: disk full\n");
+  std::fprintf(stderr, "tarsel-convert: cannot write %s: disk full\n", output_.c_str());
   return false;
 }
 

@@ -16,8 +16,8 @@ class StderrReporter : public tables::FailureReporter {
   bool retry_printer(std::string_view operation, int statement) override;
   bool continue_disk_full(std::string_view operation, int statement) override;
   [[noreturn]] void fatal(std::string_view operation, int statement, std::string_view text) override;
-  // Names of output files are shown as they are.
-  void set_output(std::string output) { output_ = std::move(output); }
+  // Names of output files are shown as they were typed ("-": standard output).
+  void set_output(std::string output) { output_ = output.empty() || output == "-" ? "standard output" : std::move(output); }
 
  private:
   std::string table_;
