@@ -12,8 +12,10 @@ inline constexpr std::string_view kVersionText = "tarsel 0.1.0\n";
 inline constexpr std::string_view kUsageText =
     "Usage: tarsel [/M]\n"
     "Start Tarsel from the directory that holds the catalogue (TARSEL.DBF,\n"
-    "TARSEL.DBT and DBTYPES.DBF). The program directory holds the index files\n"
-    "and the saved answers DEFAULT.MEM.\n"
+    "TARSEL.DBT and DBTYPES.DBF). The index files, the saved answers\n"
+    "DEFAULT.MEM and the reports are kept in the program's own directory when\n"
+    "it can be written and the program is not installed, else in a per-user\n"
+    "directory below $TARSEL_HOME (by default ~/.local/state/tarsel).\n"
     "\n"
     "  /M          monochrome colours\n"
     "  --help      show this text and exit\n"

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
   ctx.drives = platform::Drives::from_environment(ctx.env, cwd);
+  // Write failures asked for from outside, as the command processor takes
+  // them: how the failure texts are shown on a real terminal.
+  if (const auto rules = ctx.env(platform::kFailWritesVariable))
+    if (auto faults = platform::FileFaults::from_environment_value(*rules)) ctx.drives.faults() = *faults;
   ctx.printer = platform::Printer::from_environment(ctx.env);
   ctx.terminal = platform::LinuxTerminal::open(ctx.env);
   if (!ctx.terminal) {
