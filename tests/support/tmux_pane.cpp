@@ -121,6 +121,10 @@ std::string TmuxPane::format(const std::string& fmt) const {
   return out;
 }
 
+void TmuxPane::record_output(const std::filesystem::path& file) const {
+  tmux("pipe-pane -o -t e2e " + shell_quoted("cat >> " + shell_quoted(file.string())));
+}
+
 void TmuxPane::resize(int cols, int rows) const {
   tmux("resize-window -t e2e -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

@@ -44,6 +44,9 @@ class TmuxPane {
   // alternate screen is shown) or "#{cursor_flag}" (1 while the cursor is
   // visible), without the line end.
   std::string format(const std::string& fmt) const;
+  // Appends from now on every byte the program sends to the terminal (its
+  // raw output, escape sequences included) to `file`.
+  void record_output(const std::filesystem::path& file) const;
   // Makes the pane's window cols x rows, as a user resizing the terminal.
   void resize(int cols, int rows) const;
   // True once the program has ended.
