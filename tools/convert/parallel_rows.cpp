@@ -80,8 +80,10 @@ void fill_chunks(const Job& job, ChunkQueue& queue) {
   if (!platform::Utf8Decoder::open(job.encoding, decoder).ok()) return queue.stop();
   RecordCells cells(job.source, *decoder, job.cells);
   const std::uint32_t count = job.source.table.record_count();
+  std::size_t expected = 0;  // the text of the chunk before, so that the next seldom grows
   for (std::uint64_t chunk = 0; queue.take(chunk);) {
     Chunk out;
+    out.text.reserve(expected + expected / 8);
     const auto first = static_cast<std::uint32_t>(chunk * job.chunk_records + 1);
     const std::uint32_t last = std::min<std::uint64_t>(count, first + std::uint64_t{job.chunk_records} - 1);
     for (std::uint32_t r = first; r <= last; ++r) {
@@ -92,6 +94,7 @@ void fill_chunks(const Job& job, ChunkQueue& queue) {
       job.rows.append_row(cells, tables::Table::deleted(record), out.text);
       ++out.rows;
     }
+    expected = out.text.size();
     // The chunk's text is a copy: the pages it came from may go.
     job.source.table.release_records(first, last);
     cells.release_memo_pages();
