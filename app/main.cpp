@@ -11,6 +11,7 @@
 #include "app/dbutilty.h"
 #include "app/program_path.h"
 #include "platform/program_exit.h"
+#include "platform/terminal_capability.h"
 #include "platform/terminal_linux.h"
 #include "services/context.h"
 #include "services/screen/screen_failure_reporter.h"
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
   }
   Context ctx;
   ctx.env = platform::process_environment();
+  if (const auto refusal = platform::unusable_terminal(ctx.env("TERM"))) {
+    std::fprintf(stderr, "tarsel: %s\n", refusal->c_str());
+    return 1;
+  }
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
   ctx.drives = platform::Drives::from_environment(ctx.env, cwd);

@@ -98,5 +98,33 @@ TEST(TarselTmuxTest, AnEndOnARefusedRetryLeavesItsReasonOnTheTerminal) {
   EXPECT_NE(tmux.pane().find("TARSEL-EXIT=1"), std::string::npos) << tmux.pane();
 }
 
+// A locale whose character set is not UTF-8: the frame comes through the
+// terminal's line-drawing set, and TERM=dumb
+// is refused before the screen is touched.
+TEST(TarselTmuxTest, AnAsciiLocaleDrawsFramesWithTheLineDrawingSetAndADumbTerminalIsRefused) {
+  if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  testing::TempDir dir;
+  testing::write_small_catalogue(dir.path(), {{.name = "Abcde Chess", .catname = "ABCCHESS"}});
+  fs::create_symlink(testing::built_program("app/tarsel"), dir / "tarsel");
+  {
+    testing::TmuxPane tmux(dir.path(), "LC_ALL=C ./tarsel");
+    ASSERT_TRUE(tmux.shows("Enter selection: R")) << tmux.pane();
+    // tmux keeps the characters of the line-drawing set as their letters:
+    // corner, line, corner; no byte of UTF-8 reaches the terminal.
+    EXPECT_EQ(tmux.row(0).rfind("lqqq", 0), 0u) << tmux.pane();
+    EXPECT_EQ(tmux.row(0).back(), 'k') << tmux.pane();
+    for (unsigned char c : tmux.pane()) ASSERT_LT(c, 0x80) << tmux.pane();
+    tmux.literal("r");
+    ASSERT_TRUE(tmux.ended()) << tmux.pane();
+  }
+  testing::TmuxPane tmux(dir.path(), "TERM=dumb ./tarsel; echo TARSEL-EXIT=$?", 200, 25);
+  ASSERT_TRUE(tmux.ended()) << tmux.pane();
+  EXPECT_NE(tmux.pane().find("tarsel: the terminal (TERM=dumb) cannot place the cursor; start Tarsel in a "
+                             "terminal that can, such as xterm or the Linux console"),
+            std::string::npos)
+      << tmux.pane();
+  EXPECT_NE(tmux.pane().find("TARSEL-EXIT=1"), std::string::npos) << tmux.pane();
+}
+
 }  // namespace
 }  // namespace tarsel::app

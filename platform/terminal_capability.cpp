@@ -30,4 +30,11 @@ bool detect_color_display(const EnvLookup& env) {
   return color_display_for(term, no_color, terminfo_colours());
 }
 
+std::optional<std::string> unusable_terminal(const std::optional<std::string>& term) {
+  if (term && !term->empty() && *term != "dumb") return std::nullopt;
+  const std::string named = term && !term->empty() ? "TERM=" + *term : std::string("no TERM");
+  return "the terminal (" + named +
+         ") cannot place the cursor; start Tarsel in a terminal that can, such as xterm or the Linux console";
+}
+
 }  // namespace tarsel::platform

@@ -18,4 +18,8 @@ std::optional<int> terminfo_colours();
 
 bool detect_color_display(const EnvLookup& env);
 
+// Why the terminal named by TERM cannot show the program's screen, or
+// nothing when it can: TERM=dumb (and no TERM at all) moves no cursor.
+std::optional<std::string> unusable_terminal(const std::optional<std::string>& term);
+
 }  // namespace tarsel::platform

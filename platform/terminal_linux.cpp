@@ -142,13 +142,13 @@ std::unique_ptr<LinuxTerminal> LinuxTerminal::open(const EnvLookup& env) {
   if (!isatty(0) || !isatty(1)) return nullptr;
   termios saved{};
   if (tcgetattr(0, &saved) != 0) return nullptr;
-  std::unique_ptr<LinuxTerminal> t(new LinuxTerminal(0, 1, saved, detect_color_display(env)));
+  std::unique_ptr<LinuxTerminal> t(new LinuxTerminal(0, 1, saved, detect_color_display(env), glyph_set_for(env)));
   t->enter();
   return t;
 }
 
-LinuxTerminal::LinuxTerminal(int in_fd, int out_fd, const termios& saved, bool color)
-    : in_fd_(in_fd), out_fd_(out_fd), saved_(saved), color_(color), renderer_(color) {}
+LinuxTerminal::LinuxTerminal(int in_fd, int out_fd, const termios& saved, bool color, GlyphSet glyphs)
+    : in_fd_(in_fd), out_fd_(out_fd), saved_(saved), color_(color), renderer_(color, glyphs) {}
 
 LinuxTerminal::~LinuxTerminal() { leave(); }
 

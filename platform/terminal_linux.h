@@ -43,7 +43,7 @@ class LinuxTerminal : public Terminal {
   void hold_until_key() override;
 
  private:
-  LinuxTerminal(int in_fd, int out_fd, const termios& saved, bool color);
+  LinuxTerminal(int in_fd, int out_fd, const termios& saved, bool color, GlyphSet glyphs);
   void enter();
   void leave();
   void handle_signal_flags();

@@ -13,7 +13,23 @@ void move_to(std::string& out, int row, int col) {
   out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
 }
 
+constexpr std::string_view kLineDrawingSet = "\x1b(0";
+constexpr std::string_view kAsciiSet = "\x1b(B";
+
 }  // namespace
+
+void TerminalRenderer::append_glyph(std::string& out, std::uint8_t ch, bool& drawing) const {
+  if (glyphs_ == GlyphSet::kUtf8) {
+    append_utf8(out, cp437_to_unicode(ch));
+    return;
+  }
+  const std::optional<char> line = dec_line_drawing(ch);
+  if (line.has_value() != drawing) {
+    out += line ? kLineDrawingSet : kAsciiSet;
+    drawing = line.has_value();
+  }
+  out += line ? *line : nearest_ascii(ch);
+}
 
 std::string TerminalRenderer::attribute_sequence(std::uint8_t attr) const {
   const int fg = attr & 0x0F;
@@ -39,6 +55,7 @@ std::string TerminalRenderer::update(const Cells& cells, CursorState cursor) {
   const bool full = !shown_;
   if (full) out += "\x1b[0m\x1b[2J";
   std::optional<std::uint8_t> current_attr;
+  bool drawing = false;  // the terminal is left in its ASCII set after every update
   int next_row = -1, next_col = -1;  // where the terminal's cursor stands after the last glyph
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
@@ -49,13 +66,14 @@ std::string TerminalRenderer::update(const Cells& cells, CursorState cursor) {
         out += attribute_sequence(cell.attr);
         current_attr = cell.attr;
       }
-      append_utf8(out, cp437_to_unicode(cell.ch));
+      append_glyph(out, cell.ch, drawing);
       next_row = row;
       next_col = col + 1;
       // Writing the last column leaves the cursor in a pending-wrap state; move explicitly next time.
       if (next_col >= kCols) next_row = -1;
     }
   }
+  if (drawing) out += kAsciiSet;
   if (current_attr) out += "\x1b[0m";
   shown_ = cells;
   move_to(out, cursor.row, cursor.col);

@@ -1,13 +1,16 @@
 #pragma once
 // Turns the 80x25 cells into the bytes an ANSI terminal needs to show them:
 // cursor moves, 16-colour SGR attributes and the UTF-8 glyph of every code
-// page 437 character. It remembers what it last sent, so an update carries
-// only the cells that changed.
+// page 437 character (or, for a terminal whose character set is not UTF-8,
+// the line-drawing set and the nearest ASCII: terminal_glyphs.h). It
+// remembers what it last sent, so an update carries only the cells that
+// changed.
 #include <optional>
 #include <string>
 
 #include "platform/cells.h"
 #include "platform/terminal.h"
+#include "platform/terminal_glyphs.h"
 
 namespace tarsel::platform {
 
@@ -15,7 +18,8 @@ class TerminalRenderer {
  public:
   // `color` false draws the attributes as a monochrome adapter shows them:
   // normal, bright, underline (blue foreground), inverse, blank.
-  explicit TerminalRenderer(bool color = true) : color_(color) {}
+  explicit TerminalRenderer(bool color = true, GlyphSet glyphs = GlyphSet::kUtf8)
+      : color_(color), glyphs_(glyphs) {}
 
   // Bytes that bring the terminal from what was sent last to `cells`, and
   // place and show or hide the cursor.
@@ -28,7 +32,12 @@ class TerminalRenderer {
   std::string attribute_sequence(std::uint8_t attr) const;
 
  private:
+  // One cell's character; switches between the line-drawing and the ASCII
+  // set as needed (`drawing` says which is selected).
+  void append_glyph(std::string& out, std::uint8_t ch, bool& drawing) const;
+
   bool color_;
+  GlyphSet glyphs_;
   std::optional<Cells> shown_;
 };
 

@@ -93,8 +93,11 @@ std::string shell_quoted(const std::string& text) {
 
 TmuxPane::TmuxPane(const std::filesystem::path& dir, const std::string& command, int cols, int rows)
     : socket_(unique_socket()) {
-  const std::string script =
-      "cd " + shell_quoted(dir.string()) + " && " + command + "; echo PANE-DONE; sleep 600";
+  // A UTF-8 locale unless the test's environment names one (or the command
+  // sets its own): the program draws its frames with the code page's glyphs.
+  const std::string script = "cd " + shell_quoted(dir.string()) +
+                             " && { [ -n \"${LC_ALL}${LC_CTYPE}${LANG}\" ] || export LANG=C.UTF-8; } && " +
+                             command + "; echo PANE-DONE; sleep 600";
   tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s e2e " +
        shell_quoted(script));
 }
