@@ -87,6 +87,9 @@ class ArchiveTest : public ::testing::Test {
   RecordingTerminal* terminal = nullptr;
   std::vector<CommandCall> calls;
   std::string child_text;  // what the command processor wrote through DOS
+  // Environment settings of the program and its children (such as
+  // TARSEL_UNPACK_LIMIT), taken by the next start().
+  std::map<std::string, std::string> settings;
 
   ArchiveTest() { start(); }
 
@@ -97,10 +100,11 @@ class ArchiveTest : public ::testing::Test {
     const std::string root = dir.path().string();
     const std::string prn = (dir / "printer.out").string();
     const std::string tools = stand_in_directory();
-    ctx->env = [root, prn, tools](const std::string& name) -> std::optional<std::string> {
+    ctx->env = [root, prn, tools, extra = settings](const std::string& name) -> std::optional<std::string> {
       if (name == "TARSEL_DRIVE_C") return root;
       if (name == "TARSEL_DRIVE_T") return tools;
       if (name == "TARSEL_PRN_FILE") return prn;
+      if (auto it = extra.find(name); it != extra.end()) return it->second;
       return std::nullopt;
     };
     ctx->drives = platform::Drives::from_environment(ctx->env, dir.path());
@@ -112,6 +116,7 @@ class ArchiveTest : public ::testing::Test {
     ctx->console.attach(ctx->terminal.get());
     machine::MachineConfig config;
     config.layout.environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "COMSPEC=T:\\tarsel-command"};
+    for (const auto& [name, value] : settings) config.layout.environment.push_back(name + "=" + value);
     ctx->machine = std::make_unique<machine::Machine>(config, ctx->drives);
     ctx->machine->set_text_sink([this](std::string_view text) { child_text += text; });
     declare_settings();

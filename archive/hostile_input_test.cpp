@@ -458,16 +458,8 @@ TEST_F(HostileInputTest, UnreadableDirectoriesAndLinksAreAllRemovedBeforeTheNext
 // An archive whose files add up to more than the unpacking limit is not
 // unpacked; one within it is, and its sub-directories go with the view.
 TEST_F(HostileInputTest, ArchiveLargerThanTheUnpackingLimitIsNotUnpacked) {
-  const std::string root = dir.path().string();
-  const std::string prn = (dir / "printer.out").string();
-  const std::string tools = stand_in_directory();
-  ctx->env = [root, prn, tools](const std::string& name) -> std::optional<std::string> {
-    if (name == "TARSEL_DRIVE_C") return root;
-    if (name == "TARSEL_DRIVE_T") return tools;
-    if (name == "TARSEL_PRN_FILE") return prn;
-    if (name == "TARSEL_UNPACK_LIMIT") return std::string("1M");
-    return std::nullopt;
-  };
+  settings["TARSEL_UNPACK_LIMIT"] = "1M";
+  start();
   // Four megabytes of zeros, a few kilobytes packed.
   testing::write_zip_entries(dir / "ARCHIVES" / "GAMES1.ZIP",
                              {testing::zip_file("SMALL.TXT", "small\r\n"),
@@ -491,6 +483,23 @@ TEST_F(HostileInputTest, ArchiveLargerThanTheUnpackingLimitIsNotUnpacked) {
   EXPECT_EQ(calls.size(), 1u);
   EXPECT_TRUE(terminal->ever_showed("SMALL.TXT"));
   EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP")) << "the sub-directories are removed after the view";
+}
+
+// An archive whose headers say its file is 10 bytes long while its data
+// holds four megabytes: the listing lets it through, and the unpacking
+// program is stopped when the file reaches the limit.
+TEST_F(HostileInputTest, ArchiveThatUnderstatesItsSizeIsCutAtTheUnpackingLimit) {
+  settings["TARSEL_UNPACK_LIMIT"] = "1M";
+  start();
+  testing::ZipEntry zeros = testing::zip_file("ZEROS.BIN", std::string(4 << 20, '\0'));
+  zeros.listed_size = 10;
+  testing::write_zip_entries(dir / "ARCHIVES" / "GAMES1.ZIP", {zeros}, dir / "staging");
+  type("C:\\ARCHIVES\r\x1b");
+  std::string zipfile = "GAMES1.ZIP";
+  VIEW(*ctx, zipfile, recorded());
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(terminal->ever_showed("ZEROS.BIN     1048576")) << "unpacked up to the limit and no further";
+  EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP"));
 }
 
 // An "unzip" of the disc in the program directory, in any case and with

@@ -28,16 +28,28 @@ void write_zip(const std::filesystem::path& zip, const std::map<std::string, std
 namespace {
 
 // Reads "hex-name kind octal-mode hex-bytes" lines and writes the archive.
-constexpr const char* kZipMaker = R"(import sys, zipfile
+constexpr const char* kZipMaker = R"(import struct, sys, zipfile
 kinds = {"f": 0o100000, "d": 0o040000, "l": 0o120000}
+listed = []
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     for line in open(sys.argv[2]):
-        name, kind, mode, data = line.split()
+        name, kind, mode, data, size = line.split()
         info = zipfile.ZipInfo(bytes.fromhex(name).decode("utf-8"), (2026, 12, 1, 12, 0, 0))
         info.create_system = 3
         info.external_attr = ((kinds[kind] | int(mode, 8)) << 16) | (0x10 if kind == "d" else 0)
         info.compress_type = zipfile.ZIP_DEFLATED if kind == "f" else zipfile.ZIP_STORED
         z.writestr(info, bytes.fromhex(data) if data != "-" else b"")
+        listed.append(None if size == "-" else int(size))
+if any(n is not None for n in listed):
+    image = bytearray(open(sys.argv[1], "rb").read())
+    offsets = [i.header_offset for i in zipfile.ZipFile(sys.argv[1]).infolist()]
+    central = image.find(b"PK\x01\x02")
+    for n, offset in zip(listed, offsets):
+        if n is not None:
+            struct.pack_into("<I", image, offset + 22, n)
+            struct.pack_into("<I", image, central + 24, n)
+        central += 46 + sum(struct.unpack_from("<HHH", image, central + 28))
+    open(sys.argv[1], "wb").write(image)
 )";
 
 std::string hex(std::string_view bytes) {
@@ -54,14 +66,14 @@ std::string hex(std::string_view bytes) {
 }  // namespace
 
 ZipEntry zip_file(std::string name, std::string bytes, unsigned mode) {
-  return {std::move(name), ZipEntry::Kind::kFile, std::move(bytes), mode};
+  return {std::move(name), ZipEntry::Kind::kFile, std::move(bytes), mode, {}};
 }
 ZipEntry zip_directory(std::string name, unsigned mode) {
   if (!name.ends_with('/')) name += '/';
-  return {std::move(name), ZipEntry::Kind::kDirectory, "", mode};
+  return {std::move(name), ZipEntry::Kind::kDirectory, "", mode, {}};
 }
 ZipEntry zip_link(std::string name, std::string target) {
-  return {std::move(name), ZipEntry::Kind::kLink, std::move(target), 0777};
+  return {std::move(name), ZipEntry::Kind::kLink, std::move(target), 0777, {}};
 }
 
 void write_zip_entries(const std::filesystem::path& zip, const std::vector<ZipEntry>& entries,
@@ -76,7 +88,8 @@ void write_zip_entries(const std::filesystem::path& zip, const std::vector<ZipEn
       const char kind = e.kind == ZipEntry::Kind::kFile ? 'f' : e.kind == ZipEntry::Kind::kDirectory ? 'd' : 'l';
       char mode[8];
       std::snprintf(mode, sizeof mode, "%o", e.mode & 07777);
-      manifest << hex(e.name) << ' ' << kind << ' ' << mode << ' ' << hex(e.bytes) << '\n';
+      manifest << hex(e.name) << ' ' << kind << ' ' << mode << ' ' << hex(e.bytes) << ' '
+               << (e.listed_size ? std::to_string(*e.listed_size) : "-") << '\n';
     }
   }
   fs::create_directories(zip.parent_path());

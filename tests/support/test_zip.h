@@ -3,7 +3,9 @@
 // contents ("DIR/NAME" puts a file into a subdirectory of the archive).
 // `staging` is a scratch directory, emptied before and removed after.
 #include <filesystem>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct ZipEntry {
   Kind kind = Kind::kFile;
   std::string bytes;  // a file's content, a link's target
   unsigned mode = 0644;
+  // The size the archive's headers give for a file, when they are to lie
+  // about it (the unpacking program writes what the data holds).
+  std::optional<std::uint32_t> listed_size{};
 };
 ZipEntry zip_file(std::string name, std::string bytes, unsigned mode = 0644);
 ZipEntry zip_directory(std::string name, unsigned mode = 0755);
