@@ -78,8 +78,9 @@ TEST_F(CallerContextTest, EarlyReturnAlsoGivesBackStackDataSegmentAndDta) {
 }
 
 // A child that shrinks its block, takes its parent's PSP as current
-// (function 50h), gives it a larger handle table (67h, in memory that is
-// given up) and opens a file into it: under DOS 3.0 and later the runner
+// (function 50h), opens a file into its handle table, gives it a larger one
+// (67h, in memory that is given up) and opens another file into that: under
+// DOS 3.0 and later the runner
 // puts back the PSP's stack field (which EXEC wrote), the table's size and
 // pointer and its contents, so the swap file and the application's own
 // file are read through the application's table again. DOS 2 (which has no
@@ -125,6 +126,11 @@ TEST_F(CallerContextTest, ParentsPspStackFieldAndHandleTableComeBackFromDos3On) 
       set.set_ah(0x50);
       set.bx = psp;
       dos(set);
+      mm.memory().write_text(linear(0x9000), std::string("C:\\OTHER.TXT") + '\0');
+      machine::Regs into_own;  // takes handle 6 of the application's own table
+      into_own.ax = 0x3D00;
+      into_own.ds = 0x9000;
+      EXPECT_EQ(dos(into_own).ax, 6);
       machine::Regs grow;
       grow.set_ah(0x67);
       grow.bx = 40;

@@ -231,6 +231,14 @@ TEST_F(CallTest, ResultCodesOfTheFailuresATestCanProvoke) {
          machine::write_mcb(mm.memory(), mm.layout().free_mcb, {'?', 0, 0x10});
        },
        "", 0, 7},
+      {"chain damaged below the application's block: EXEC fails",
+       [](RunnerFixture&, machine::Machine& mm) {
+         const auto env_mcb = static_cast<std::uint16_t>(mm.layout().environment - 1);
+         auto mcb = machine::read_mcb(mm.memory(), env_mcb);
+         mcb.signature = '#';
+         machine::write_mcb(mm.memory(), env_mcb, mcb);
+       },
+       "", 0, 7},
       {"drive full", [](RunnerFixture&, machine::Machine& mm) { mm.faults().free_clusters = 0; }, "", 0, 10},
       {"drive invalid", [](RunnerFixture&, machine::Machine&) {}, "Q:", 0, 11},
       {"write fails",
@@ -496,6 +504,8 @@ TEST_F(CallTest, IdentificationBlockTellsTheCompanionTheChainAndTheSettings) {
   for (const bool foreign_block : {false, true}) {
     boot();
     if (foreign_block) foreign_block_after_application();
+    // Whatever the block held before is written over in full.
+    m().memory().fill(linear(m().layout().resident_home, resident::kIdentification), 16, 0xEE);
     machine::Companion companion(m());
     EXPECT_EQ(call("", 0, "x"), 0);
     const auto& id = companion.identification();

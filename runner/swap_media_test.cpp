@@ -47,6 +47,7 @@ TEST_F(SwapMediaTest, EachRefusedMediumPassesTheCallOnToTheNext) {
     std::uint8_t ems_version, ems_status;
     bool remove_manager_name;
     std::size_t xms, ems, files;
+    std::uint8_t failing_function = 0;
   } const kCases[] = {
       {"XMS 2.00 is enough", 1024, 1024, 0x0200, 0x40, 0, false, 1, 0, 0},
       {"XMS 1.99 is refused", 1024, 1024, 0x0199, 0x40, 0, false, 0, 1, 0},
@@ -57,6 +58,8 @@ TEST_F(SwapMediaTest, EachRefusedMediumPassesTheCallOnToTheNext) {
       {"EMS too small", 0, 64, 0x0300, 0x40, 0, false, 0, 0, 1},
       {"no expanded memory manager's name", 0, 1024, 0x0300, 0x40, 0, true, 0, 0, 1},
       {"XMS 1.0 and EMS 3.1", 1024, 1024, 0x0100, 0x31, 0, false, 0, 0, 1},
+      {"page map not saved", 0, 1024, 0x0300, 0x40, 0, false, 0, 0, 1, 0x4E},
+      {"no page frame", 0, 1024, 0x0300, 0x40, 0, false, 0, 0, 1, 0x41},
   };
   for (const auto& c : kCases) {
     config.xms_kb = c.xms_kb;
@@ -66,6 +69,7 @@ TEST_F(SwapMediaTest, EachRefusedMediumPassesTheCallOnToTheNext) {
     config.ems_status = c.ems_status;
     boot();
     if (c.remove_manager_name) m().memory().write_text(linear(m().vector(0x67).seg, 0x0A), "EMMXXXX1");
+    m().faults().ems_failing_function = c.failing_function;
     std::size_t xms = 9, ems = 9, files = 9;
     m().faults().during_child = [&](machine::Machine& mm) {
       xms = mm.xms() ? mm.xms()->handles_in_use() : 0;
@@ -106,6 +110,9 @@ TEST_F(SwapMediaTest, ResidentChildsHookOnInt67hIsTakenOutBeforeExpandedMemoryIs
     stay.ax = 0x3100;
     stay.dx = 0x30;
     mm.interrupt(0x21, stay);
+    const auto kept = machine::read_mcb(mm.memory(), static_cast<std::uint16_t>(child - 1));
+    EXPECT_EQ(kept.owner, child) << "a resident program keeps its memory";
+    EXPECT_EQ(kept.size, 0x30);
   };
   EXPECT_EQ(call("", 0, "x"), 0);
   ASSERT_TRUE(m().last_child_end());

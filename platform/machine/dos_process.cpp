@@ -186,7 +186,7 @@ void Machine::dos_exec(Regs& r) {
   const auto parent = current_psp_;
   std::uint16_t env_from = mem_.word(block);
   if (env_from == 0) env_from = mem_.word(linear(parent, psp::kEnvironment));
-  const auto env_bytes = environment_copy(mem_, env_from, name, config_.dos_major);
+  const auto env_bytes = environment_copy(mem_, env_from, name, dos_major_);
   const auto env = allocate_first_fit(mem_, paragraphs_for(env_bytes.size()), parent);
   if (env.error) return fail(env.error);
   const auto program = allocate_largest(mem_, config_.child_paragraphs, parent);
@@ -252,7 +252,7 @@ void Machine::dos_exec(Regs& r) {
   }
   // Under DOS 3.0 and later the caller's stack comes back from its PSP;
   // DOS 2 leaves the child's. No other register is kept.
-  if (config_.dos_major >= 3) {
+  if (dos_major_ >= 3) {
     const auto stack = mem_.far_ptr(linear(parent, psp::kStackSave));
     cpu_.ss = stack.seg;
     cpu_.sp = stack.off;

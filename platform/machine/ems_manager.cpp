@@ -3,6 +3,7 @@
 namespace tarsel::machine {
 
 void EmsManager::call(Regs& r) {
+  if (faults_.ems_failing_function && r.ah() == faults_.ems_failing_function) return r.set_ah(0x80);
   switch (r.ah()) {
     case 0x40:
       r.set_ah(status_);

@@ -18,6 +18,7 @@ struct Faults {
   int xms_writes_before_failure = -1;          // moves into extended memory
   int xms_reads_before_failure = -1;           // moves out of it
   int ems_maps_before_failure = -1;            // function 44h with a logical page
+  std::uint8_t ems_failing_function = 0;       // the manager answers AH = 80h to this function
   int file_writes_before_failure = -1;         // DOS 40h
   int file_reads_before_failure = -1;          // DOS 3Fh
   bool file_close_fails = false;               // DOS 3Eh on a file handle

@@ -131,6 +131,8 @@ Machine::Machine(MachineConfig config, platform::Drives& drives)
     : config_(std::move(config)), drives_(drives), files_(drives) {
   layout_ = lay_out(mem_, config_.layout);
   current_psp_ = layout_.psp;
+  dos_major_ = config_.dos_major;
+  dos_minor_ = config_.dos_minor;
   dta_ = {psp::kTail, layout_.psp};  // DOS's default DTA: the PSP's tail area
   // The application's data and stack segments lie in its program block.
   cpu_.ds = static_cast<std::uint16_t>(layout_.psp + 0x10 + 0x0100);
@@ -313,8 +315,8 @@ void Machine::dos(Regs& r) {
       r.bx = dta_.off;
       return;
     case 0x30:
-      r.set_al(config_.dos_major);
-      r.set_ah(config_.dos_minor);
+      r.set_al(dos_major_);
+      r.set_ah(dos_minor_);
       return;
     case 0x34:
       r.es = addr::kDosSegment;

@@ -133,10 +133,11 @@ class Machine {
   // A key press with these shift flags held: the scan code at port 60h and
   // INT 09h raised, as the keyboard controller does.
   void press_key(std::uint8_t scan, std::uint8_t shift_flags);
-  // What DOS function 30h reports from now on.
+  // The DOS version from now on (as a version-setting tool would make DOS
+  // report it); the configuration keeps the one the machine started with.
   void set_dos_version(std::uint8_t major, std::uint8_t minor) {
-    config_.dos_major = major;
-    config_.dos_minor = minor;
+    dos_major_ = major;
+    dos_minor_ = minor;
   }
   std::uint8_t shift_flags() const { return mem_.byte(linear(addr::kBiosData, addr::kShiftFlagsOffset)); }
   void set_shift_flags(std::uint8_t v) { mem_.set_byte(linear(addr::kBiosData, addr::kShiftFlagsOffset), v); }
@@ -216,6 +217,7 @@ class Machine {
   int keyboard_acks_ = 0, keys_to_bios_ = 0;
   bool ack_raised_ = false;
   std::uint16_t current_psp_ = 0;
+  std::uint8_t dos_major_ = 5, dos_minor_ = 0;
   std::map<int, int> file_users_;  // open file -> handle table entries naming it
   bool in_exec_ = false;
   int running_programs_ = 0;  // programs the child started that have not ended
