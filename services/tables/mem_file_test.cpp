@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "tests/support/planted_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarsel::tables {
@@ -205,6 +206,20 @@ TEST_F(MemFileOnDisk, FailuresKeepTheOldFile) {
   EXPECT_FALSE(save_variables(drives_, sample_memory(), "DEFAULT", "DEF*").ok());
   EXPECT_TRUE(fs::is_directory(dir_.path() / "DEFAULT.MEM"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+// A DEFAULT.MEM that a disc planted as a link to a file of the user's, a
+// second name of one, or a FIFO: the saved answers take the name, and
+// nothing is written through it.
+TEST_F(MemFileOnDisk, PlantedNameIsReplacedNeverWrittenThrough) {
+  for (const testing::Planted kind : testing::kEveryPlanted) {
+    SCOPED_TRACE(testing::describe(kind));
+    const testing::TempDir outside;
+    testing::plant(kind, dir_.path() / "DEFAULT.MEM", outside / "VICTIM");
+    ASSERT_TRUE(save_variables(drives_, sample_memory(), "DEFAULT", "DEF*").ok());
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "VICTIM"));
+    EXPECT_TRUE(testing::own_plain_file(dir_.path() / "DEFAULT.MEM"));
+  }
 }
 
 }  // namespace
