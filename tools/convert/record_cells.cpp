@@ -50,7 +50,7 @@ void RecordCells::decode(std::string_view record) {
     Cell& cell = cells_[i];
     cell = Cell{};
     if (source_.is_null(record, column.field)) continue;
-    decode_field(column, source_.table.raw_field(record, column.field), cell);
+    decode_field(column, source_.value_bytes(record, column.field), cell);
   }
 }
 

@@ -4,7 +4,8 @@
 // stored without their padding, dates as YYYY-MM-DD, timestamps as
 // YYYY-MM-DD HH:MM:SS, logicals as true or false, and null for a blank date,
 // number or logical, a Visual FoxPro null, and a value that is not in dBASE
-// form. Every field is a column except Visual FoxPro's hidden fields and
+// form; a Visual FoxPro varchar (V) as long as its length byte says. Every
+// field is a column except Visual FoxPro's hidden fields and
 // the binary kinds (pictures, OLE objects, varbinary, blobs); memo fields
 // are left out on request.
 #include <cstdint>

@@ -71,6 +71,29 @@ TEST(RecordCells, VisualFoxProFieldsAreDecoded) {
   EXPECT_EQ(texts(cells), (std::vector<std::string>{"", "10", "0.0000", "null", "2.5", "", "null"}));
 }
 
+TEST(RecordCells, VisualFoxProVarcharKeepsItsLengthInItsLastByte) {
+  testing::TempDir dir;
+  testing::ForeignTable t;
+  t.version = 0x32;
+  t.fields = {DbfField{"V", 'V', 6, 0, 0}, DbfField{"N", 'N', 3, 0, 0, kMayBeNull},
+              DbfField{"_NullFlags", '0', 1, 0, 0, tables::kFieldSystem}};
+  // Bit 0: V's length is in its last byte; bit 1: N is null.
+  using namespace std::string_literals;
+  t.records = {" ab\0\0\0\x02  1\x01"s, " abcdef  2\x00"s, " xyz\0\0\x03  3\x03"s};
+  dir.write("V.DBF", testing::foreign_table_bytes(t));
+  SourceTable source;
+  std::string error;
+  ASSERT_TRUE(open_source((dir / "V.DBF").string(), source, error)) << error;
+  std::unique_ptr<platform::Utf8Decoder> decoder;
+  ASSERT_TRUE(platform::Utf8Decoder::open("CP1252", decoder).ok());
+  RecordCells cells(source, *decoder, CellOptions{true, true});
+  const std::vector<std::vector<std::string>> kRows = {{"ab", "1"}, {"abcdef", "2"}, {"xyz", "null"}};
+  for (std::uint32_t r = 1; r <= 3; ++r) {
+    cells.decode(source.table.record(r));
+    EXPECT_EQ(texts(cells), kRows[r - 1]) << r;
+  }
+}
+
 TEST(RecordCells, MemosAreLeftOutOnRequest) {
   VisualFoxProTable t;
   RecordCells cells(t.source, *t.decoder, CellOptions{false, false});

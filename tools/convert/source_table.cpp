@@ -1,5 +1,6 @@
 #include "tools/convert/source_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -29,15 +30,24 @@ bool may_be_null(const SourceTable& t, const tables::DbfField& f) {
 void place_null_bits(SourceTable& t) {
   const auto& fields = t.table.fields();
   t.null_bit.assign(fields.size(), -1);
+  t.length_bit.assign(fields.size(), -1);
   t.null_flags = -1;
   if (!t.version.visual_foxpro) return;
   int bit = 0;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].type == '0') t.null_flags = static_cast<int>(i);
-    if (fields[i].type == 'V' || fields[i].type == 'Q') ++bit;
+    if (fields[i].type == 'V' || fields[i].type == 'Q') t.length_bit[i] = bit++;
     if (may_be_null(t, fields[i])) t.null_bit[i] = bit++;
   }
-  if (t.null_flags < 0) t.null_bit.assign(fields.size(), -1);
+  if (t.null_flags < 0) {
+    t.null_bit.assign(fields.size(), -1);
+    t.length_bit.assign(fields.size(), -1);
+  }
+}
+
+bool flag_set(std::string_view flags, int bit) {
+  const auto byte = static_cast<std::size_t>(bit / 8);
+  return bit >= 0 && byte < flags.size() && (static_cast<unsigned char>(flags[byte]) >> (bit % 8) & 1) != 0;
 }
 
 // The memo file's name as shown when it is missing: in lower case beside a
@@ -57,10 +67,14 @@ bool SourceTable::has_memo_fields() const { return table.header().has_memo_field
 
 bool SourceTable::is_null(std::string_view record, int field) const {
   const int bit = null_bit[static_cast<std::size_t>(field)];
-  if (bit < 0) return false;
-  const std::string_view flags = table.raw_field(record, null_flags);
-  const auto byte = static_cast<std::size_t>(bit / 8);
-  return byte < flags.size() && (static_cast<unsigned char>(flags[byte]) >> (bit % 8) & 1) != 0;
+  return bit >= 0 && flag_set(table.raw_field(record, null_flags), bit);
+}
+
+std::string_view SourceTable::value_bytes(std::string_view record, int field) const {
+  const std::string_view raw = table.raw_field(record, field);
+  const int bit = length_bit[static_cast<std::size_t>(field)];
+  if (bit < 0 || raw.empty() || !flag_set(table.raw_field(record, null_flags), bit)) return raw;
+  return raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
 }
 
 std::optional<fs::path> find_beside(const fs::path& path, const std::string& name) {

@@ -25,10 +25,14 @@ struct SourceTable {
   bool unsupported = false;     // the failure is a version not read here
   int null_flags = -1;          // the hidden _NullFlags field, -1 when none
   std::vector<int> null_bit;    // per field: its bit in _NullFlags, -1 when it cannot be null
+  std::vector<int> length_bit;  // per V field: the bit that says its length is in its last byte
 
   bool has_memo_fields() const;
   // True when `field` of `record` holds the null value.
   bool is_null(std::string_view record, int field) const;
+  // The bytes of `field` of `record` that hold its value: a Visual FoxPro
+  // varchar (V) whose length bit is set keeps its length in its last byte.
+  std::string_view value_bytes(std::string_view record, int field) const;
 };
 
 // Opens `typed`. On failure returns false with `error` set to the message
