@@ -391,7 +391,11 @@ TEST_F(PerUserStartUpTest, AnInstalledProgramKeepsItsFilesInTheCataloguesOwnPerU
 TEST_F(PerUserStartUpTest, AProgramPathOnNoDriveUsesThePerUserDirectoryNeverARoot) {
   // The program's host path, as argument 0 holds it when no drive names it.
   testing::TempDir elsewhere;
-  auto ctx = start_per_user(home(), cat(), (elsewhere / "tarsel").string(), /*installed=*/false);
+  const std::string program = (elsewhere / "tarsel").string();
+  // Read as a DOS path, "/t" and "\\" would name a directory of drive C: that
+  // exists and can be written.
+  fs::create_directories(c_.path() / program.substr(1, 1));
+  auto ctx = start_per_user(home(), cat(), program, /*installed=*/false);
   const fs::path own = per_user_dir(home());
   ASSERT_FALSE(own.empty());
   EXPECT_TRUE(fs::exists(own / "NAME.NTX"));

@@ -69,6 +69,23 @@ TEST_F(ArchiveWriteFaultTest, IoErrorForTheSavedAnswersIsAWriteErrorThatEndsTheP
   EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(ArchiveWriteFaultTest, SavedAnswersThatCannotBePutInPlaceAreAnOpenErrorWithItsRetry) {
+  fs::remove(dir / "CAT" / "DEFAULT.MEM");
+  fs::create_directories(dir / "CAT" / "DEFAULT.MEM" / "inside");  // a directory at its name
+  reporter.answer(true);
+  type("C:\\ARCHIVES\r");
+  std::string zipfile = "GAMES1.ZIP";
+  try {
+    VIEW(*ctx, zipfile, recorded());
+    ADD_FAILURE() << "the view went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot replace " + (dir / "CAT" / "DEFAULT.MEM").string() + ": Is a directory");
+  }
+  EXPECT_EQ(reporter.lines(), (std::vector<std::string>{"Proc VIEW line 6, open error DEFAULT.MEM (5)",
+                                                        "Proc VIEW line 6, open error DEFAULT.MEM (5)"}));
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(ArchiveWriteFaultTest, CopyOntoAFailingDiskLeavesTheOlderCopyAsItWas) {
   for (int error : {ENOSPC, EIO}) {
     SCOPED_TRACE(error);
