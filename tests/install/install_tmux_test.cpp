@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 constexpr const char* kMenuPrompt = "Enter selection:";
 constexpr const char* kRecordKeys = "N,PgDn,CR-Next";
+// Waits are generous: the whole suite runs these beside many other tests.
+constexpr int kWaitMs = 15000;
 
 bool as_root() { return ::geteuid() == 0; }
 
@@ -174,9 +176,9 @@ class InstalledTarselTest : public ::testing::Test {
   }
   void quit_from_menu() {
     pane_->keys("Escape");
-    ASSERT_TRUE(pane_->shows(kMenuPrompt)) << pane_->pane();
+    ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
     pane_->literal("r");
-    ASSERT_TRUE(pane_->ended()) << pane_->pane();
+    ASSERT_TRUE(pane_->ended(kWaitMs)) << pane_->pane();
     EXPECT_NE(pane_->pane().find("TARSEL-EXIT=0"), std::string::npos) << pane_->pane();
     EXPECT_EQ(pane_->format("#{alternate_on}"), "0") << "the terminal is given back";
   }
@@ -193,7 +195,7 @@ TEST_F(InstalledTarselTest, OnAReadOnlyCatalogueLooksUpViewsAndCopiesWithEveryth
   const auto prefix_before = snapshot(prefix());
 
   start(cat());
-  ASSERT_TRUE(pane_->shows(kMenuPrompt, 15000)) << pane_->pane();
+  ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
   const fs::path own = per_user_dir();
   ASSERT_FALSE(own.empty()) << "one per-user directory";
   EXPECT_NE(own.filename().string().find("disc_CAT-"), std::string::npos) << own;
@@ -204,34 +206,34 @@ TEST_F(InstalledTarselTest, OnAReadOnlyCatalogueLooksUpViewsAndCopiesWithEveryth
 
   // A name look-up.
   pane_->literal("1");
-  ASSERT_TRUE(pane_->shows("Enter first few letters of the program's name:")) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("Enter first few letters of the program's name:", kWaitMs)) << pane_->pane();
   pane_->literal(lower(product->name.substr(0, kTypedLetters)));
   pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows("Name " + product->name)) << product->name << "\n" << pane_->pane();
-  ASSERT_TRUE(pane_->shows(kRecordKeys)) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("Name " + product->name, kWaitMs)) << product->name << "\n" << pane_->pane();
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
 
   // The archive view lists the archive and shows its first file.
   pane_->keys("V");
-  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:")) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
   pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows("Highlight file with cursor control")) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("Highlight file with cursor control", kWaitMs)) << pane_->pane();
   pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows("Press <Esc> to quit reading, <PgUp><PgDn> to move.")) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("Press <Esc> to quit reading, <PgUp><PgDn> to move.", kWaitMs)) << pane_->pane();
   pane_->keys("Escape");
-  ASSERT_TRUE(pane_->shows("Highlight file with cursor control")) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("Highlight file with cursor control", kWaitMs)) << pane_->pane();
   pane_->keys("Escape");
-  ASSERT_TRUE(pane_->shows(kRecordKeys)) << pane_->pane();
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
   EXPECT_TRUE(fs::is_directory(own / "$.TMP"));
   EXPECT_TRUE(fs::exists(own / "DEFAULT.MEM"));
 
   // The copy lands at the typed place.
   pane_->keys("C");
-  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:")) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
   pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows("be copied? A:")) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("be copied? A:", kWaitMs)) << pane_->pane();
   pane_->literal((root_ / "out").string());
   pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows(kRecordKeys)) << pane_->pane();
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
   EXPECT_EQ(testing::read_file(root_ / "out" / (product->catname + ".ZIP")),
             testing::read_file(archives() / (product->catname + ".ZIP")));
 
@@ -245,10 +247,10 @@ TEST_F(InstalledTarselTest, AMergeBatchOnAReadOnlyCatalogueIsNotMergedAndStays) 
   make_read_only(root_ / "disc");
   const auto disc_before = snapshot(root_ / "disc");
   start(cat());
-  ASSERT_TRUE(pane_->shows("The catalogue is read-only: MORERECS.DBF is not merged. Press a key.", 15000))
+  ASSERT_TRUE(pane_->shows("The catalogue is read-only: MORERECS.DBF is not merged. Press a key.", kWaitMs))
       << pane_->pane();
   pane_->literal(" ");
-  ASSERT_TRUE(pane_->shows(kMenuPrompt, 15000)) << pane_->pane();
+  ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
   quit_from_menu();
   EXPECT_EQ(snapshot(root_ / "disc"), disc_before);
 }
@@ -285,7 +287,7 @@ TEST_F(InstalledTarselTest, EachFailureIsNamedForWhatItIs) {
     if (k.unwritable_state) {
       // The per-user directory the start would make, there already but closed.
       start(cat());
-      ASSERT_TRUE(pane_->shows(kMenuPrompt, 15000)) << pane_->pane();
+      ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
       quit_from_menu();
       for (const auto& e : fs::directory_iterator(per_user_dir())) fs::remove_all(e.path());
       fs::permissions(per_user_dir(), fs::perms(0500));
@@ -295,11 +297,11 @@ TEST_F(InstalledTarselTest, EachFailureIsNamedForWhatItIs) {
     // A failure that asks waits on row 0; one that ends the program at once
     // leaves its reason on standard error only.
     if (*k.answer) {
-      ASSERT_TRUE(pane_->shows(k.row0, 15000)) << pane_->pane();
+      ASSERT_TRUE(pane_->shows(k.row0, kWaitMs)) << pane_->pane();
       EXPECT_NE(pane_->row(0).find(k.row0), std::string::npos) << pane_->pane();
       pane_->literal(k.answer);
     }
-    ASSERT_TRUE(pane_->ended()) << pane_->pane();
+    ASSERT_TRUE(pane_->ended(kWaitMs)) << pane_->pane();
     if (k.from_catalogue) per_user = per_user_dir().string();
     std::string expected = std::string("tarsel: ") + k.stderr_text;
     if (const auto at = expected.find("PERUSER"); at != std::string::npos) expected.replace(at, 7, per_user);
