@@ -175,7 +175,6 @@ class InstalledTarselTest : public ::testing::Test {
     pane_ = std::make_unique<testing::TmuxPane>(dir, command, 200, 25);
   }
   void quit_from_menu() {
-    pane_->keys("Escape");
     ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
     pane_->literal("r");
     ASSERT_TRUE(pane_->ended(kWaitMs)) << pane_->pane();
@@ -236,6 +235,7 @@ TEST_F(InstalledTarselTest, OnAReadOnlyCatalogueLooksUpViewsAndCopiesWithEveryth
   ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
   EXPECT_EQ(testing::read_file(root_ / "out" / (product->catname + ".ZIP")),
             testing::read_file(archives() / (product->catname + ".ZIP")));
+  pane_->keys("Escape");
 
   quit_from_menu();
   EXPECT_EQ(snapshot(root_ / "disc"), disc_before) << "nothing of the disc changed";
