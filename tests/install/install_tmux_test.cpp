@@ -3,8 +3,9 @@
 // directory made read-only, and the installed tarsel run there in tmux as a
 // user who cannot write the prefix (as root: the user nobody, through
 // setpriv). The indexes go to the per-user directory, a name look-up, an
-// archive view and a copy work, the exit gives the terminal back, and no
-// file of the catalogue directory or the prefix changes. Then the failure
+// archive view, a copy, a listing and a conversion work, the exit gives the
+// terminal back, and no file of the catalogue directory or the prefix
+// changes. Then a merge batch on the read-only catalogue, and the failure
 // texts, each with its case.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -237,7 +238,21 @@ TEST_F(InstalledTarselTest, OnAReadOnlyCatalogueLooksUpViewsAndCopiesWithEveryth
             testing::read_file(archives() / (product->catname + ".ZIP")));
   pane_->keys("Escape");
 
+  // A listing and a conversion go to the per-user directory too.
+  ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
+  pane_->keys("0");
+  ASSERT_TRUE(pane_->shows("Reports and Conversion Menu", kWaitMs)) << pane_->pane();
+  pane_->keys("1");
+  pane_->keys("4");
+  ASSERT_TRUE(pane_->shows("Include only products in Library (L), or all products (A)?", kWaitMs))
+      << pane_->pane();
+  pane_->keys("A");
+  ASSERT_TRUE(pane_->lacks("Include only products", kWaitMs)) << pane_->pane();
+  ASSERT_TRUE(pane_->shows("Reports and Conversion Menu", kWaitMs)) << pane_->pane();
+  pane_->keys("R");
+
   quit_from_menu();
+  for (const char* f : {"TYPELIST.TXT", "DATABASE.DEL"}) EXPECT_TRUE(fs::exists(own / f)) << f;
   EXPECT_EQ(snapshot(root_ / "disc"), disc_before) << "nothing of the disc changed";
   EXPECT_EQ(snapshot(prefix()), prefix_before) << "nothing of the prefix changed";
 }
