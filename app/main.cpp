@@ -15,6 +15,7 @@
 #include "platform/terminal_linux.h"
 #include "services/context.h"
 #include "services/screen/screen_failure_reporter.h"
+#include "services/tables/failure_text.h"
 
 namespace {
 
@@ -33,10 +34,20 @@ RunEnd run(Context& ctx, const std::vector<std::string>& arguments) {
   }
 }
 
+// Closes the tables and the alternate file, which is put in place when it
+// is whole, and gives the terminal back. An alternate file dropped because
+// a write failed (here or after a yes to go on) is noted on standard error,
+// where the line stays readable after the program's screen is gone.
 void close_everything(Context& ctx) {
   ctx.db.close_all();
-  (void)ctx.console.alternate().close();
+  screen::AlternateFile& alternate = ctx.console.alternate();
+  const bool open = alternate.is_open();
+  (void)alternate.close();
   ctx.terminal.reset();  // the terminal as it was before the program started
+  if (open && alternate.dropped()) {
+    const std::string note = tables::incomplete_file_text(alternate.name(), alternate.old_kept());
+    std::fprintf(stderr, "tarsel: %s\n", note.c_str());
+  }
 }
 
 }  // namespace

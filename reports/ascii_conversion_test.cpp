@@ -107,8 +107,11 @@ TEST(AsciiConversion, FullDiskAsksWhetherToContinue) {
   const FailureSite site{&f.reporter, "CREPORT", 40};
   f.reporter.answer(true);
   EXPECT_EQ(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, path, site, &full), 8u);
-  ASSERT_EQ(f.reporter.reports().size(), 1u);
+  ASSERT_EQ(f.reporter.reports().size(), 2u);
   EXPECT_EQ(f.reporter.lines()[0], "proc CREPORT line 40, disk full");
+  // Going on wrote a file that lost bytes: the close drops it and says so.
+  EXPECT_EQ(f.reporter.lines()[1], "DATABASE.COL is incomplete: no file was written.");
+  EXPECT_FALSE(f.exists("DATABASE.COL"));
 
   // Any other answer ends the program.
   EXPECT_THROW(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, path, site, &full),

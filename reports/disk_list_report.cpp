@@ -10,6 +10,7 @@ namespace tarsel::reports {
 namespace {
 
 void open_list(Context& ctx, const FailureSite& site) {
+  close_alternate(ctx.console.alternate(), site);  // the type listing's file
   for (;;) {
     const Status status = ctx.console.alternate().open(ctx.drives, kDiskListName);
     if (status.ok() || !retry_create(site, kDiskListName, status)) return;
@@ -53,7 +54,7 @@ void write_disk_list(Context& ctx, std::string_view operation) {
   }
   db.close_indexes();
   console.alternate_on = false;
-  check_write(site, kDiskListName, console.alternate().close());
+  close_alternate(console.alternate(), site);
 }
 
 }  // namespace tarsel::reports

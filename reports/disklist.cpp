@@ -29,6 +29,7 @@ EntryFields find_fields(const tables::Database& db, const FailureSite& site) {
 }
 
 void open_listing(Context& ctx, const FailureSite& site) {
+  close_alternate(ctx.console.alternate(), site);  // an earlier listing's file
   for (;;) {
     const Status status = ctx.console.alternate().open(ctx.drives, kTypeListName);
     if (status.ok() || !retry_create(site, kTypeListFile, status)) return;

@@ -26,4 +26,14 @@ void check_write(const FailureSite& site, std::string_view file, const Status& s
   continue_after_full_disk(site, status);
 }
 
+void note_incomplete(const FailureSite& site, std::string_view file, bool old_kept) {
+  if (site.reporter) site.reporter->note_incomplete(file, old_kept);
+}
+
+void close_alternate(screen::AlternateFile& file, const FailureSite& site) {
+  if (!file.is_open()) return;
+  check_write(site, file.name(), file.close());
+  if (file.dropped()) note_incomplete(site, file.name(), file.old_kept());
+}
+
 }  // namespace tarsel::reports

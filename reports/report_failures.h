@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "services/screen/alternate_file.h"
 #include "services/tables/failure_reporter.h"
 
 namespace tarsel::reports {
@@ -25,5 +26,12 @@ void continue_after_full_disk(const FailureSite& site, const Status& status);
 // A failed write of `file`: a full disk asks whether to continue, any other
 // failure ends the program; nothing for an ok status.
 void check_write(const FailureSite& site, std::string_view file, const Status& status);
+// A file dropped at its close because a write failed and the user went on:
+// the note says so, and whether the old file was kept.
+void note_incomplete(const FailureSite& site, std::string_view file, bool old_kept);
+// Closes the alternate file (nothing when none is open) as any other
+// report file: a write that fails at the close is handled as check_write()
+// does, and a file dropped as incomplete is noted.
+void close_alternate(screen::AlternateFile& file, const FailureSite& site);
 
 }  // namespace tarsel::reports

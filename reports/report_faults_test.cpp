@@ -44,6 +44,13 @@ struct FaultsFixture : test::ReportsFixture {
       if (r.kind == testing::RecordingReporter::Kind::kDiskFull && r.operation == operation) return true;
     return false;
   }
+  // The notes on files dropped as incomplete, in order.
+  std::vector<std::string> notes() const {
+    std::vector<std::string> out;
+    for (const auto& r : reporter.reports())
+      if (r.kind == testing::RecordingReporter::Kind::kIncomplete) out.push_back(r.line);
+    return out;
+  }
 };
 
 struct ReportCase {
@@ -143,6 +150,52 @@ TEST(ReportFaults, NoToTheQuestionEndsTheProgramAndTheOldFileStays) {
     EXPECT_TRUE(f.is_old(c.file));
     EXPECT_TRUE(f.stray_files().empty());
   }
+}
+
+// After "Continue? Y" the report went on, but at the close the new file was
+// thrown away without a word: the user took the old file for the new one.
+TEST(ReportFaults, GoingOnAfterAFailedWriteIsToldAtTheCloseThatTheFileIsIncomplete) {
+  for (const bool old_there : {true, false}) {
+    for (const auto& c : kReports) {
+      SCOPED_TRACE(std::string(c.file) + (old_there ? " over an old file" : " as a new file"));
+      FaultsFixture f;
+      if (!old_there) fs::remove(f.dir / c.file);
+      f.ctx->drives.faults().fail_writes(ENOSPC, c.file);
+      for (int i = 0; i < 200; ++i) f.reporter.answer(true);
+      ASSERT_TRUE(f.run(std::string(c.keys) + "R"));
+      ASSERT_FALSE(f.reporter.reports().empty());
+      const std::string note = std::string(c.file) + (old_there ? " is incomplete: the old file was kept."
+                                                                : " is incomplete: no file was written.");
+      EXPECT_EQ(f.notes(), std::vector<std::string>{note});
+      EXPECT_EQ(f.reporter.reports().back().line, note) << "the note comes last, at the close";
+      EXPECT_EQ(f.exists(c.file), old_there);
+    }
+  }
+}
+
+// The type listing's file is closed, with its 1Ah byte, when the disk list
+// opens its own: a failure of that last write was dropped there unseen.
+TEST(ReportFaults, FailureClosingTheTypeListingIsAskedAboutAsAnyOtherWrite) {
+  FaultsFixture f;
+  // The heading and the six listed entries go through; the 1Ah fails.
+  f.ctx->drives.faults().fail_writes(ENOSPC, "TYPELIST.TXT", 7);
+  ASSERT_TRUE(f.run("1R"));
+  ASSERT_TRUE(f.reporter.reports().empty()) << f.reporter.lines().front();
+  f.reporter.answer(true);
+  ASSERT_TRUE(f.run("2AR"));
+  EXPECT_EQ(f.reporter.lines(), (std::vector<std::string>{"proc CREPORT line 21, disk full",
+                                                          "TYPELIST.TXT is incomplete: the old file was kept."}));
+  EXPECT_TRUE(f.is_old("TYPELIST.TXT"));
+  EXPECT_EQ(f.read("DISKLIST.TXT"), test::disk_list_golden());
+  EXPECT_TRUE(f.stray_files().empty());
+
+  // No ends the program there, the old file kept.
+  FaultsFixture g;
+  g.ctx->drives.faults().fail_writes(ENOSPC, "TYPELIST.TXT", 7);
+  ASSERT_TRUE(g.run("1R"));
+  testing::headless(*g.ctx).type("2AR");
+  EXPECT_THROW(CREPORT(*g.ctx), ProgramExit);
+  EXPECT_TRUE(g.is_old("TYPELIST.TXT"));
 }
 
 TEST(ReportFaults, OtherFilesAreWrittenAsUsual) {

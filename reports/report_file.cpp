@@ -90,17 +90,24 @@ void ReportFile::close() {
   fd_ = -1;
   const int sync_error = temp_.empty() || failed_ || ::fsync(fd) == 0 ? 0 : errno;
   const int close_error = ::close(fd) != 0 ? errno : 0;
-  if (sync_error || close_error) {
-    drop_temporary();
-    report_write_failure(sync_error ? sync_error : close_error);
+  int close_failure = sync_error ? sync_error : close_error;
+  if (temp_.empty()) {  // standard output: nothing to put in place
+    if (close_failure) report_write_failure(close_failure);
     return;
   }
-  // A file that lost bytes is not put in the old one's place.
-  if (temp_.empty()) return;
-  if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) == 0)
-    temp_.clear();
-  else
-    drop_temporary();
+  if (!failed_ && !close_failure) {
+    if (::rename(temp_.c_str(), target_.c_str()) == 0) {
+      temp_.clear();
+      return;
+    }
+    close_failure = errno;
+  }
+  // A file that lost bytes is not put in the old one's place; the user,
+  // who went on after the failure, is told so.
+  drop_temporary();
+  if (close_failure) report_write_failure(close_failure);
+  struct stat st {};
+  note_incomplete(site_, shown_name(), ::lstat(target_.c_str(), &st) == 0);
 }
 
 }  // namespace tarsel::reports

@@ -6,7 +6,8 @@
 // program with "write error FILE (code)". The bytes go to a temporary
 // file beside the named one, which replaces the named file at the close
 // only when every write succeeded, so an existing file is replaced by a
-// complete new one or kept as it was.
+// complete new one or kept as it was; a file dropped that way is noted at
+// the close. A failure of the close itself is asked about as a full disk.
 #include <filesystem>
 #include <string>
 #include <string_view>

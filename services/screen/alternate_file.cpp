@@ -33,14 +33,18 @@ Status AlternateFile::open(const platform::Drives& drives, std::string_view dos_
   const std::string name = with_default_extension(dos_name);
   std::optional<std::filesystem::path> host = drives.resolve_for_create(name);
   if (!host) return Status::NotFound("path not found " + name, 3);
-  return open_host(*host, &drives.faults());
+  Status opened = open_host(*host, &drives.faults());
+  name_ = name;
+  return opened;
 }
 
 Status AlternateFile::open_host(const std::filesystem::path& host, platform::FileFaults* faults) {
   Status closed = close();
   target_ = host;
   faults_ = faults;
+  name_ = host.filename().string();
   failed_ = false;
+  dropped_ = false;
   struct stat st {};
   const bool exists = ::lstat(host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return platform::create_failure(host, EISDIR);
@@ -98,11 +102,15 @@ Status AlternateFile::close() {
   const bool keep = result.ok() && !failed_;
   if (!temp_.empty()) {
     if (keep && ::rename(temp_.c_str(), target_.c_str()) != 0)
-      result = Status::IoError("closing the alternate file");
-    if (keep && result.ok())
+      result = write_failure_of(target_, errno);
+    if (keep && result.ok()) {
       temp_.clear();
-    else
+    } else {
       drop_temporary();
+      dropped_ = true;
+      struct stat st {};
+      old_kept_ = ::lstat(target_.c_str(), &st) == 0;
+    }
   }
   failed_ = false;
   return result;

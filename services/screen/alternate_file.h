@@ -25,10 +25,17 @@ class AlternateFile {
   // is added when the name has no extension. An empty name only closes.
   Status open(const platform::Drives& drives, std::string_view dos_name);
   Status open_host(const std::filesystem::path& host, platform::FileFaults* faults = nullptr);
-  // Writes 1Ah and closes; nothing when no file is open. After a failed
-  // write the new file is dropped and the close fails.
+  // Writes 1Ah and closes; nothing when no file is open. A write that
+  // fails here fails the close. When a write failed, here or before, the
+  // new file is dropped (dropped() is then true until the next open).
   Status close();
   bool is_open() const { return file_ != nullptr; }
+  // The file's name as it was opened ("TYPELIST.TXT").
+  const std::string& name() const { return name_; }
+  // After the last close: whether the new file was dropped as incomplete,
+  // and whether a file of its name (the old one) is still there.
+  bool dropped() const { return dropped_; }
+  bool old_kept() const { return old_kept_; }
   Status write(std::string_view bytes);
 
   // "REPORT" -> "REPORT.TXT"; names with an extension stay as they are.
@@ -42,7 +49,10 @@ class AlternateFile {
   std::filesystem::path target_;
   std::filesystem::path temp_;  // empty when writing straight to a device
   platform::FileFaults* faults_ = nullptr;
+  std::string name_;
   bool failed_ = false;
+  bool dropped_ = false;
+  bool old_kept_ = false;
 };
 
 }  // namespace tarsel::screen

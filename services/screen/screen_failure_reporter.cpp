@@ -40,6 +40,12 @@ bool ScreenFailureReporter::continue_disk_full(std::string_view operation, int s
   return code == 'Y' || code == 'y';
 }
 
+void ScreenFailureReporter::note_incomplete(std::string_view file, bool old_kept) {
+  show_line(tables::incomplete_file_text(file, old_kept) + std::string(tables::kPressAKey));
+  (void)console_.keyboard().wait_key();
+  console_.clear_to_end_of_line(0, 0);
+}
+
 void ScreenFailureReporter::fatal(std::string_view operation, int statement, std::string_view text) {
   const std::string line = tables::failure_line(operation, statement, text);
   show_line(line);

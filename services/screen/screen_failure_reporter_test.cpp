@@ -51,6 +51,19 @@ TEST_F(ScreenFailureReporterTest, DiskFullAsksContinueAndAnyOtherKeyEnds) {
   EXPECT_TRUE(screen.text_at(0, 61, "  Continue? "));
 }
 
+TEST_F(ScreenFailureReporterTest, IncompleteFileNoteWaitsForAnyKeyOnRowZero) {
+  keys().type("x");
+  reporter.note_incomplete("TYPELIST.TXT", true);
+  // The terminal shows what was on screen while the key was awaited.
+  EXPECT_EQ(keys().row_text(0).rfind("TYPELIST.TXT is incomplete: the old file was kept. Press a key.   ", 0),
+            0u);
+  EXPECT_EQ(keys().keys_left(), 0u) << "one key read";
+  EXPECT_TRUE(testing::ScreenView(*ctx).row_reads(0, "")) << "the key clears row 0";
+  keys().type("q");
+  reporter.note_incomplete("DATABASE.COL", false);
+  EXPECT_EQ(keys().keys_left(), 0u);
+}
+
 TEST_F(ScreenFailureReporterTest, FatalFailureShowsTheLineAndEndsTheProgram) {
   EXPECT_THROW(reporter.fatal("DBUTILTY", 3, "index file corrupted"), ProgramExit);
   EXPECT_TRUE(testing::ScreenView(*ctx).row_reads(0, "Proc DBUTILTY line 3, index file corrupted"));

@@ -19,6 +19,10 @@ class FailureReporter {
   virtual bool retry_printer(std::string_view operation, int statement) = 0;
   // "proc OP line N, disk full" and "  Continue? ": true goes on.
   virtual bool continue_disk_full(std::string_view operation, int statement) = 0;
+  // At the close of a file whose writing failed and went on after a yes:
+  // "FILE is incomplete: the old file was kept." (or "...: no file was
+  // written."), then one key is awaited.
+  virtual void note_incomplete(std::string_view file, bool old_kept) = 0;
   // "Proc OP line N, TEXT", then the program ends (throws ProgramExit).
   [[noreturn]] virtual void fatal(std::string_view operation, int statement, std::string_view text) = 0;
 };

@@ -51,6 +51,12 @@ std::string numeric_overflow_text(std::string_view table, std::uint32_t record, 
   return out;
 }
 
+std::string incomplete_file_text(std::string_view file, bool old_kept) {
+  std::string out(file);
+  out += old_kept ? " is incomplete: the old file was kept." : " is incomplete: no file was written.";
+  return out;
+}
+
 std::string open_error_line(std::string_view operation, int statement, std::string_view file, int code) {
   return failure_line(operation, statement, open_error_text(file, code));
 }

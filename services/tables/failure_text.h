@@ -34,6 +34,11 @@ std::string undefined_identifier_text(std::string_view name);
 // table's record N too large for FIELD here
 std::string numeric_overflow_text(std::string_view table, std::uint32_t record, std::string_view field);
 
+// "FILE is incomplete: the old file was kept." or "FILE is incomplete: no
+// file was written.", for a file dropped at its close after a failed write
+std::string incomplete_file_text(std::string_view file, bool old_kept);
+inline constexpr std::string_view kPressAKey = " Press a key.";
+
 // "Proc NAME line N, open error FILE (code)"
 std::string open_error_line(std::string_view operation, int statement, std::string_view file, int code);
 // "Proc NAME line N, printer not ready"

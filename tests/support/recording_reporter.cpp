@@ -31,6 +31,11 @@ bool RecordingReporter::continue_disk_full(std::string_view operation, int state
   return next_answer();
 }
 
+void RecordingReporter::note_incomplete(std::string_view file, bool old_kept) {
+  reports_.push_back(
+      {Kind::kIncomplete, "", 0, std::string(file), 0, "", tables::incomplete_file_text(file, old_kept)});
+}
+
 void RecordingReporter::fatal(std::string_view operation, int statement, std::string_view text) {
   std::string line = tables::failure_line(operation, statement, text);
   reports_.push_back({Kind::kFatal, std::string(operation), statement, "", 0, std::string(text), line});

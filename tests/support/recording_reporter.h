@@ -14,12 +14,12 @@ namespace tarsel::testing {
 
 class RecordingReporter : public tables::FailureReporter {
  public:
-  enum class Kind { kOpen, kPrinter, kDiskFull, kFatal };
+  enum class Kind { kOpen, kPrinter, kDiskFull, kIncomplete, kFatal };
   struct Report {
     Kind kind;
     std::string operation;
     int statement = 0;
-    std::string file;  // open failures
+    std::string file;  // open failures, incomplete files
     int code = 0;      // open failures
     std::string text;  // fatal failures
     std::string line;  // the row-0 line as the screen shows it
@@ -32,6 +32,7 @@ class RecordingReporter : public tables::FailureReporter {
   bool retry_open(std::string_view operation, int statement, std::string_view file, int code) override;
   bool retry_printer(std::string_view operation, int statement) override;
   bool continue_disk_full(std::string_view operation, int statement) override;
+  void note_incomplete(std::string_view file, bool old_kept) override;
   [[noreturn]] void fatal(std::string_view operation, int statement, std::string_view text) override;
 
   const std::vector<Report>& reports() const { return reports_; }

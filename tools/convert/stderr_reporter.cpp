@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/program_exit.h"
+#include "services/tables/failure_text.h"
 
 namespace tarsel::convert {
 
@@ -39,6 +40,11 @@ bool StderrReporter::retry_printer(std::string_view, int) {
 bool StderrReporter::continue_disk_full(std::string_view, int) {
   std::fprintf(stderr, "tarsel-convert: cannot write %s: disk full\n", output_.c_str());
   return false;
+}
+
+void StderrReporter::note_incomplete(std::string_view file, bool old_kept) {
+  const std::string note = tables::incomplete_file_text(file, old_kept);
+  std::fprintf(stderr, "tarsel-convert: %s\n", note.c_str());
 }
 
 void StderrReporter::fatal(std::string_view, int, std::string_view text) {

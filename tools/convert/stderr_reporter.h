@@ -15,6 +15,7 @@ class StderrReporter : public tables::FailureReporter {
   bool retry_open(std::string_view operation, int statement, std::string_view file, int code) override;
   bool retry_printer(std::string_view operation, int statement) override;
   bool continue_disk_full(std::string_view operation, int statement) override;
+  void note_incomplete(std::string_view file, bool old_kept) override;
   [[noreturn]] void fatal(std::string_view operation, int statement, std::string_view text) override;
   // Names of output files are shown as they were typed ("-": standard output).
   void set_output(std::string output) { output_ = output.empty() || output == "-" ? "standard output" : std::move(output); }
