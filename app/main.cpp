@@ -95,5 +95,8 @@ int main(int argc, char** argv) {
     close_everything(ctx);
     std::fprintf(stderr, "tarsel: %s\n", e.what());
   }
+  // Ended by SIGINT, SIGTERM or SIGHUP: now that the files are in place,
+  // the process ends by the signal, as its parent expects.
+  platform::LinuxTerminal::end_by_end_signal();
   return code;
 }

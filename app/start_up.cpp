@@ -15,6 +15,7 @@
 #include "app/program_path.h"
 #include "archive/restore_defaults.h"
 #include "indexing/cindex.h"
+#include "reports/report_temporaries.h"
 #include "platform/program_exit.h"
 #include "screens/colour_setting.h"
 #include "services/tables/index_file.h"
@@ -245,6 +246,7 @@ void start_up(Context& ctx, const std::vector<std::string>& arguments) {
   open_tables(ctx);
   note_starting_place(ctx);
   enter_program_directory(ctx, getargv(arguments, 0));
+  reports::remove_left_report_temporaries(ctx.drives);
   take_display_option(ctx, arguments);
   ctx.db.set_exact(false);
   choose_colours(ctx);

@@ -233,6 +233,22 @@ TEST_F(StartUpTest, ANumberTooLargeForItsFieldEndsTheStartBeforeAnythingIsMerged
   EXPECT_EQ(testing::read_file(cat() / "MORERECS.DBF"), batch);
 }
 
+// A run killed while a report file was open left the file's temporary
+// beside it for good.
+TEST_F(StartUpTest, TemporariesThatAKilledRunLeftBesideTheReportsAreRemoved) {
+  const char* const kLeft[] = {".TYPELIST.TXT.a1B2c3", ".DISKLIST.TXT.XyZ789", ".DATABASE.COL.qqqqqq",
+                               ".DATABASE.DEL.000000", ".typelist.txt.abcdef"};
+  const char* const kKept[] = {".TYPELIST.TXT.short", ".TYPELIST.TXT.toolong1", "TYPELIST.TXT", ".DEFAULT.MEM.a1B2c3",
+                               ".NOTES.TXT.a1B2c3"};
+  for (const char* name : kLeft) testing::write_file(cat() / name, "left");
+  for (const char* name : kKept) testing::write_file(cat() / name, "kept");
+  fs::create_directory(cat() / ".DISKLIST.TXT.dir123");
+  start();
+  for (const char* name : kLeft) EXPECT_FALSE(fs::exists(cat() / name)) << name;
+  for (const char* name : kKept) EXPECT_TRUE(fs::exists(cat() / name)) << name;
+  EXPECT_TRUE(fs::is_directory(cat() / ".DISKLIST.TXT.dir123")) << "only plain files are removed";
+}
+
 TEST_F(StartUpTest, AMissingOrUnusableIndexFileRebuildsAllSeven) {
   struct Case {
     const char* file;

@@ -1,5 +1,6 @@
 #include "platform/terminal_linux.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -34,7 +35,16 @@ termios g_raw{};
 
 constexpr std::uint8_t kCtrlC = 3;
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The first SIGINT, SIGTERM or SIGHUP (0 before one came), and the pipe its
+// handler writes a byte into, so that a wait for a key wakes up at once.
+volatile std::sig_atomic_t g_end_signal = 0;
+int g_wake_pipe[2] = {-1, -1};
+
+// These end the program orderly, at its next wait for a key: the operation
+// under way completes and everything is closed and put in place first.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// These end it at once, with the terminal given back.
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void write_raw(const char* bytes, std::size_t n) {
   while (n > 0) {
@@ -67,6 +77,15 @@ void on_fatal_signal(int sig) {
   std::signal(sig, SIG_DFL);
   errno = saved_errno;
   std::raise(sig);
+}
+
+void on_end_signal(int sig) {
+  // A second one does not wait for the first to be served.
+  if (g_end_signal != 0) on_fatal_signal(sig);
+  const int saved_errno = errno;
+  g_end_signal = sig;
+  if (g_wake_pipe[1] >= 0) (void)!::write(g_wake_pipe[1], "!", 1);
+  errno = saved_errno;
 }
 
 void on_stop_signal(int /*sig*/) {
@@ -117,6 +136,8 @@ void install_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  if (::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  for (int sig : kEndSignals) install(sig, on_end_signal);
   for (int sig : kFatalSignals) install(sig, on_fatal_signal);
   install(SIGTSTP, on_stop_signal);
   install(SIGCONT, on_continue);
@@ -262,6 +283,19 @@ void LinuxTerminal::present(const Cells& cells, CursorState cursor) {
   repaint();
 }
 
+int LinuxTerminal::end_signal() { return g_end_signal; }
+
+void LinuxTerminal::end_by_end_signal() {
+  const int sig = g_end_signal;
+  if (sig == 0) return;
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+}
+
 void LinuxTerminal::bell() { write_all("\a"); }
 
 void LinuxTerminal::discard_pending_input() {
@@ -273,6 +307,9 @@ std::optional<KeyStroke> LinuxTerminal::read_key(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
+    // An end signal ends the program here, where it waits for the user:
+    // the entry point closes every file and gives the terminal back.
+    if (g_end_signal != 0) throw ProgramExit(128 + g_end_signal, "");
     handle_signal_flags();
     if (auto key = decoder_.next()) {
       // While the terminal is too small to show the screen, keys would act
@@ -290,8 +327,8 @@ std::optional<KeyStroke> LinuxTerminal::read_key(int timeout_ms) {
     }
     // A key sequence in flight gets its pause, even from a caller that does not wait.
     if (decoder_.waiting()) wait = KeyDecoder::kEscapeTimeoutMs;
-    pollfd pfd{in_fd_, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, wait);
+    pollfd pfd[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    const int ready = ::poll(pfd, g_wake_pipe[0] >= 0 ? 2 : 1, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -304,6 +341,8 @@ std::optional<KeyStroke> LinuxTerminal::read_key(int timeout_ms) {
       if (timeout_ms >= 0) return std::nullopt;
       continue;
     }
+    if (g_end_signal != 0) continue;
+    if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     char buf[256];
     const ssize_t n = ::read(in_fd_, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -4,8 +4,11 @@
 //
 // The terminal is given back as it was on every way out: destruction (the
 // normal end and a ProgramExit that unwinds to the entry point), exit(),
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals (the signal is then
-// raised again with its default action). SIGTSTP gives the terminal back
+// SIGQUIT and the crash signals (the signal is then raised again with its
+// default action). SIGINT, SIGTERM and SIGHUP end the program orderly at
+// its next wait for a key, through a ProgramExit, so that the entry point
+// closes and puts in place every file before it gives the terminal back
+// and ends by the signal (end_by_end_signal); a second one ends it at once. SIGTSTP gives the terminal back
 // before the process stops; on SIGCONT raw mode returns and the whole screen
 // is drawn again. A terminal smaller than 80x25 shows a one-line request to
 // enlarge it until SIGWINCH reports a size large enough (keys are dropped
@@ -34,6 +37,13 @@ class LinuxTerminal : public Terminal {
   std::optional<KeyStroke> read_key(int timeout_ms) override;
   void bell() override;
   void discard_pending_input() override;
+  // The first SIGINT, SIGTERM or SIGHUP that came, 0 before one did. It
+  // ends the program at its next wait for a key (read_key throws
+  // ProgramExit with 128 + the signal); a second one ends it at once.
+  static int end_signal();
+  // After everything is closed and the terminal given back: ends the
+  // process by that signal's default action, when one came.
+  static void end_by_end_signal();
   bool color_display() const override { return color_; }
   // Leaves raw mode for a child process, the program's screen still shown
   // and the cursor where the program left it...
