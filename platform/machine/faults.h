@@ -26,8 +26,9 @@ struct Faults {
   std::optional<std::uint16_t> free_clusters;  // DOS 36h reports this many free clusters
   std::uint16_t exec_error = 0;                // DOS 4Bh fails with this code
   // Runs while the child runs (after the host process has ended, before its
-  // terminations are delivered): a test plays the child's part here, writing
-  // into memory, hooking vectors, removing files.
+  // own end is delivered): a test plays the child's part here, writing into
+  // memory, hooking vectors, removing files. Its 4Ch or 31h ends the child;
+  // after Machine::start_program() the next one ends that program instead.
   std::function<void(Machine&)> during_child;
   // Replaces the host clock of DOS 2Ch.
   std::function<ClockTime()> clock;
