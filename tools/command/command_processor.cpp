@@ -1,7 +1,11 @@
 #include "tools/command/command_processor.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 
+#include "platform/fresh_file.h"
 #include "platform/machine/child_report.h"
 #include "tools/command/builtins.h"
 #include "tools/command/command_line.h"
@@ -18,6 +22,19 @@ struct FileCloser {
   }
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file an output redirection writes, never reached through a link,
+// a device or a FIFO at its name: ">" replaces what stands there as a name,
+// ">>" appends only to a plain file of one name.
+std::FILE* open_redirection(const std::filesystem::path& host, bool append) {
+  if (!append) {
+    const int fd = platform::open_fresh(host, O_WRONLY, 0666);
+    return fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  }
+  if (platform::written_through(host)) return nullptr;
+  const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return fd < 0 ? nullptr : ::fdopen(fd, "ab");
+}
 
 std::string file_contents(std::FILE* f) {
   std::string bytes;
@@ -101,7 +118,7 @@ void CommandProcessor::run_line(std::string_view line, std::FILE* in, std::FILE*
         opened_out.reset(std::tmpfile());
         to_printer = true;
       } else if (auto host = state_.drives.resolve_for_create(stage.output->target)) {
-        opened_out.reset(std::fopen(host->c_str(), stage.output->append ? "ab" : "wb"));
+        opened_out.reset(open_redirection(*host, stage.output->append));
       }
       if (!opened_out) {
         put_line(out, "File creation error");

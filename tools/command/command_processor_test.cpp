@@ -155,5 +155,26 @@ TEST_F(ProcessorTest, CopyNeverWritesThroughAPlantedTemporaryOrTarget) {
   }
 }
 
+// An output redirection into a name where a link, a FIFO or a second name
+// of another file stands: ">" replaces it as a name, ">>" is refused.
+TEST_F(ProcessorTest, RedirectionNeverWritesThroughAPlantedName) {
+  for (const testing::Planted kind : testing::kEveryPlanted) {
+    SCOPED_TRACE(testing::describe(kind));
+    const testing::TempDir outside;
+    testing::plant(kind, dir / "OUT.TXT", outside / "VICTIM");
+    EXPECT_EQ(run("echo new >OUT.TXT"), "");
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "VICTIM"));
+    EXPECT_TRUE(testing::own_plain_file(dir / "OUT.TXT"));
+    EXPECT_EQ(dir.read("OUT.TXT"), "new\n");
+    testing::plant(kind, dir / "OUT.TXT", outside / "VICTIM");
+    EXPECT_EQ(run("echo more >>OUT.TXT"), "File creation error\n");
+    EXPECT_TRUE(testing::victim_untouched(kind, outside / "VICTIM"));
+  }
+  fs::remove(dir / "OUT.TXT");
+  EXPECT_EQ(run("echo one >>OUT.TXT"), "");
+  EXPECT_EQ(run("echo two >>OUT.TXT"), "");
+  EXPECT_EQ(dir.read("OUT.TXT"), "one\ntwo\n");
+}
+
 }  // namespace
 }  // namespace tarsel::command
