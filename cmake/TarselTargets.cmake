@@ -68,7 +68,7 @@ endfunction()
 
 function(tarsel_tests lib)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  if(NOT tests)
+  if(NOT tests OR NOT TARSEL_TESTS)
     return()
   endif()
   add_executable(${lib}_tests ${tests})
