@@ -14,6 +14,16 @@ void create_with_retry(ReportFile& file, std::string_view shown_name, const Crea
   }
 }
 
+// The lines of a chunk of records.
+struct LineChunk {
+  std::string text;
+  std::uint64_t lines = 0;
+  void clear() {
+    text.clear();
+    lines = 0;
+  }
+};
+
 }  // namespace
 
 std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::string_view shown_name,
@@ -23,10 +33,23 @@ std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::s
   create_with_retry(file, shown_name, path, site, faults);
   const ConversionLine line(db.area().table(), form);
   std::uint64_t written = 0;
-  for (db.go_top(); !db.eof(); db.skip(1)) {
-    line.append(db.area().record(), file.buffer());
-    file.flush_if_full();
-    ++written;
+  // The lines are made side by side and written in order; a record the
+  // pass could not make is where single steps go on.
+  db.go_top();
+  const auto produce = [&line](const tables::RecordScope& record, LineChunk& chunk) {
+    line.append(record.record(), chunk.text);
+    ++chunk.lines;
+  };
+  const auto consume = [&file, &written](LineChunk& chunk) {
+    file.write(chunk.text);
+    written += chunk.lines;
+  };
+  if (!db.pass<LineChunk>(produce, consume)) {
+    for (; !db.eof(); db.skip(1)) {
+      line.append(db.area().record(), file.buffer());
+      file.flush_if_full();
+      ++written;
+    }
   }
   if (written > 0) file.buffer() += '\x1A';
   file.close();

@@ -1,5 +1,7 @@
 #include "reports/disk_list_report.h"
 
+#include <vector>
+
 #include "app/catalogue/tables.h"
 #include "reports/disk_list_format.h"
 #include "reports/disklist.h"
@@ -27,6 +29,16 @@ void seek_disk_one(tables::Database& db) {
   db.set_softseek(soft);
 }
 
+// The lines of a chunk of records, and where each ends.
+struct Lines {
+  std::string text;
+  std::vector<std::size_t> ends;
+  void clear() {
+    text.clear();
+    ends.clear();
+  }
+};
+
 }  // namespace
 
 void write_disk_list(Context& ctx, std::string_view operation) {
@@ -44,13 +56,31 @@ void write_disk_list(Context& ctx, std::string_view operation) {
   const int disknum = required_field(db, f::kDiskNum, site);
   const int catname = required_field(db, f::kCatName, site);
   const int description = required_field(db, f::kDescription, site);
-  std::string line;
   db.set_caller(operation, 23);
-  for (; !db.eof(); db.skip(1)) {
-    line.clear();
-    append_disk_list_line(number_or_zero(db.field_value(disknum)), db.field_bytes(catname),
-                          db.field_bytes(description), line);
-    check_write(site, kDiskListName, console.send(line));
+  const auto append_line = [=](const tables::Scope& record, std::string& out) {
+    append_disk_list_line(number_or_zero(record.field_value(disknum)), record.field_bytes(catname),
+                          record.field_bytes(description), out);
+  };
+  // The lines are made side by side and written in order, one write
+  // each; a record the pass could not make is where single steps go on.
+  const auto produce = [&](const tables::Scope& record, Lines& chunk) {
+    append_line(record, chunk.text);
+    chunk.ends.push_back(chunk.text.size());
+  };
+  const auto consume = [&](Lines& chunk) {
+    std::size_t from = 0;
+    for (const std::size_t end : chunk.ends) {
+      check_write(site, kDiskListName, console.send(std::string_view(chunk.text).substr(from, end - from)));
+      from = end;
+    }
+  };
+  if (!db.pass<Lines>(produce, consume)) {
+    std::string line;
+    for (; !db.eof(); db.skip(1)) {
+      line.clear();
+      append_line(db, line);
+      check_write(site, kDiskListName, console.send(line));
+    }
   }
   db.close_indexes();
   console.alternate_on = false;

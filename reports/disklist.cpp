@@ -54,35 +54,28 @@ void append_entry(const tables::Scope& scope, const EntryFields& fields, std::st
   ECNPARSE(trim_right(scope.field_bytes(fields.description)), out);
 }
 
-// Writes entries in listing order: a group heading, and its dot on the
-// screen, before the first entry of each type.
+// Writes entries in listing order, one write each: a group heading, and
+// its dot on the screen, go before the first entry of each type, in the
+// same write as that entry.
 class ListingWriter {
  public:
   ListingWriter(screen::Console& console, const FailureSite& site) : console_(console), site_(site) {}
-  // `entries` holds whole entries; `type` is the one that begins at `at`.
-  void write(std::string_view type, std::string_view entries, std::size_t at) {
-    if (!last_type_ || type != *last_type_) {
-      send(entries.substr(from_, at - from_));
-      from_ = at;
-      last_type_ = std::string(type);
-      show_group_dot(console_);
-      send(group_heading(type));
+  void write(std::string_view type, std::string_view entry) {
+    if (last_type_ && type == *last_type_) {
+      check_write(site_, kTypeListFile, console_.send(entry));
+      return;
     }
-  }
-  // The rest of `entries` from the last heading on; the next text starts afresh.
-  void finish(std::string_view entries) {
-    send(entries.substr(from_));
-    from_ = 0;
+    last_type_ = std::string(type);
+    show_group_dot(console_);
+    std::string headed = group_heading(type);
+    headed += entry;
+    check_write(site_, kTypeListFile, console_.send(headed));
   }
 
  private:
-  void send(std::string_view text) {
-    if (!text.empty()) check_write(site_, kTypeListFile, console_.send(text));
-  }
   screen::Console& console_;
   const FailureSite& site_;
   std::optional<std::string> last_type_;
-  std::size_t from_ = 0;
 };
 
 // The entries of a chunk of records, with the type of each.
@@ -133,8 +126,12 @@ void DISKLIST(Context& ctx) {
     append_entry(record, fields, chunk.text);
   };
   const auto consume = [&writer](EntryChunk& chunk) {
-    for (const EntryChunk::Start& start : chunk.starts) writer.write(start.type, chunk.text, start.at);
-    writer.finish(chunk.text);
+    const std::string_view text = chunk.text;
+    for (std::size_t i = 0; i < chunk.starts.size(); ++i) {
+      const std::size_t at = chunk.starts[i].at;
+      const std::size_t end = i + 1 < chunk.starts.size() ? chunk.starts[i + 1].at : text.size();
+      writer.write(chunk.starts[i].type, text.substr(at, end - at));
+    }
   };
   if (!db.pass<EntryChunk>(produce, consume)) {
     std::string entry;
@@ -142,8 +139,7 @@ void DISKLIST(Context& ctx) {
       if (is_blank(db.field_bytes(fields.catname))) continue;
       entry.clear();
       append_entry(db, fields, entry);
-      writer.write(db.field_bytes(fields.type), entry, 0);
-      writer.finish(entry);
+      writer.write(db.field_bytes(fields.type), entry);
     }
   }
   console.console_on = true;

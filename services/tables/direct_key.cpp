@@ -66,6 +66,9 @@ std::optional<DirectKey> direct_key(std::string_view expression, const Table& ta
     } else if (f.type == 'D' && !part.upper && key.parts.size() == 1) {
       key.type = KeyType::kDate;
       key.width = kDateWidth;
+    } else if (f.type == 'N' && !part.upper && key.parts.size() == 1) {
+      key.type = KeyType::kNumber;
+      key.width = key_width_of(Value::number(0));
     } else {
       return std::nullopt;
     }
@@ -74,6 +77,11 @@ std::optional<DirectKey> direct_key(std::string_view expression, const Table& ta
 }
 
 void append_direct_key(const DirectKey& key, const Table& table, std::string_view record, std::string& out) {
+  if (key.type == KeyType::kNumber) {
+    // The number as the table decodes it, in its key form.
+    append_key(table.field_value(record, key.parts[0].field), key.type, key.width, out);
+    return;
+  }
   if (key.type == KeyType::kDate) {
     const std::string_view raw = table.raw_field(record, key.parts[0].field);
     if (Date::from_dbf(raw).blank())

@@ -4,7 +4,8 @@
 // from the record bytes instead of evaluating the expression for each
 // record, with the very bytes the evaluation gives (a text field's stored
 // bytes, a to z upper-cased by uppe(); a date field's eight digits, or
-// eight blanks when they are not a valid date).
+// eight blanks when they are not a valid date; a number as the table
+// decodes it, in its key form).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,8 @@ struct DirectKey {
 };
 
 // The direct form of `expression` on `table`: character fields, each alone
-// or in UPPE()/UPPER(), joined by "+" ("type+catname"), or a date field
-// alone; nullopt for anything else.
+// or in UPPE()/UPPER(), joined by "+" ("type+catname"), or a date or
+// numeric field alone; nullopt for anything else.
 std::optional<DirectKey> direct_key(std::string_view expression, const Table& table);
 
 // Appends the key of `record` (a record of the table) to `out`.

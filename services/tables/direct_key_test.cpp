@@ -35,7 +35,7 @@ class DirectKeyTest : public ::testing::Test {
 
 TEST_F(DirectKeyTest, GivesTheBytesOfTheEvaluatedKeyForEveryRecord) {
   for (const char* text : {"catname", "name", "uppe(name)", " UPPER( name ) ", "Uppe(catname)", "reldate",
-                           "name+catname", "uppe(catname) + name"}) {
+                           "name+catname", "uppe(catname) + name", "disknum"}) {
     const Table& table = env.db.area().table();
     const auto direct = direct_key(text, table);
     ASSERT_TRUE(direct) << text;
@@ -54,7 +54,7 @@ TEST_F(DirectKeyTest, GivesTheBytesOfTheEvaluatedKeyForEveryRecord) {
 }
 
 TEST_F(DirectKeyTest, AnyOtherExpressionIsEvaluated) {
-  for (const char* text : {"uppe(reldate)", "name+reldate", "name+", "+name", "uppe(name+catname)", "left(name,3)", "disknum", "nofield",
+  for (const char* text : {"uppe(reldate)", "name+reldate", "name+", "+name", "uppe(name+catname)", "left(name,3)", "disknum+name", "uppe(disknum)", "nofield",
                            "uppe(nofield)", "uppe(name", "uppe()", "CAT->name", "dtos(reldate)"})
     EXPECT_FALSE(direct_key(text, env.db.area().table())) << text;
 }

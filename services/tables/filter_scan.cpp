@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/cores.h"
 #include "services/tables/record_scope.h"
 
 namespace tarsel::tables {
@@ -70,7 +71,7 @@ class ChunkRace {
 
 ScanAhead machine_scan_ahead() {
   ScanAhead ahead;
-  ahead.threads = std::max(1u, std::thread::hardware_concurrency());
+  ahead.threads = platform::usable_cores();
   return ahead;
 }
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cores.h"
 #include "services/tables/expr_expression.h"
 #include "services/tables/index_file.h"
 #include "services/tables/record_scope.h"
@@ -38,7 +39,7 @@ struct PassOrder {
 };
 
 struct PassOptions {
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = platform::usable_cores();
   std::size_t chunk_positions = 4096;
   std::size_t window = 64;
 };
