@@ -229,6 +229,11 @@ TEST_F(ExpressionTest, TypeOfATextThatCallsTypeAgainStopsAtTheNestingLimit) {
   scope.memory().set("PING", T("type(pong)+'!'"));
   scope.memory().set("PONG", T("type(ping)"));
   scope.memory().set("TWICE", T("type(name)"));
+  // The call at the bottom of a tree as deep as the parser allows, at every level.
+  std::string deep = "type(deep)";
+  for (int i = 0; i < 990; ++i) deep += "+'x'";
+  scope.memory().set("DEEP", Value::text(deep));
+  EXPECT_NO_THROW(Expression::compile(deep));
   struct Nested {
     const char* text;
     const char* want;
@@ -237,6 +242,7 @@ TEST_F(ExpressionTest, TypeOfATextThatCallsTypeAgainStopsAtTheNestingLimit) {
       {"type(ping)", "C"},   // two names calling each other
       {"type(twice)", "C"},  // a few levels are fine: TWICE gives "C", a text
       {"type('type(twice)')", "C"},
+      {"type(deep)", "C"},
   };
   for (const Nested& n : kNested) EXPECT_EQ(Expression::compile(n.text).evaluate(scope), T(n.want)) << n.text;
 }
