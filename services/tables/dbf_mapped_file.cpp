@@ -49,9 +49,10 @@ MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
 Status MappedFile::open(const std::filesystem::path& path) {
   close();
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  writable_ = fd_ >= 0;
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+  // A table is written only through its own name: one reached through a
+  // link (ELOOP) or known by a second name as well is read, never written.
+  fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ELOOP))
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return io_failure("open", errno);
   struct stat st {};
@@ -59,6 +60,7 @@ Status MappedFile::open(const std::filesystem::path& path) {
     close();
     return Status::IoError("not a regular file", 5);
   }
+  writable_ = (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR && st.st_nlink == 1;
   return remap();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -28,6 +30,28 @@ TEST(MappedFileTest, PagesLetGoAfterTheResidentBudgetStillReadTheFile) {
   }
   EXPECT_EQ(file.bytes().substr(0, kChunk), std::string_view(bytes).substr(0, kChunk));
   EXPECT_EQ(file.bytes().substr(bytes.size() - 10), std::string_view(bytes).substr(bytes.size() - 10));
+}
+
+// A table file that a disc names through a link, or that has a second name,
+// may stand for any file of the user's: it is read, but never written.
+TEST(MappedFileTest, ATableReachedThroughALinkOrASecondNameIsReadOnly) {
+  testing::TempDir dir;
+  dir.write("LINKED", "a file of the user's");
+  dir.write("SECOND", "another file of the user's");
+  ASSERT_EQ(symlink((dir / "LINKED").c_str(), (dir / "LINKED.DBF").c_str()), 0);
+  ASSERT_EQ(link((dir / "SECOND").c_str(), (dir / "SECOND.DBF").c_str()), 0);
+  dir.write("OWN.DBF", "a table of its own");
+
+  struct Case {
+    const char* name;
+    bool writable;
+  };
+  for (const Case& c : {Case{"LINKED.DBF", false}, Case{"SECOND.DBF", false}, Case{"OWN.DBF", true}}) {
+    MappedFile file;
+    ASSERT_TRUE(file.open(dir / c.name).ok()) << c.name;
+    EXPECT_EQ(file.writable(), c.writable) << c.name;
+    EXPECT_FALSE(file.bytes().empty()) << c.name;
+  }
 }
 
 }  // namespace
