@@ -34,17 +34,24 @@ class ChunkRace {
       const std::uint64_t from = first_ + c * chunk_;
       if (from > last_ || c > best_chunk_.load()) return;
       const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(last_, from + chunk_ - 1));
+      // The pages read are let go of every kReleaseEvery records, so that a
+      // pass over a large table keeps little of it resident, however long
+      // its memos are.
+      auto released = static_cast<std::uint32_t>(from);
+      const auto release = [&](std::uint32_t through) {
+        table.release_records(released, through);
+        table.release_memo_text(scope.take_memo_span());
+        released = through + 1;
+      };
       for (auto r = static_cast<std::uint32_t>(from); r <= to; ++r) {
         scope.stand_on(r);
         if (may_admit(filter, scope)) {
           win(c, r);
           break;
         }
+        if (r - released + 1 >= kReleaseEvery) release(r);
       }
-      // The pages read for this chunk are let go of, so that a pass over a
-      // large table keeps little of it resident.
-      table.release_records(static_cast<std::uint32_t>(from), to);
-      table.release_memo_text(scope.take_memo_span());
+      release(to);
     }
   }
 
@@ -52,6 +59,7 @@ class ChunkRace {
 
  private:
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  static constexpr std::uint32_t kReleaseEvery = 128;
   void win(std::uint64_t c, std::uint32_t recno) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (c < best_chunk_.load()) {
