@@ -97,8 +97,12 @@ void MappedFile::note_read(std::size_t bytes) const {
 void MappedFile::release(std::uint64_t offset, std::uint64_t length) const {
   if (!data_ || offset >= size_) return;
   static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const std::uint64_t from = offset / page * page;
-  const std::uint64_t to = std::min(size_, offset + length);
+  // A read fault maps the cached pages around the one read as well; the
+  // range let go of takes them too, or passes over a large table on
+  // several threads would leave them resident at every range's edges.
+  // Pages of a shared file map that are read again are simply mapped again.
+  const std::uint64_t from = (offset > kFaultAround ? offset - kFaultAround : 0) / page * page;
+  const std::uint64_t to = std::min(size_, offset + length + kFaultAround);
   if (to > from) madvise(const_cast<char*>(data_ + from), static_cast<std::size_t>(to - from), MADV_DONTNEED);
 }
 

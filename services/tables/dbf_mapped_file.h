@@ -34,6 +34,9 @@ class MappedFile {
   // gigabytes keeps no more than about that much of it resident.
   void note_read(std::size_t bytes) const;
   static constexpr std::uint64_t kResidentBudget = std::uint64_t{32} << 20;
+  // The most that a read fault maps around the page read (the kernel's
+  // fault-around window is 64 KiB unless set otherwise).
+  static constexpr std::uint64_t kFaultAround = std::uint64_t{64} << 10;
   // Lets go of the map's pages that hold bytes [offset, offset + length)
   // (whole pages, rounded outward): they come back on the next touch. Safe
   // while other threads read the map.
