@@ -60,10 +60,10 @@ def rows_for(kind):
 
 def write_with_dbf(path, kind, codepage, texts):
     import dbf
-    spec = "NAME C(20); PRICE N(9,2); COUNT N(6,0); DAY D; FLAG L; NOTES M"
+    fields = "NAME C(20); PRICE N(9,2); COUNT N(6,0); DAY D; FLAG L; NOTES M"
     if kind == "vfp":
-        spec += "; NUM I; MONEY Y; STAMP T; DBL B"
-    table = dbf.Table(path, spec, dbf_type=kind, codepage=codepage)
+        fields += "; NUM I; MONEY Y; STAMP T; DBL B"
+    table = dbf.Table(path, fields, dbf_type=kind, codepage=codepage)
     table.open(dbf.READ_WRITE)
     for row in rows_for(kind):
         row = (texts(row[0]),) + row[1:5] + (texts(row[5]),) + row[6:]
