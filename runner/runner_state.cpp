@@ -96,38 +96,4 @@ void RunnerState::set_plan(const Plan& p) {
   set_word(r::kPlanEnd, p.end);
 }
 
-Medium RunnerState::medium() const {
-  Medium md;
-  md.kind = medium_kind();
-  md.explicitly_named = byte(r::kExplicitlyNamed) != 0;
-  md.more_candidates = byte(r::kMoreCandidates) != 0;
-  md.swap_drive = static_cast<char>(byte(r::kSwapDrive));
-  md.xms_entry = far(r::kXmsEntry);
-  md.xms_handle = word(r::kXmsHandle);
-  md.position = dword(r::kPosition);
-  md.ems_frame = word(r::kEmsFrame);
-  md.ems_handle = word(r::kEmsHandle);
-  md.ems_page = word(r::kEmsPage);
-  md.ems_offset = word(r::kEmsOffset);
-  md.file_handle = word(r::kFileHandle);
-  md.name_place = word(r::kNamePlace);
-  return md;
-}
-
-void RunnerState::set_medium(const Medium& md) {
-  set_medium_kind(md.kind);
-  set_byte(r::kExplicitlyNamed, md.explicitly_named ? 1 : 0);
-  set_byte(r::kMoreCandidates, md.more_candidates ? 1 : 0);
-  set_byte(r::kSwapDrive, static_cast<std::uint8_t>(md.swap_drive));
-  set_far(r::kXmsEntry, md.xms_entry);
-  set_word(r::kXmsHandle, md.xms_handle);
-  set_dword(r::kPosition, md.position);
-  set_word(r::kEmsFrame, md.ems_frame);
-  set_word(r::kEmsHandle, md.ems_handle);
-  set_word(r::kEmsPage, md.ems_page);
-  set_word(r::kEmsOffset, md.ems_offset);
-  set_word(r::kFileHandle, md.file_handle);
-  set_word(r::kNamePlace, md.name_place);
-}
-
 }  // namespace tarsel::runner

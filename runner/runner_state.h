@@ -49,19 +49,6 @@ struct Plan {
 
 enum class MediumKind : std::uint8_t { kNone, kXms, kEms, kFile };
 
-struct Medium {
-  MediumKind kind = MediumKind::kNone;
-  bool explicitly_named = false;
-  bool more_candidates = false;
-  char swap_drive = 'C';
-  machine::FarPtr xms_entry;
-  std::uint16_t xms_handle = 0;
-  std::uint32_t position = 0;  // paragraphs
-  std::uint16_t ems_frame = 0, ems_handle = 0, ems_page = 0, ems_offset = 0;
-  std::uint16_t file_handle = 0;
-  std::uint16_t name_place = 0;
-};
-
 namespace attr {
 inline constexpr std::uint16_t kRedirectIfGivenUp = 0x01;
 inline constexpr std::uint16_t kAlwaysRedirect = 0x04;
@@ -117,8 +104,6 @@ class RunnerState {
 
   Plan plan() const;
   void set_plan(const Plan& p);
-  Medium medium() const;
-  void set_medium(const Medium& md);
   void set_medium_kind(MediumKind kind) { set_byte(resident::kMediumKind, static_cast<std::uint8_t>(kind)); }
   MediumKind medium_kind() const { return static_cast<MediumKind>(byte(resident::kMediumKind)); }
 
