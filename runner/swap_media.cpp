@@ -22,21 +22,16 @@ machine::Regs ems_call(RunnerState& s, machine::Regs r) {
 // Fills the move descriptor: `length` paragraphs between conventional
 // memory at seg:0000 and the XMS block at the current position.
 bool xms_move(RunnerState& s, std::uint16_t seg, std::uint32_t paragraphs, bool out) {
-  auto& mem = s.m.memory();
-  const auto d = s.resident(resident::kMoveDescriptor);
+  constexpr auto d = resident::kMoveDescriptor;
   const std::uint32_t bytes = paragraphs * 16;
   const std::uint32_t conventional = static_cast<std::uint32_t>(seg) << 16;
   const std::uint32_t extended = s.dword(resident::kPosition) * 16;
   const auto handle = s.word(resident::kXmsHandle);
-  auto dword = [&](std::uint32_t at, std::uint32_t v) {
-    mem.set_word(at, static_cast<std::uint16_t>(v));
-    mem.set_word(at + 2, static_cast<std::uint16_t>(v >> 16));
-  };
-  dword(d, bytes);
-  mem.set_word(d + 4, out ? 0 : handle);
-  dword(d + 6, out ? conventional : extended);
-  mem.set_word(d + 10, out ? handle : 0);
-  dword(d + 12, out ? extended : conventional);
+  s.set_dword(d, bytes);
+  s.set_word(d + 4, out ? 0 : handle);
+  s.set_dword(d + 6, out ? conventional : extended);
+  s.set_word(d + 10, out ? handle : 0);
+  s.set_dword(d + 12, out ? extended : conventional);
   machine::Regs r;
   r.set_ah(0x0B);
   r.ds = s.seg;
