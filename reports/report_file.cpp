@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/fresh_file.h"
 #include "platform/host_failure.h"
 #include "services/tables/value.h"
 
@@ -38,19 +37,10 @@ Status ReportFile::create(const std::filesystem::path& host, platform::FileFault
   target_ = host;
   faults_ = faults;
   failed_ = false;
-  struct stat st {};
-  const bool exists = ::lstat(host.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return platform::create_failure(host, EISDIR);
-  // A plain file that may not be written is refused, as a direct create
-  // would refuse it. A link, device or FIFO at the name is never written
-  // through: the new file takes its name like any other.
-  if (exists && S_ISREG(st.st_mode) && ::access(host.c_str(), W_OK) != 0)
-    return platform::create_failure(host, errno);
   std::string temp;
-  fd_ = platform::create_temporary_beside(host, temp, 0644);
-  if (fd_ < 0) return platform::create_failure(host, errno);
-  temp_ = temp;
-  return Status::Ok();
+  Status created = platform::create_replacement(host, temp, fd_);
+  if (created.ok()) temp_ = temp;
+  return created;
 }
 
 void ReportFile::use_descriptor(int fd) {

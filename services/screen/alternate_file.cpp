@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/fresh_file.h"
 #include "platform/host_failure.h"
 
 namespace tarsel::screen {
@@ -45,17 +44,9 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
   name_ = host.filename().string();
   failed_ = false;
   dropped_ = false;
-  struct stat st {};
-  const bool exists = ::lstat(host.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return platform::create_failure(host, EISDIR);
-  // A plain file that may not be written is refused, as a direct create
-  // would refuse it. A link, device or FIFO at the name is never written
-  // through: the new file takes its name like any other.
-  if (exists && S_ISREG(st.st_mode) && ::access(host.c_str(), W_OK) != 0)
-    return platform::create_failure(host, errno);
   std::string temp;
-  const int fd = platform::create_temporary_beside(host, temp, 0644);
-  if (fd < 0) return platform::create_failure(host, errno);
+  int fd = -1;
+  if (Status created = platform::create_replacement(host, temp, fd); !created.ok()) return created;
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     ::close(fd);
