@@ -36,8 +36,6 @@ using convert::SourceTable;
 constexpr const char* kOperation = "CONVERT";
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
-// A pass over the table lets go of the memo pages it read after this many records.
-constexpr std::uint32_t kRecordsBetweenReleases = 2048;
 
 void say(const std::string& text) { std::fprintf(stderr, "tarsel-convert: %s\n", text.c_str()); }
 
@@ -177,7 +175,7 @@ int write_sqlite(const Options& o, const SourceTable& s, convert::RecordCells& c
     cells.decode(record);
     memos_unread += cells.memo_unread() ? 1 : 0;
     status = sqlite.row(cells, tables::Table::deleted(record));
-    if (r % kRecordsBetweenReleases == 0) cells.release_memo_pages();
+    if (r % convert::RecordCells::kRecordsBetweenReleases == 0) cells.release_memo_pages();
   }
   if (status.ok()) status = sqlite.finish();
   if (!status.ok()) {

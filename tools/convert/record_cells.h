@@ -63,6 +63,8 @@ class RecordCells {
   // Lets go of the memo file's pages under the memos decoded since the
   // last call (the texts of cells() are copies, so they stay).
   void release_memo_pages();
+  // A pass over the table lets go of the memo pages it read after this many records.
+  static constexpr std::uint32_t kRecordsBetweenReleases = 2048;
 
  private:
   void decode_field(const Column& column, std::string_view raw, Cell& cell);

@@ -93,7 +93,7 @@ std::uint64_t check_table(const SourceTable& source, std::FILE* out) {
     }
     cells.decode(record);
     for (const FieldProblem& p : cells.problems()) r.field_line(recno, p.field, p.what);
-    if (recno % 2048 == 0) cells.release_memo_pages();
+    if (recno % RecordCells::kRecordsBetweenReleases == 0) cells.release_memo_pages();
   }
   if (r.problems == 0)
     std::fprintf(out, "%s: no damage found in %u records\n", source.shown.c_str(), source.table.record_count());
