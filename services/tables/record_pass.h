@@ -6,8 +6,9 @@
 // thread takes the chunks' parts in order. A chunk waits for its turn once
 // `window` chunks are ahead of the one taken last, which bounds the memory.
 //
-// An index entry naming no record, a filter test or a part that fails stops
-// the pass: run() returns that position, after the parts before it, and
+// An index entry naming no record is passed over, as the ordinary skip does.
+// A filter test or a part that fails stops the pass: run() returns that
+// position, after the parts before it, and
 // the caller goes on from there the ordinary way (which meets the failure
 // again and reports it as always). The threads only read: nothing may
 // change the table, the index or the memory values until run() returns.
