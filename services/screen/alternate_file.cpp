@@ -12,6 +12,8 @@ namespace tarsel::screen {
 
 namespace {
 
+constexpr std::size_t kBufferSize = 1 << 20;
+
 Status write_failure_of(const std::filesystem::path& target, int err) {
   return platform::write_failure(target.filename().string(), target, err);
 }
@@ -53,6 +55,9 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
     ::unlink(temp.c_str());
     return platform::create_failure(host, EACCES);
   }
+  // Listings of a large catalogue are hundreds of megabytes written a line
+  // at a time: a large buffer makes that a system call per megabyte.
+  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   temp_ = temp;
   return closed;
 }

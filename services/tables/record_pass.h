@@ -66,8 +66,9 @@ struct Slot {
 };
 
 // Lets go of the mapped pages a chunk read: in record order its records and
-// memos lie together; in index order they lie anywhere, so the consumer
-// lets go of the whole maps from time to time instead.
+// memos lie together; in index order they lie anywhere, so the worker that
+// finishes every window-th chunk lets go of the whole maps instead (the
+// others go on reading: a page let go of is simply mapped again).
 inline void release_chunk(const PassOrder& order, std::size_t first, std::size_t last, RecordScope& scope) {
   const std::string_view memos = scope.take_memo_span();
   if (order.index) return;
@@ -87,8 +88,10 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
   const std::size_t window = std::max<std::size_t>(1, options.window);
   std::vector<pass_detail::Slot<Chunk>> slots(window);
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable chunk_ready;  // the consumer waits for its next chunk
+  std::condition_variable room;         // the workers wait for a free slot
   std::size_t taken = 0, consumed = 0;
+  std::size_t working = 0;  // workers that have not run out of chunks yet
   bool stop = false;
 
   const auto work = [&] {
@@ -97,11 +100,22 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
     RecordScope scope(order.table, *order.memory, order.exact);
     for (;;) {
       std::size_t c = 0;
+      bool none_left = false, last_out = false;
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || taken >= chunks || taken < consumed + window; });
-        if (stop || taken >= chunks) return;
-        c = taken++;
+        room.wait(lock, [&] { return stop || taken >= chunks || taken < consumed + window; });
+        if (stop) return;
+        none_left = taken >= chunks;
+        if (none_left)
+          last_out = --working == 0;
+        else
+          c = taken++;
+      }
+      if (none_left) {
+        // The last worker out lets go of what the final chunks read, while
+        // the consumer still takes them.
+        if (last_out && order.index) order.table.release_maps();
+        return;
       }
       pass_detail::Slot<Chunk>& slot = slots[c % window];
       slot.chunk.clear();  // keeps what it holds allocated for the next chunk
@@ -120,9 +134,12 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
         }
       }
       pass_detail::release_chunk(order, first, last, scope);
-      const std::lock_guard<std::mutex> lock(mutex);
-      slot.ready = true;
-      changed.notify_all();
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        slot.ready = true;
+      }
+      chunk_ready.notify_one();
+      if (order.index && c % window == window - 1) order.table.release_maps();
     }
   };
 
@@ -132,17 +149,18 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
       const std::lock_guard<std::mutex> lock(mutex);
       stop = true;
     }
-    changed.notify_all();
+    room.notify_all();
     workers.clear();  // joins
   };
   try {
     const std::size_t threads = std::min<std::size_t>(std::max(1u, options.threads), chunks);
+    working = threads;
     for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
     for (std::size_t c = 0; c < chunks; ++c) {
       pass_detail::Slot<Chunk>& slot = slots[c % window];
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return slot.ready; });
+        chunk_ready.wait(lock, [&] { return slot.ready; });
       }
       consume(slot.chunk);
       if (slot.failed_at != kPassThrough) {
@@ -150,18 +168,18 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
         finish();
         return at;
       }
-      if (order.index && c % window == window - 1) order.table.release_maps();
-      const std::lock_guard<std::mutex> lock(mutex);
-      slot.ready = false;
-      ++consumed;
-      changed.notify_all();
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        slot.ready = false;
+        ++consumed;
+      }
+      room.notify_one();
     }
   } catch (...) {
     finish();
     throw;
   }
   finish();
-  if (order.index) order.table.release_maps();
   return kPassThrough;
 }
 
