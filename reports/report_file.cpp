@@ -19,6 +19,7 @@ void ReportFile::report_write_failure(int err) {
 }
 
 ReportFile::~ReportFile() {
+  writeback_.stop();
   if (fd_ >= 0) ::close(fd_);
   drop_temporary();
 }
@@ -29,6 +30,7 @@ void ReportFile::drop_temporary() {
 }
 
 Status ReportFile::create(const std::filesystem::path& host, platform::FileFaults* faults) {
+  writeback_.stop();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   drop_temporary();
@@ -39,11 +41,16 @@ Status ReportFile::create(const std::filesystem::path& host, platform::FileFault
   failed_ = false;
   std::string temp;
   Status created = platform::create_replacement(host, temp, fd_);
-  if (created.ok()) temp_ = temp;
+  if (created.ok()) {
+    temp_ = temp;
+    handed_ = 0;
+    writeback_.follow(fd_);
+  }
   return created;
 }
 
 void ReportFile::use_descriptor(int fd) {
+  writeback_.stop();
   if (fd_ >= 0) ::close(fd_);
   drop_temporary();
   buffer_.clear();
@@ -59,6 +66,8 @@ void ReportFile::write_out(std::string_view rest) {
     const ssize_t n = injected ? -1 : ::write(fd_, rest.data(), rest.size());
     if (n > 0) {
       rest.remove_prefix(static_cast<std::size_t>(n));
+      handed_ += static_cast<std::uint64_t>(n);
+      writeback_.written(handed_);
     } else if (n < 0 && !injected && errno == EINTR) {
       continue;
     } else {
@@ -76,6 +85,7 @@ void ReportFile::flush() {
 void ReportFile::close() {
   if (fd_ < 0) return;
   flush();
+  writeback_.stop();
   const int fd = fd_;
   fd_ = -1;
   const int sync_error = temp_.empty() || failed_ || ::fsync(fd) == 0 ? 0 : errno;

@@ -8,10 +8,12 @@
 // only when every write succeeded, so an existing file is replaced by a
 // complete new one or kept as it was; a file dropped that way is noted at
 // the close. A failure of the close itself is asked about as a full disk.
+// A large file's write-back to the disk begins while it is being written.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/background_writeback.h"
 #include "platform/file_faults.h"
 #include "platform/status.h"
 #include "reports/report_failures.h"
@@ -67,6 +69,8 @@ class ReportFile {
   std::filesystem::path temp_;  // empty when writing straight to a device
   platform::FileFaults* faults_ = nullptr;
   bool failed_ = false;
+  std::uint64_t handed_ = 0;  // bytes handed to the kernel so far
+  platform::BackgroundWriteback writeback_;
 };
 
 }  // namespace tarsel::reports

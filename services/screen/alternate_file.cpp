@@ -59,6 +59,8 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
   // at a time: a large buffer makes that a system call per megabyte.
   std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   temp_ = temp;
+  put_ = 0;
+  writeback_.follow(fd);
   return closed;
 }
 
@@ -71,6 +73,9 @@ Status AlternateFile::put(std::string_view bytes) {
     failed_ = true;
     return write_failure_of(target_, errno);
   }
+  // All but what the stream's buffer may still hold has reached the kernel.
+  put_ += bytes.size();
+  if (put_ > kBufferSize) writeback_.written(put_ - kBufferSize);
   return Status::Ok();
 }
 
@@ -90,6 +95,7 @@ Status AlternateFile::close() {
   // incomplete: it is dropped and the old one stays.
   const bool complete = !failed_;
   Status result = complete ? put("\x1A") : Status::Ok();
+  writeback_.stop();
   if (std::fflush(file_) != 0 && result.ok() && complete) result = write_failure_of(target_, errno);
   if (!temp_.empty() && result.ok() && !failed_ && ::fsync(::fileno(file_)) != 0)
     result = write_failure_of(target_, errno);

@@ -3,12 +3,14 @@
 // alternate switch is on. Closing it writes one end-of-file byte 1Ah.
 // The bytes go to a temporary file beside the named one, which takes the
 // named file's place at the close only when every write succeeded: an
-// existing report is replaced by a complete new one or not at all.
+// existing report is replaced by a complete new one or not at all. A large
+// file's write-back to the disk begins while it is being written.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/background_writeback.h"
 #include "platform/drives.h"
 #include "platform/status.h"
 
@@ -53,6 +55,8 @@ class AlternateFile {
   bool failed_ = false;
   bool dropped_ = false;
   bool old_kept_ = false;
+  std::uint64_t put_ = 0;  // bytes given to the stream so far
+  platform::BackgroundWriteback writeback_;
 };
 
 }  // namespace tarsel::screen
