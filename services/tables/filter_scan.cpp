@@ -29,14 +29,16 @@ class ChunkRace {
 
   void run(const Table& table, Memory& memory, bool exact, const Expression& filter) {
     RecordScope scope(table, memory, exact);
+    const std::uint64_t record_length = table.header().record_length;
     for (;;) {
       const std::uint64_t c = next_.fetch_add(1);
       const std::uint64_t from = first_ + c * chunk_;
       if (from > last_ || c > best_chunk_.load()) return;
       const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(last_, from + chunk_ - 1));
-      // The pages read are let go of every kReleaseEvery records, so that a
-      // pass over a large table keeps little of it resident, however long
-      // its memos are.
+      // The pages read are let go of once kReleaseBytes of records and memos
+      // lie behind, so that a pass over a large table keeps little of it
+      // resident, however long its memos are. Each release costs every core
+      // running a thread of the scan an interruption, so they are few.
       auto released = static_cast<std::uint32_t>(from);
       const auto release = [&](std::uint32_t through) {
         table.release_records(released, through);
@@ -49,7 +51,7 @@ class ChunkRace {
           win(c, r);
           break;
         }
-        if (r - released + 1 >= kReleaseEvery) release(r);
+        if (std::uint64_t{r - released + 1} * record_length + scope.memo_span_size() >= kReleaseBytes) release(r);
       }
       release(to);
     }
@@ -59,7 +61,7 @@ class ChunkRace {
 
  private:
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  static constexpr std::uint32_t kReleaseEvery = 128;
+  static constexpr std::uint64_t kReleaseBytes = std::uint64_t{1} << 20;
   void win(std::uint64_t c, std::uint32_t recno) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (c < best_chunk_.load()) {

@@ -22,6 +22,9 @@ class RecordScope : public Scope {
     if (record_.empty()) record_ = blank_ = table_.blank_record();
   }
   std::string_view record() const { return record_; }
+  // The bytes of the memo map between the memo texts read since the last
+  // take_memo_span().
+  std::size_t memo_span_size() const { return static_cast<std::size_t>(memo_to_ - memo_from_); }
   // The memo texts read since the last call, as one span of the memo map.
   std::string_view take_memo_span() {
     const std::string_view span(memo_from_, static_cast<std::size_t>(memo_to_ - memo_from_));
