@@ -29,14 +29,10 @@ void seek_disk_one(tables::Database& db) {
   db.set_softseek(soft);
 }
 
-// The lines of a chunk of records, and where each ends.
+// The lines of a chunk of records.
 struct Lines {
   std::string text;
-  std::vector<std::size_t> ends;
-  void clear() {
-    text.clear();
-    ends.clear();
-  }
+  void clear() { text.clear(); }
 };
 
 }  // namespace
@@ -61,19 +57,11 @@ void write_disk_list(Context& ctx, std::string_view operation) {
     append_disk_list_line(number_or_zero(record.field_value(disknum)), record.field_bytes(catname),
                           record.field_bytes(description), out);
   };
-  // The lines are made side by side and written in order, one write
-  // each; a record the pass could not make is where single steps go on.
-  const auto produce = [&](const tables::Scope& record, Lines& chunk) {
-    append_line(record, chunk.text);
-    chunk.ends.push_back(chunk.text.size());
-  };
-  const auto consume = [&](Lines& chunk) {
-    std::size_t from = 0;
-    for (const std::size_t end : chunk.ends) {
-      check_write(site, kDiskListName, console.send(std::string_view(chunk.text).substr(from, end - from)));
-      from = end;
-    }
-  };
+  // The lines are made side by side and written in order, a chunk's lines
+  // in one write; a record the pass could not make is where single steps
+  // go on.
+  const auto produce = [&](const tables::Scope& record, Lines& chunk) { append_line(record, chunk.text); };
+  const auto consume = [&](Lines& chunk) { check_write(site, kDiskListName, console.send(chunk.text)); };
   if (!db.pass<Lines>(produce, consume)) {
     std::string line;
     for (; !db.eof(); db.skip(1)) {

@@ -54,21 +54,21 @@ void append_entry(const tables::Scope& scope, const EntryFields& fields, std::st
   ECNPARSE(trim_right(scope.field_bytes(fields.description)), out);
 }
 
-// Writes entries in listing order, one write each: a group heading, and
-// its dot on the screen, go before the first entry of each type, in the
-// same write as that entry.
+// Writes entries in listing order: a group heading, and its dot on the
+// screen, go before the first entry of each type, in the same write as the
+// entries that follow it; entries of one type that lie together are one write.
 class ListingWriter {
  public:
   ListingWriter(screen::Console& console, const FailureSite& site) : console_(console), site_(site) {}
-  void write(std::string_view type, std::string_view entry) {
+  void write(std::string_view type, std::string_view entries) {
     if (last_type_ && type == *last_type_) {
-      check_write(site_, kTypeListFile, console_.send(entry));
+      check_write(site_, kTypeListFile, console_.send(entries));
       return;
     }
     last_type_ = std::string(type);
     show_group_dot(console_);
     std::string headed = group_heading(type);
-    headed += entry;
+    headed += entries;
     check_write(site_, kTypeListFile, console_.send(headed));
   }
 
@@ -127,10 +127,12 @@ void DISKLIST(Context& ctx) {
   };
   const auto consume = [&writer](EntryChunk& chunk) {
     const std::string_view text = chunk.text;
-    for (std::size_t i = 0; i < chunk.starts.size(); ++i) {
-      const std::size_t at = chunk.starts[i].at;
-      const std::size_t end = i + 1 < chunk.starts.size() ? chunk.starts[i + 1].at : text.size();
-      writer.write(chunk.starts[i].type, text.substr(at, end - at));
+    for (std::size_t i = 0; i < chunk.starts.size();) {
+      std::size_t next = i + 1;  // the first entry of another type
+      while (next < chunk.starts.size() && chunk.starts[next].type == chunk.starts[i].type) ++next;
+      const std::size_t end = next < chunk.starts.size() ? chunk.starts[next].at : text.size();
+      writer.write(chunk.starts[i].type, text.substr(chunk.starts[i].at, end - chunk.starts[i].at));
+      i = next;
     }
   };
   if (!db.pass<EntryChunk>(produce, consume)) {

@@ -57,7 +57,7 @@ struct ReportCase {
   const char* keys;  // menu keys up to the end of the action
   const char* file;
   const char* operation;  // named in the failure line
-  bool line_by_line;      // written a line at a time (else in one buffer)
+  bool in_pieces;         // written in several writes (else in one buffer)
 };
 constexpr ReportCase kReports[] = {
     {"3A", "DATABASE.COL", "CREPORT", false},
@@ -128,10 +128,10 @@ TEST(ReportFaults, AFileThatCannotBeCreatedAsksToRetryNeverDiskFull) {
 
 TEST(ReportFaults, FailureAfterSomeWritesStillKeepsTheOldFile) {
   for (const auto& c : kReports) {
-    if (!c.line_by_line) continue;
+    if (!c.in_pieces) continue;
     SCOPED_TRACE(c.file);
     FaultsFixture f;
-    f.ctx->drives.faults().fail_writes(ENOSPC, c.file, 2);
+    f.ctx->drives.faults().fail_writes(ENOSPC, c.file, 1);
     for (int i = 0; i < 200; ++i) f.reporter.answer(true);
     ASSERT_TRUE(f.run(std::string(c.keys) + "R"));
     EXPECT_TRUE(f.is_old(c.file));
