@@ -97,6 +97,15 @@ grep -q 'table cut short' report || fail "cut report: $(cat report)"
 "$tool" CUT.DBF --csv -o cut.csv 2>err; [ $? -eq 1 ] || fail "conversion of a cut table: exit 1"
 grep -q 'records could not be read' err || fail "conversion names the records not read: $(cat err)"
 [ "$(wc -l <cut.csv)" -gt 1 ] || fail "cut table converted as far as it is whole"
+"$tool" CUT.DBF --columnar -o cut.col 2>err; [ $? -eq 1 ] || fail "columnar conversion of a cut table: exit 1"
+grep -q 'CUT.DBF is cut short: 47 of its 60 records could not be read' err || fail "cut columnar: $(cat err)"
+[ "$(tr -cd '\n' <cut.col | wc -c)" -eq 13 ] || fail "the cut table's 13 whole records"
+[ "$(tail -c 3 cut.col | od -An -tx1 | tr -d ' \n')" = 0d0a1a ] || fail "cut columnar ends in 1Ah"
+# Without a line to write there is no end-of-file byte either.
+header_length=$(od -An -tu2 -j8 -N2 TARSEL.DBF | tr -d ' ')
+{ head -c 4 TARSEL.DBF; printf '\0\0\0\0'; tail -c +9 TARSEL.DBF | head -c $((header_length - 8)); } >EMPTY.DBF
+"$tool" EMPTY.DBF --delimited -o empty.del || fail "delimited conversion of an empty table"
+[ -f empty.del ] && [ ! -s empty.del ] || fail "an empty table gives an empty file"
 "$tool" --check 2>/dev/null; [ $? -eq 2 ] || fail "--check without a table: exit 2"
 
 # SQLite: one table, replaced only with --replace.

@@ -92,6 +92,7 @@ int report_unread(const SourceTable& s, std::uint64_t memos_unread) {
   return whole < counted || memos_unread > 0 ? kFailed : 0;
 }
 
+// The lines of the columnar or delimited form, made on every core.
 int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filter) {
   const std::string output =
       !o.output.empty() ? o.output
@@ -101,15 +102,10 @@ int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filt
   reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
   if (!open_output(file, output)) return kFailed;
   const reports::ConversionLine line(s.table, o.ascii_form());
-  std::uint64_t written = 0;
-  for (std::uint32_t r = 1; r <= s.table.record_count(); ++r) {
-    const std::string_view record = s.table.record(r);
-    if (!filter.keeps(s, record)) continue;
-    line.append(record, file.buffer());
-    file.flush_if_full();
-    ++written;
-  }
-  if (written > 0) file.buffer() += '\x1A';
+  const convert::KeepRecord keep = [&s, &filter](std::string_view record) { return filter.keeps(s, record); };
+  const convert::RowsWritten written =
+      convert::write_lines_in_parallel(s.table, line, keep, file, convert::machine_parallel_rows());
+  if (written.rows > 0) file.buffer() += '\x1A';
   file.close();
   return report_unread(s, 0);
 }

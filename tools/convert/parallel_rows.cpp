@@ -1,7 +1,6 @@
 #include "tools/convert/parallel_rows.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,92 +14,132 @@ constexpr unsigned kMostThreads = 8;
 constexpr unsigned kChunksWaitingPerThread = 2;
 
 struct Chunk {
-  std::string text;
-  std::uint64_t rows = 0;
-  std::uint64_t memos_unread = 0;
+  ChunkRows rows;
   bool ready = false;
 };
 
-// The chunks between the threads that fill them and the one that writes them.
+// The chunks between the threads that fill them and the one that writes
+// them, and the texts of written chunks kept for the next ones to fill (so
+// that the threads do not map and unmap fresh memory for every chunk).
 class ChunkQueue {
  public:
   ChunkQueue(std::uint64_t chunks, std::size_t window) : chunks_(chunks), slots_(window) {}
 
-  // The next chunk to fill, or false when there is none (or the writer stopped).
-  bool take(std::uint64_t& chunk) {
+  // The next chunk to fill and a text to fill it into, or false when there
+  // is none (or the writer stopped).
+  bool take(std::uint64_t& chunk, std::string& text) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || next_ >= chunks_ || next_ < written_ + slots_.size(); });
+    room_.wait(lock, [&] { return stopped_ || next_ >= chunks_ || next_ < written_ + slots_.size(); });
     if (stopped_ || next_ >= chunks_) return false;
     chunk = next_++;
+    if (next_ == chunks_) room_.notify_all();  // the others have nothing left to wait for
+    if (!spare_texts_.empty()) {
+      text = std::move(spare_texts_.back());
+      spare_texts_.pop_back();
+    }
     return true;
   }
-  void fill(std::uint64_t chunk, Chunk&& filled) {
+  void fill(std::uint64_t chunk, ChunkRows&& filled) {
     std::lock_guard lock(mutex_);
-    slots_[chunk % slots_.size()] = std::move(filled);
+    slots_[chunk % slots_.size()].rows = std::move(filled);
     slots_[chunk % slots_.size()].ready = true;
-    changed_.notify_all();
+    if (chunk == written_) filled_.notify_one();
   }
   // Waits for `chunk` and hands it over (not ready when the fillers stopped).
   Chunk next_to_write(std::uint64_t chunk) {
     std::unique_lock lock(mutex_);
     Chunk& slot = slots_[chunk % slots_.size()];
-    changed_.wait(lock, [&] { return slot.ready || stopped_; });
+    filled_.wait(lock, [&] { return slot.ready || stopped_; });
     Chunk out = std::move(slot);
     slot = Chunk{};
     written_ = chunk + 1;
-    changed_.notify_all();
+    room_.notify_one();
     return out;
+  }
+  // The text of a written chunk, for another chunk.
+  void give_back(std::string&& text) {
+    text.clear();
+    std::lock_guard lock(mutex_);
+    spare_texts_.push_back(std::move(text));
   }
   void stop() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
-    changed_.notify_all();
+    room_.notify_all();
+    filled_.notify_all();
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable room_;    // a slot came free (or the end)
+  std::condition_variable filled_;  // the chunk the writer waits for is ready
   std::uint64_t chunks_;
   std::uint64_t next_ = 0, written_ = 0;
   bool stopped_ = false;
   std::vector<Chunk> slots_;
+  std::vector<std::string> spare_texts_;
 };
 
 struct Job {
-  const SourceTable& source;
-  const std::string& encoding;
-  CellOptions cells;
-  const TextRows& rows;
+  const tables::Table& table;
   const KeepRecord& keep;
+  const MakeRowMaker& make_rows;
   std::uint32_t chunk_records;
 };
 
 void fill_chunks(const Job& job, ChunkQueue& queue) {
-  std::unique_ptr<platform::Utf8Decoder> decoder;
-  if (!platform::Utf8Decoder::open(job.encoding, decoder).ok()) return queue.stop();
-  RecordCells cells(job.source, *decoder, job.cells);
-  const std::uint32_t count = job.source.table.record_count();
+  const std::unique_ptr<RowMaker> maker = job.make_rows();
+  if (!maker) return queue.stop();
+  const std::uint32_t count = job.table.record_count();
   std::size_t expected = 0;  // the text of the chunk before, so that the next seldom grows
-  for (std::uint64_t chunk = 0; queue.take(chunk);) {
-    Chunk out;
+  ChunkRows out;
+  for (std::uint64_t chunk = 0; queue.take(chunk, out.text);) {
     out.text.reserve(expected + expected / 8);
     const auto first = static_cast<std::uint32_t>(chunk * job.chunk_records + 1);
     const std::uint32_t last = std::min<std::uint64_t>(count, first + std::uint64_t{job.chunk_records} - 1);
     for (std::uint32_t r = first; r <= last; ++r) {
-      const std::string_view record = job.source.table.record_in_map(r);
+      const std::string_view record = job.table.record_in_map(r);
       if (!job.keep(record)) continue;
-      cells.decode(record);
-      out.memos_unread += cells.memo_unread() ? 1 : 0;
-      job.rows.append_row(cells, tables::Table::deleted(record), out.text);
+      maker->append_row(record, out);
       ++out.rows;
     }
     expected = out.text.size();
     // The chunk's text is a copy: the pages it came from may go.
-    job.source.table.release_records(first, last);
-    cells.release_memo_pages();
+    job.table.release_records(first, last);
+    maker->release_pages();
     queue.fill(chunk, std::move(out));
+    out = ChunkRows{};
   }
 }
+
+// The CSV or JSON Lines row of a record, decoded by the thread's own decoder.
+class TextRowMaker : public RowMaker {
+ public:
+  TextRowMaker(const SourceTable& source, std::unique_ptr<platform::Utf8Decoder> decoder, CellOptions options,
+               const TextRows& rows)
+      : decoder_(std::move(decoder)), cells_(source, *decoder_, options), rows_(rows) {}
+  void append_row(std::string_view record, ChunkRows& out) override {
+    cells_.decode(record);
+    out.memos_unread += cells_.memo_unread() ? 1 : 0;
+    rows_.append_row(cells_, tables::Table::deleted(record), out.text);
+  }
+  void release_pages() override { cells_.release_memo_pages(); }
+
+ private:
+  std::unique_ptr<platform::Utf8Decoder> decoder_;
+  RecordCells cells_;
+  const TextRows& rows_;
+};
+
+// The columnar or delimited line of a record (the line is shared: it only reads).
+class AsciiLineMaker : public RowMaker {
+ public:
+  explicit AsciiLineMaker(const reports::ConversionLine& line) : line_(line) {}
+  void append_row(std::string_view record, ChunkRows& out) override { line_.append(record, out.text); }
+
+ private:
+  const reports::ConversionLine& line_;
+};
 
 }  // namespace
 
@@ -110,15 +149,14 @@ ParallelRows machine_parallel_rows() {
   return p;
 }
 
-RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string& encoding, CellOptions cells,
-                                   const TextRows& rows, const KeepRecord& keep, reports::ReportFile& file,
-                                   ParallelRows parallel) {
+RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& keep,
+                                  const MakeRowMaker& make_rows, reports::ReportFile& file, ParallelRows parallel) {
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, parallel.chunk_records);
-  const std::uint32_t count = source.table.record_count();
+  const std::uint32_t count = table.record_count();
   const std::uint64_t chunks = (std::uint64_t{count} + per_chunk - 1) / per_chunk;
   const unsigned threads = std::max(1u, parallel.threads);
   ChunkQueue queue(chunks, std::size_t{threads} * kChunksWaitingPerThread);
-  const Job job{source, encoding, cells, rows, keep, per_chunk};
+  const Job job{table, keep, make_rows, per_chunk};
   RowsWritten written;
   {
     std::vector<std::jthread> workers;
@@ -129,17 +167,35 @@ RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string&
     } stop_on_exit{queue};
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back([&] { fill_chunks(job, queue); });
     for (std::uint64_t c = 0; c < chunks; ++c) {
-      const Chunk chunk = queue.next_to_write(c);
+      Chunk chunk = queue.next_to_write(c);
       if (!chunk.ready) {
         written.complete = false;
         break;
       }
-      file.write_block(chunk.text);
-      written.rows += chunk.rows;
-      written.memos_unread += chunk.memos_unread;
+      file.write_block(chunk.rows.text);
+      written.rows += chunk.rows.rows;
+      written.memos_unread += chunk.rows.memos_unread;
+      queue.give_back(std::move(chunk.rows.text));
     }
   }
   return written;
+}
+
+RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string& encoding, CellOptions cells,
+                                   const TextRows& rows, const KeepRecord& keep, reports::ReportFile& file,
+                                   ParallelRows parallel) {
+  const MakeRowMaker make = [&]() -> std::unique_ptr<RowMaker> {
+    std::unique_ptr<platform::Utf8Decoder> decoder;
+    if (!platform::Utf8Decoder::open(encoding, decoder).ok()) return nullptr;
+    return std::make_unique<TextRowMaker>(source, std::move(decoder), cells, rows);
+  };
+  return write_chunks_in_order(source.table, keep, make, file, parallel);
+}
+
+RowsWritten write_lines_in_parallel(const tables::Table& table, const reports::ConversionLine& line,
+                                    const KeepRecord& keep, reports::ReportFile& file, ParallelRows parallel) {
+  const MakeRowMaker make = [&]() -> std::unique_ptr<RowMaker> { return std::make_unique<AsciiLineMaker>(line); };
+  return write_chunks_in_order(table, keep, make, file, parallel);
 }
 
 }  // namespace tarsel::convert

@@ -1,15 +1,18 @@
 #pragma once
-// The CSV and JSON Lines conversions on several threads: the records are
-// decoded and formatted in chunks, each thread with its own decoder and
-// values, straight from the table's and memo file's maps; the chunks are
-// written in record order by the calling thread. Each thread lets go of the
-// pages under a chunk once it has formatted it, and at most a few chunks
-// per thread wait to be written, so memory stays flat in the table's size.
+// The conversions on several threads: the records are formatted in chunks
+// of consecutive records, each thread with its own row maker, straight from
+// the table's and memo file's maps; the chunks are written in record order
+// by the calling thread. Each thread lets go of the pages under a chunk
+// once it has formatted it, and at most a few chunks per thread wait to be
+// written, so memory stays flat in the table's size. One thread gives the
+// same bytes as many.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "reports/conversion_line.h"
 #include "reports/report_file.h"
 #include "tools/convert/record_cells.h"
 #include "tools/convert/text_rows.h"
@@ -33,10 +36,43 @@ struct RowsWritten {
 // Whether a record is written (the deleted mark and --library).
 using KeepRecord = std::function<bool(std::string_view record)>;
 
-// Writes the rows of every kept record of `source` to `file` through
+// The rows of one chunk, as a worker thread made them.
+struct ChunkRows {
+  std::string text;
+  std::uint64_t rows = 0;
+  std::uint64_t memos_unread = 0;
+};
+
+// What makes the rows of one thread; each thread has its own.
+class RowMaker {
+ public:
+  virtual ~RowMaker() = default;
+  // Appends the row of a kept record to `out.text`, and counts a record
+  // whose memos could not be read in full.
+  virtual void append_row(std::string_view record, ChunkRows& out) = 0;
+  // Lets go of the pages read for the rows since the last call, beyond the
+  // records' own (memos).
+  virtual void release_pages() {}
+};
+
+// One thread's row maker, or null when it cannot be made (the conversion
+// then ends incomplete). Called on that thread.
+using MakeRowMaker = std::function<std::unique_ptr<RowMaker>()>;
+
+// Writes the rows of every kept record of `table` to `file`, made by the
+// row makers of `parallel.threads` threads.
+RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& keep,
+                                  const MakeRowMaker& make_rows, reports::ReportFile& file, ParallelRows parallel);
+
+// The CSV or JSON Lines rows of every kept record of `source` through
 // `rows`. `encoding` names the code page for each thread's decoder.
 RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string& encoding, CellOptions cells,
                                    const TextRows& rows, const KeepRecord& keep, reports::ReportFile& file,
                                    ParallelRows parallel);
+
+// The columnar or delimited lines of every kept record of `table` through
+// `line` (the end-of-file byte is the caller's).
+RowsWritten write_lines_in_parallel(const tables::Table& table, const reports::ConversionLine& line,
+                                    const KeepRecord& keep, reports::ReportFile& file, ParallelRows parallel);
 
 }  // namespace tarsel::convert

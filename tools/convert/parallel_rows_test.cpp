@@ -2,10 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <random>
+
+#include "platform/program_exit.h"
+#include "tests/support/foreign_table.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarsel::convert {
 namespace {
+
+using reports::ConversionForm;
+using reports::ConversionLine;
+using tables::DbfField;
+
+const KeepRecord kAll = [](std::string_view) { return true; };
 
 // The CSV of the fixture catalogue written with `parallel`, keeping the
 // records `keep` keeps.
@@ -28,10 +42,9 @@ TEST(ParallelRows, ChunksOnSeveralThreadsAreWrittenInRecordOrder) {
   SourceTable source;
   std::string error;
   ASSERT_TRUE(open_source((dir / "TARSEL.DBF").string(), source, error)) << error;
-  const KeepRecord all = [](std::string_view) { return true; };
   RowsWritten one, many;
-  const std::string alone = csv_of(source, ParallelRows{1, 1000}, all, one);
-  const std::string side_by_side = csv_of(source, ParallelRows{3, 7}, all, many);
+  const std::string alone = csv_of(source, ParallelRows{1, 1000}, kAll, one);
+  const std::string side_by_side = csv_of(source, ParallelRows{3, 7}, kAll, many);
   EXPECT_EQ(one.rows, 60u);
   EXPECT_EQ(many.rows, 60u);
   EXPECT_EQ(side_by_side, alone);
@@ -42,6 +55,161 @@ TEST(ParallelRows, ChunksOnSeveralThreadsAreWrittenInRecordOrder) {
   RowsWritten half;
   csv_of(source, ParallelRows{1, 7}, every_other, half);
   EXPECT_EQ(half.rows, 30u);
+}
+
+// A random table of `records` records: character, number, date and
+// logical values in and out of their text forms, a library number that is
+// often 0, deleted records, and (with `memos`) a memo field and its file.
+// `cut` bytes are cut off the end of the table file.
+struct RandomTable {
+  testing::TempDir dir;
+  SourceTable source;
+
+  RandomTable(unsigned seed, int records, bool memos, std::size_t cut = 0) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](const std::vector<std::string>& from) {
+      return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    testing::ForeignTable t;
+    t.version = memos ? 0x83 : 0x03;
+    t.fields = {DbfField{"NAME", 'C', 12, 0, 0}, DbfField{"PRICE", 'N', 8, 2, 0},
+                DbfField{"DISKNUM", 'N', 4, 0, 0}, DbfField{"RELDATE", 'D', 8, 0, 0},
+                DbfField{"OK", 'L', 1, 0, 0}};
+    if (memos) t.fields.push_back(DbfField{"NOTES", 'M', 10, 0, 0});
+    const std::vector<std::string> names = {"Alpha", "beta \"q\"", "Gamma, Inc.", "", "  lead", "twelve chars"};
+    const std::vector<std::string> prices = {"   12.50", "12.5    ", "        ", "   -0.00", "  007.10",
+                                             "    abc ", "-1234.56", "    0.05"};
+    const std::vector<std::string> disks = {"   0", "   0", "  17", "   3", "    ", "9999"};
+    const std::vector<std::string> dates = {"19930101", "        ", "00000000", "2024x101", "20240229",
+                                            "19991231"};
+    const std::vector<std::string> logicals = {"T", "F", "?", " ", "y"};
+    std::vector<std::string> memo_texts;
+    for (int r = 0; r < records; ++r) {
+      std::string name = pick(names);
+      name.resize(12, ' ');
+      std::string record = std::string(random() % 5 == 0 ? "*" : " ") + name + pick(prices) + pick(disks) +
+                           pick(dates) + pick(logicals);
+      if (memos) {
+        memo_texts.push_back("memo of record " + std::to_string(r + 1));
+        std::string block = std::to_string(memo_texts.size());
+        record += std::string(10 - block.size(), ' ') + block;
+      }
+      t.records.push_back(record);
+    }
+    std::string bytes = testing::foreign_table_bytes(t);
+    bytes.resize(bytes.size() - std::min(cut, bytes.size()));
+    dir.write("RANDOM.DBF", bytes);
+    if (memos) dir.write("RANDOM.DBT", testing::dbase4_memo_bytes(memo_texts));
+    std::string error;
+    EXPECT_TRUE(open_source((dir / "RANDOM.DBF").string(), source, error)) << error;
+  }
+};
+
+// The lines of the kept records one after another, as one loop writes them.
+std::string lines_one_by_one(const SourceTable& source, const ConversionLine& line, const KeepRecord& keep) {
+  std::string out;
+  for (std::uint32_t r = 1; r <= source.table.record_count(); ++r)
+    if (keep(source.table.record(r))) line.append(source.table.record(r), out);
+  return out;
+}
+
+std::string lines_in_parallel(const SourceTable& source, const ConversionLine& line, const KeepRecord& keep,
+                              ParallelRows parallel, RowsWritten& written) {
+  testing::TempDir dir;
+  reports::ReportFile file(reports::FailureSite{});
+  EXPECT_TRUE(file.create(dir / "OUT.TXT").ok());
+  written = write_lines_in_parallel(source.table, line, keep, file, parallel);
+  file.close();
+  return dir.read("OUT.TXT");
+}
+
+bool in_library(const SourceTable& source, std::string_view record) {
+  return source.table.field_value(record, source.table.field_index("DISKNUM")).as_double() != 0;
+}
+
+TEST(ParallelRows, ColumnarAndDelimitedLinesAreThoseOfOneLoop) {
+  struct Table {
+    unsigned seed;
+    int records;
+    bool memos;
+    std::size_t cut;  // bytes cut off the table file
+  };
+  constexpr Table kTables[] = {{1, 300, true, 0}, {2, 257, false, 0}, {3, 0, true, 0},
+                               {4, 1, false, 0},  {5, 120, true, 40}, {6, 64, false, 25}};
+  constexpr ParallelRows kParallel[] = {{1, 2048}, {1, 5}, {3, 7}, {8, 3}, {4, 1}, {16, 64}};
+  for (const Table& t : kTables) {
+    RandomTable table(t.seed, t.records, t.memos, t.cut);
+    const SourceTable& source = table.source;
+    if (t.cut > 0) {
+      ASSERT_LT(source.table.record_count(), source.table.header().record_count);
+    }
+    const KeepRecord library = [&source](std::string_view record) { return in_library(source, record); };
+    for (const ConversionForm form : {ConversionForm::kColumnar, ConversionForm::kDelimited}) {
+      const ConversionLine line(source.table, form);
+      for (const KeepRecord* keep : {&kAll, &library}) {
+        const std::string expected = lines_one_by_one(source, line, *keep);
+        for (const ParallelRows& p : kParallel) {
+          SCOPED_TRACE(::testing::Message() << "seed " << t.seed << " form " << static_cast<int>(form)
+                                            << " library " << (keep == &library) << " threads " << p.threads
+                                            << " chunk " << p.chunk_records);
+          RowsWritten written;
+          EXPECT_EQ(lines_in_parallel(source, line, *keep, p, written), expected);
+          EXPECT_EQ(written.rows, static_cast<std::uint64_t>(std::count(expected.begin(), expected.end(), '\n')));
+          EXPECT_TRUE(written.complete);
+        }
+      }
+    }
+  }
+}
+
+// A conversion on several threads into a file whose writes fail: the
+// file that was there before is kept, and nothing is left beside it.
+struct FailingConversion {
+  RandomTable table{7, 2000, true};
+  testing::TempDir out;
+  testing::RecordingReporter reporter;
+  platform::FileFaults faults;
+
+  FailingConversion() { out.write("DATABASE.COL", "old\r\n\x1A"); }
+  // Converts; false when the conversion ended the program.
+  bool run() {
+    reports::ReportFile file(reports::FailureSite{&reporter, "CONVERT", 2});
+    EXPECT_TRUE(file.create(out / "DATABASE.COL", &faults).ok());
+    const ConversionLine line(table.source.table, ConversionForm::kColumnar);
+    try {
+      write_lines_in_parallel(table.source.table, line, kAll, file, ParallelRows{4, 16});
+      file.close();
+      return true;
+    } catch (const ProgramExit&) {
+      return false;
+    }
+  }
+  bool old_kept() const { return out.read("DATABASE.COL") == "old\r\n\x1A"; }
+  std::size_t files() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(out.path()), {}));
+  }
+};
+
+TEST(ParallelRows, AFailedWriteKeepsTheOldFile) {
+  struct Case {
+    int error;
+    bool go_on;  // the answer to the disk-full question
+    bool ends;   // the conversion ends the program
+  };
+  constexpr Case kCases[] = {{ENOSPC, true, false}, {ENOSPC, false, true}, {EIO, false, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "error " << c.error << " go on " << c.go_on);
+    FailingConversion conversion;
+    conversion.faults.fail_writes(c.error, "DATABASE.COL", 3);
+    for (int i = 0; i < 200; ++i) conversion.reporter.answer(c.go_on);
+    EXPECT_EQ(conversion.run(), !c.ends);
+    EXPECT_TRUE(conversion.old_kept());
+    EXPECT_EQ(conversion.files(), 1u) << "no temporary file left";
+    ASSERT_FALSE(conversion.reporter.reports().empty());
+    const auto last = conversion.reporter.reports().back().kind;
+    using Kind = testing::RecordingReporter::Kind;
+    EXPECT_EQ(last, c.error == EIO ? Kind::kFatal : c.go_on ? Kind::kIncomplete : Kind::kDiskFull);
+  }
 }
 
 }  // namespace
