@@ -3,12 +3,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/cores.h"
 #include "platform/program_exit.h"
 #include "services/tables/batch_mark.h"
 #include "services/tables/dbf_field_bytes.h"
 #include "services/tables/direct_key.h"
 #include "services/tables/failure_end.h"
 #include "services/tables/failure_text.h"
+#include "services/tables/parallel_keys.h"
+#include "services/tables/parallel_parts.h"
 
 namespace tarsel::tables {
 namespace {
@@ -198,9 +201,11 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
   std::string keys;
   KeyType type = KeyType::kText;
   std::size_t width = 0;
+  std::size_t threads = 1;
   guarded([&] {
     const Expression key = Expression::compile(key_expression);
     const std::uint32_t count = wa.table().record_count();
+    threads = threads_worth(count, platform::usable_cores());
     wa.go_to(count > 0 ? 1 : 0);  // end of table when empty: the key of blank fields gives the width
     const Value first = key.evaluate(*this);
     type = key_type_of(first);
@@ -208,20 +213,19 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
     if (width == 0) fatal("zero length index key");
     if (presorted && presorted->key_type() == type && presorted->key_width() == width) return;
     presorted.reset();
-    keys.reserve(static_cast<std::size_t>(count) * width);
     const std::optional<DirectKey> direct = direct_key(key_expression, wa.table());
     if (direct && direct->type == type && direct->width == width) {
-      for (std::uint32_t r = 1; r <= count; ++r)
-        append_direct_key(*direct, wa.table(), wa.table().record(r), keys);
+      keys = direct_keys_of_records(*direct, wa.table(), KeyingOptions{threads, true});
       return;
     }
+    keys.reserve(static_cast<std::size_t>(count) * width);
     for (std::uint32_t r = 1; r <= count; ++r) {
       wa.go_to(r);
       append_key(key.evaluate(*this), type, width, keys);
     }
   });
   IndexFile index = presorted ? std::move(*presorted)
-                              : IndexFile::from_keys(std::string(key_expression), type, width, std::move(keys));
+                              : IndexFile::from_keys(std::string(key_expression), type, width, std::move(keys), threads);
   write_index(index, file);
   wa.set_index(std::move(index));
   go_top();

@@ -1,6 +1,7 @@
 #include "services/tables/direct_key.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace tarsel::tables {
 namespace {
@@ -76,27 +77,36 @@ std::optional<DirectKey> direct_key(std::string_view expression, const Table& ta
   return key;
 }
 
-void append_direct_key(const DirectKey& key, const Table& table, std::string_view record, std::string& out) {
+void write_direct_key(const DirectKey& key, const Table& table, std::string_view record, char* out) {
   if (key.type == KeyType::kNumber) {
     // The number as the table decodes it, in its key form.
-    append_key(table.field_value(record, key.parts[0].field), key.type, key.width, out);
+    std::string number;
+    append_key(table.field_value(record, key.parts[0].field), key.type, key.width, number);
+    std::memcpy(out, number.data(), key.width);
     return;
   }
   if (key.type == KeyType::kDate) {
     const std::string_view raw = table.raw_field(record, key.parts[0].field);
     if (Date::from_dbf(raw).blank())
-      out.append(kDateWidth, ' ');
+      std::memset(out, ' ', kDateWidth);
     else
-      out.append(raw);
+      std::memcpy(out, raw.data(), kDateWidth);
     return;
   }
   for (const DirectKey::Part& part : key.parts) {
-    const std::size_t start = out.size();
-    out.append(table.raw_field(record, part.field));
+    const std::string_view raw = table.raw_field(record, part.field);
+    std::memcpy(out, raw.data(), raw.size());
     if (part.upper)
-      for (std::size_t i = start; i < out.size(); ++i)
+      for (std::size_t i = 0; i < raw.size(); ++i)
         if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    out += raw.size();
   }
+}
+
+void append_direct_key(const DirectKey& key, const Table& table, std::string_view record, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + key.width);
+  write_direct_key(key, table, record, out.data() + at);
 }
 
 }  // namespace tarsel::tables

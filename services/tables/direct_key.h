@@ -31,7 +31,9 @@ struct DirectKey {
 // numeric field alone; nullopt for anything else.
 std::optional<DirectKey> direct_key(std::string_view expression, const Table& table);
 
-// Appends the key of `record` (a record of the table) to `out`.
+// Writes the key of `record` (a record of the table), key.width bytes, at `out`.
+void write_direct_key(const DirectKey& key, const Table& table, std::string_view record, char* out);
+// Appends the key of `record` to `out`.
 void append_direct_key(const DirectKey& key, const Table& table, std::string_view record, std::string& out);
 
 }  // namespace tarsel::tables

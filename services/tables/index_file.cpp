@@ -9,10 +9,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "platform/fresh_file.h"
 #include "platform/host_failure.h"
+#include "platform/large_buffer.h"
+#include "services/tables/parallel_sort.h"
 #include "services/tables/read_only_map.h"
 
 namespace tarsel::tables {
@@ -87,30 +91,41 @@ void put_big_endian(char* p, std::uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// Keys of one word: a least-significant-digit radix sort on sixteen bits
-// at a time. It is stable, so equal keys keep the record order in which the
-// entries were made; a digit that is the same in every key is passed over.
-void radix_sort(std::vector<WholeKeyEntry<1>>& entries) {
+// Keys of one word: a least-significant-digit radix sort of entries[0, n)
+// on sixteen bits at a time, through `other` (as long). It is stable, so
+// equal keys keep the record order in which the entries were made; a digit
+// that is the same in every key is passed over.
+void radix_sort(WholeKeyEntry<1>* entries, WholeKeyEntry<1>* other, std::size_t n) {
   constexpr std::size_t kDigits = 1 << 16;
-  std::vector<WholeKeyEntry<1>> other(entries.size());
   std::vector<std::uint32_t> starts(kDigits + 1);
+  WholeKeyEntry<1>* from = entries;
+  WholeKeyEntry<1>* to = other;
   for (int shift = 0; shift < 64; shift += 16) {
     std::fill(starts.begin(), starts.end(), 0);
-    for (const auto& e : entries) ++starts[((e.word[0] >> shift) & 0xFFFF) + 1];
-    if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end()) continue;
+    for (std::size_t i = 0; i < n; ++i) ++starts[((from[i].word[0] >> shift) & 0xFFFF) + 1];
+    if (std::find(starts.begin(), starts.end(), n) != starts.end()) continue;
     for (std::size_t d = 0; d < kDigits; ++d) starts[d + 1] += starts[d];
-    for (const auto& e : entries) other[starts[(e.word[0] >> shift) & 0xFFFF]++] = e;
-    entries.swap(other);
+    for (std::size_t i = 0; i < n; ++i) to[starts[(from[i].word[0] >> shift) & 0xFFFF]++] = from[i];
+    std::swap(from, to);
   }
+  if (from != entries) std::copy(from, from + n, entries);
 }
+
+// One-word keys merge by the key alone: the radix sort keeps equal keys in
+// record order, and so do the merges.
+struct FirstWordLess {
+  bool operator()(const WholeKeyEntry<1>& a, const WholeKeyEntry<1>& b) const { return a.word[0] < b.word[0]; }
+};
 
 // Longer keys: the entries are first put into groups by the key's first
 // two bytes (a counting sort, which keeps record order), then each group
 // that is not in order already is sorted.
 constexpr std::size_t kGroups = 1 << 16;
 
+// The entries of keys from..to-1 in order at `entries`, through `other`.
 template <std::size_t Words>
-std::vector<WholeKeyEntry<Words>> sorted_entries(const char* keys, std::size_t n, std::size_t width) {
+void sort_whole_key_part(const char* keys, std::size_t width, std::size_t from, std::size_t to,
+                         WholeKeyEntry<Words>* entries, WholeKeyEntry<Words>* other) {
   using Entry = WholeKeyEntry<Words>;
   char padded[8 * Words] = {};  // the bytes past the width stay zero
   const auto fill = [&](Entry& e, std::size_t i) {
@@ -118,37 +133,50 @@ std::vector<WholeKeyEntry<Words>> sorted_entries(const char* keys, std::size_t n
     for (std::size_t w = 0; w < Words; ++w) e.word[w] = big_endian_at(padded + 8 * w);
     e.recno = static_cast<std::uint32_t>(i + 1);
   };
-  std::vector<Entry> entries(n);
+  const std::size_t n = to - from;
   if constexpr (Words == 1) {
-    for (std::size_t i = 0; i < n; ++i) fill(entries[i], i);
-    radix_sort(entries);
+    for (std::size_t i = from; i < to; ++i) fill(entries[i - from], i);
+    radix_sort(entries, other, n);
   } else {
     const auto group_of = [&](std::size_t i) {
       const auto* k = reinterpret_cast<const unsigned char*>(keys + i * width);
       return static_cast<std::size_t>(k[0]) << 8 | k[1];
     };
     std::vector<std::uint32_t> starts(kGroups + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) ++starts[group_of(i) + 1];
+    for (std::size_t i = from; i < to; ++i) ++starts[group_of(i) + 1];
     for (std::size_t g = 0; g < kGroups; ++g) starts[g + 1] += starts[g];
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t i = 0; i < n; ++i) fill(entries[next[group_of(i)]++], i);
+    for (std::size_t i = from; i < to; ++i) fill(entries[next[group_of(i)]++], i);
     for (std::size_t g = 0; g < kGroups; ++g) {
-      const auto from = entries.begin() + starts[g], to = entries.begin() + starts[g + 1];
-      if (!std::is_sorted(from, to)) std::sort(from, to);
+      Entry* const first = entries + starts[g];
+      Entry* const last = entries + starts[g + 1];
+      if (!std::is_sorted(first, last)) std::sort(first, last);
     }
   }
-  return entries;
 }
 
 template <std::size_t Words>
-void sort_whole_keys(const char* keys, std::size_t n, std::size_t width, const SortedOut& out) {
-  const std::vector<WholeKeyEntry<Words>> entries = sorted_entries<Words>(keys, n, width);
-  char padded[8 * Words];
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t w = 0; w < Words; ++w) put_big_endian(padded + 8 * w, entries[i].word[w]);
-    std::memcpy(out.keys + i * width, padded, width);
-    put_recno(out.recnos + i * 4, entries[i].recno);
-  }
+void sort_whole_keys(const char* keys, std::size_t n, std::size_t width, std::size_t threads,
+                     const SortedOut& out) {
+  using Entry = WholeKeyEntry<Words>;
+  const auto sort_part = [&](std::size_t from, std::size_t to, Entry* entries, Entry* other) {
+    sort_whole_key_part<Words>(keys, width, from, to, entries, other);
+  };
+  const auto sorted = [&] {
+    if constexpr (Words == 1)
+      return parallel_sort<Entry>(n, threads, FirstWordLess{}, sort_part);
+    else
+      return parallel_sort<Entry>(n, threads, std::less<Entry>{}, sort_part);
+  };
+  const EntryBuffer<Entry> entries = sorted();
+  in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+    char padded[8 * Words];
+    for (std::size_t i = from; i < to; ++i) {
+      for (std::size_t w = 0; w < Words; ++w) put_big_endian(padded + 8 * w, entries[i].word[w]);
+      std::memcpy(out.keys + i * width, padded, width);
+      put_recno(out.recnos + i * 4, entries[i].recno);
+    }
+  });
 }
 
 // Keys past 32 bytes: their first sixteen bytes as two big-endian numbers, so that
@@ -159,23 +187,29 @@ struct PrefixEntry {
   std::uint32_t recno;
 };
 
-void sort_by_prefix(const char* base, std::size_t n, std::size_t width, const SortedOut& out) {
-  std::vector<PrefixEntry> entries(n);
-  for (std::size_t i = 0; i < n; ++i)
-    entries[i] = {bytes_of(base + i * width, 0, width), bytes_of(base + i * width, 8, width),
-                  static_cast<std::uint32_t>(i + 1)};
-  std::sort(entries.begin(), entries.end(), [base, width](const PrefixEntry& a, const PrefixEntry& b) {
+void sort_by_prefix(const char* base, std::size_t n, std::size_t width, std::size_t threads,
+                    const SortedOut& out) {
+  const auto less = [base, width](const PrefixEntry& a, const PrefixEntry& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     const int c = std::memcmp(base + (a.recno - 1) * width + kPrefixBytes,
                               base + (b.recno - 1) * width + kPrefixBytes, width - kPrefixBytes);
     if (c != 0) return c < 0;
     return a.recno < b.recno;
+  };
+  const EntryBuffer<PrefixEntry> entries = parallel_sort<PrefixEntry>(
+      n, threads, less, [&](std::size_t from, std::size_t to, PrefixEntry* part, PrefixEntry*) {
+        for (std::size_t i = from; i < to; ++i)
+          part[i - from] = {bytes_of(base + i * width, 0, width), bytes_of(base + i * width, 8, width),
+                            static_cast<std::uint32_t>(i + 1)};
+        std::sort(part, part + (to - from), less);
+      });
+  in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      std::memcpy(out.keys + i * width, base + (entries[i].recno - 1) * width, width);
+      put_recno(out.recnos + i * 4, entries[i].recno);
+    }
   });
-  for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(out.keys + i * width, base + (entries[i].recno - 1) * width, width);
-    put_recno(out.recnos + i * 4, entries[i].recno);
-  }
 }
 
 }  // namespace
@@ -195,31 +229,35 @@ void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view 
   positions_.clear();
 }
 
-IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t width, std::string keys) {
+IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t width, std::string keys,
+                               std::size_t threads) {
   const std::size_t n = width ? keys.size() / width : 0;
-  auto image = std::make_shared<std::string>(header_of(type, width, expression.size(), n));
-  *image += expression;
-  const std::size_t keys_at = image->size();
-  image->resize(keys_at + n * (width + 4));
+  threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1));
+  // The sort writes the keys and record numbers straight into the image.
+  const std::string head = header_of(type, width, expression.size(), n);
+  const std::size_t keys_at = head.size() + expression.size();
+  auto image = std::make_shared<platform::LargeBuffer>(keys_at + n * (width + 4));
+  std::memcpy(image->data(), head.data(), head.size());
+  std::memcpy(image->data() + head.size(), expression.data(), expression.size());
   const SortedOut out{image->data() + keys_at, image->data() + keys_at + n * width};
   switch ((width + 7) / 8) {
     case 1:
-      sort_whole_keys<1>(keys.data(), n, width, out);
+      sort_whole_keys<1>(keys.data(), n, width, threads, out);
       break;
     case 2:
-      sort_whole_keys<2>(keys.data(), n, width, out);
+      sort_whole_keys<2>(keys.data(), n, width, threads, out);
       break;
     case 3:
-      sort_whole_keys<3>(keys.data(), n, width, out);
+      sort_whole_keys<3>(keys.data(), n, width, threads, out);
       break;
     case 4:
-      sort_whole_keys<4>(keys.data(), n, width, out);
+      sort_whole_keys<4>(keys.data(), n, width, threads, out);
       break;
     default:
-      sort_by_prefix(keys.data(), n, width, out);
+      sort_by_prefix(keys.data(), n, width, threads, out);
   }
   IndexFile ix;
-  const std::string_view view = *image;
+  const std::string_view view(image->data(), image->size());
   ix.take_image(std::move(image), view, nullptr);
   return ix;
 }

@@ -41,8 +41,10 @@ class IndexFile {
   static constexpr std::size_t kCheckedAtOpen = 4096;
 
   // Sorts `keys`, the keys of records 1..n in record order, each `width`
-  // bytes long.
-  static IndexFile from_keys(std::string expression, KeyType type, std::size_t width, std::string keys);
+  // bytes long, on `threads` threads (see parallel_sort.h); the index is
+  // the same for any number of threads.
+  static IndexFile from_keys(std::string expression, KeyType type, std::size_t width, std::string keys,
+                             std::size_t threads = 1);
   // Opens an index file; a damaged or foreign file is a Corruption.
   static Status read(const std::filesystem::path& path, IndexFile& out);
   // Writes to a temporary file beside `path` and renames it over `path`

@@ -117,28 +117,38 @@ TEST_F(LargeIndexTest, SteppingAfterSeekAndGoToFollowsTheIndexOrder) {
   EXPECT_TRUE(env.db.eof());
 }
 
-// Every sort path (one-word keys, keys of up to 32 bytes, longer ones)
-// against a stable sort by bytes: keys from few letters, so that many are
-// equal or share their first bytes, and high bytes that must order after
-// every letter.
-TEST(IndexFromKeys, OrdersByBytesWithEqualKeysInRecordOrder) {
+// Every sort path (one-word keys, keys of up to 32 bytes, longer ones), on
+// one thread and on several, against a stable sort by bytes: keys from few
+// letters, so that many are equal or share their first bytes, and high
+// bytes that must order after every letter. Few keys leave some threads
+// with one key or none. The file is the same byte for byte on any number
+// of threads.
+TEST(IndexFromKeys, OrdersByBytesWithEqualKeysInRecordOrderOnAnyNumberOfThreads) {
+  testing::TempDir dir;
   for (std::size_t width : {1u, 3u, 8u, 10u, 17u, 31u, 32u, 40u}) {
-    std::mt19937 random(static_cast<unsigned>(width));
-    const char kBytes[] = {' ', 'A', 'B', 'a', '\x80', '\xFF'};
-    constexpr std::size_t kCount = 20000;
-    std::string keys;
-    for (std::size_t i = 0; i < kCount * width; ++i) keys += kBytes[random() % (i % width < 2 ? 2 : 6)];
-    std::vector<std::uint32_t> expected(kCount);
-    for (std::uint32_t i = 0; i < kCount; ++i) expected[i] = i + 1;
-    std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return std::memcmp(keys.data() + (a - 1) * width, keys.data() + (b - 1) * width, width) < 0;
-    });
-    const IndexFile ix = IndexFile::from_keys("k", KeyType::kText, width, keys);
-    ASSERT_EQ(ix.size(), kCount);
-    for (std::size_t i = 0; i < kCount; ++i) {
-      ASSERT_EQ(ix.recno(i), expected[i]) << "width " << width << " entry " << i;
-      ASSERT_EQ(ix.key(i), std::string_view(keys).substr((expected[i] - 1) * width, width))
-          << "width " << width;
+    for (std::size_t count : {0u, 1u, 2u, 5u, 20000u}) {
+      std::mt19937 random(static_cast<unsigned>(width * 100 + count));
+      const char kBytes[] = {' ', 'A', 'B', 'a', '\x80', '\xFF'};
+      std::string keys;
+      for (std::size_t i = 0; i < count * width; ++i) keys += kBytes[random() % (i % width < 2 ? 2 : 6)];
+      std::vector<std::uint32_t> expected(count);
+      for (std::uint32_t i = 0; i < count; ++i) expected[i] = i + 1;
+      std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::memcmp(keys.data() + (a - 1) * width, keys.data() + (b - 1) * width, width) < 0;
+      });
+      for (std::size_t threads : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(count) + " keys, " +
+                     std::to_string(threads) + " threads");
+        const IndexFile ix = IndexFile::from_keys("k", KeyType::kText, width, keys, threads);
+        ASSERT_EQ(ix.size(), count);
+        ASSERT_EQ(ix.key_width(), width);
+        for (std::size_t i = 0; i < count; ++i) {
+          ASSERT_EQ(ix.recno(i), expected[i]) << "entry " << i;
+          ASSERT_EQ(ix.key(i), std::string_view(keys).substr((expected[i] - 1) * width, width)) << "entry " << i;
+        }
+        ASSERT_TRUE(ix.write(dir / (std::to_string(threads) + ".NTX")).ok());
+        EXPECT_EQ(dir.read(std::to_string(threads) + ".NTX"), dir.read("1.NTX"));
+      }
     }
   }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Indexes of one table sorted side by side: each key expression that reads
 // its fields straight from the records (see direct_key.h) is keyed and
-// sorted on a thread of its own as soon as this is made, through the
-// table's maps; the caller takes each finished index in its own order and
-// writes it. The keys are the very bytes an ordinary build gives.
+// sorted as soon as this is made, through the table's maps, on threads of
+// its own (the cores are shared out among the builds); the caller takes
+// each finished index in its own order and writes it. The keys are the very bytes an ordinary build gives.
 //
 // The threads only read the table: it must stay open and unchanged until
 // this is destroyed, which waits for them.
@@ -28,6 +28,11 @@ class IndexPresort {
   // The index of expressions[i] once it is sorted (waits for it); nullopt
   // for an expression that is not a direct key, or when taken before.
   std::optional<IndexFile> take(std::size_t i);
+
+  // The threads of each of the builds whose keys have these widths, on
+  // `cores` cores: an even share each (at least 1), the cores left over to
+  // the widest keys.
+  static std::vector<std::size_t> threads_of_builds(const std::vector<std::size_t>& widths, std::size_t cores);
 
  private:
   const Table& table_;

@@ -54,5 +54,24 @@ TEST(IndexPresortTest, PresortedIndexesAreTheFilesAnOrdinaryBuildWrites) {
   }
 }
 
+// Each build has its share of the cores, the widest keys the cores left
+// over; never fewer than one thread.
+TEST(IndexPresortTest, BuildsShareTheCores) {
+  const struct {
+    std::vector<std::size_t> widths;
+    std::size_t cores;
+    std::vector<std::size_t> threads;
+  } kCases[] = {
+      {{3, 31, 30, 8, 8, 8}, 15, {2, 3, 3, 3, 2, 2}},
+      {{3, 31, 30, 8, 8, 8}, 12, {2, 2, 2, 2, 2, 2}},
+      {{3, 31, 30, 8, 8, 8}, 4, {1, 1, 1, 1, 1, 1}},
+      {{3, 31}, 1, {1, 1}},
+      {{10}, 15, {15}},
+      {{}, 15, {}},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(IndexPresort::threads_of_builds(c.widths, c.cores), c.threads) << c.cores << " cores";
+}
+
 }  // namespace
 }  // namespace tarsel::tables

@@ -1,6 +1,7 @@
 // The table engine on a generated catalogue of a million records with
 // memos: building the name index, seeking in it, opening it, and the
-// free-text filter of the main menu over the whole table.
+// free-text filter of the main menu over the whole table; and the sort of
+// an index build on a million random keys, on one thread and on every core.
 //
 // The catalogue is generated once into $TARSEL_BENCH_DIR (default
 // /tmp/tarsel-tables-bench) and reused; $TARSEL_BENCH_RECORDS changes the
@@ -11,9 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/cores.h"
 #include "platform/drives.h"
 #include "services/tables/database.h"
 #include "tests/support/bench_catalogue.h"
@@ -107,6 +111,40 @@ void BM_FreeTextFilterPass(benchmark::State& state) {
   state.counters["records"] = db.record_count();
 }
 BENCHMARK(BM_FreeTextFilterPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A million keys of `width` bytes from few letters, many of them equal, as
+// the type and disk keys of a catalogue are.
+const std::string& random_keys(std::size_t width) {
+  static std::map<std::size_t, std::string> made;
+  std::string& keys = made[width];
+  if (keys.empty()) {
+    constexpr std::size_t kKeys = 1'000'000;
+    std::mt19937 random(static_cast<unsigned>(width));
+    keys.resize(kKeys * width);
+    for (char& c : keys) c = static_cast<char>('A' + random() % 8);
+  }
+  return keys;
+}
+
+// Arguments: the key width (one word, up to 32 bytes, longer) and the
+// threads (0 for every core).
+void BM_SortIndexKeys(benchmark::State& state) {
+  const auto width = static_cast<std::size_t>(state.range(0));
+  const std::size_t threads = state.range(1) ? static_cast<std::size_t>(state.range(1)) : platform::usable_cores();
+  const std::string& keys = random_keys(width);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string copy = keys;  // the sort takes its keys over
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(IndexFile::from_keys("k", KeyType::kText, width, std::move(copy), threads));
+  }
+  state.counters["threads"] = static_cast<double>(threads);
+}
+BENCHMARK(BM_SortIndexKeys)
+    ->ArgsProduct({{8, 18, 40}, {1, 0}})
+    ->ArgNames({"width", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace tarsel::tables
