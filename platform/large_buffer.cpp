@@ -10,14 +10,15 @@ namespace tarsel::platform {
 namespace {
 
 // The size of a huge page on the machines this runs on; a smaller buffer
-// is taken from the heap. A larger one starts on such a boundary so that each of its whole huge pages can be one. The
-// map is one huge page longer than the buffer; the bytes before and after
-// the buffer are never touched, so they take no memory.
+// is taken from the heap. A larger one starts on such a boundary, so that
+// each of its whole huge pages can be one: the map is one huge page longer
+// than the buffer, and the bytes before and after the buffer are never
+// touched, so they take no memory.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
-LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
+LargeBuffer::LargeBuffer(std::size_t bytes, Pages pages) : size_(bytes) {
   if (bytes == 0) return;
   if (bytes < kHugePage) {
     // Not worth a map of its own (nor a huge page).
@@ -32,7 +33,7 @@ LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
   const auto at = reinterpret_cast<std::uintptr_t>(map_);
   data_ = map_ + (kHugePage - at % kHugePage) % kHugePage;
   // Only advice: where huge pages are off, ordinary pages do the same job.
-  (void)::madvise(data_, bytes, MADV_HUGEPAGE);
+  if (pages == Pages::kHuge) (void)::madvise(data_, bytes, MADV_HUGEPAGE);
 }
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept

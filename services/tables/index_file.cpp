@@ -5,29 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <limits>
 #include <memory>
 
 #include "platform/fresh_file.h"
 #include "platform/host_failure.h"
 #include "platform/large_buffer.h"
-#include "services/tables/parallel_sort.h"
+#include "services/tables/index_sort.h"
 #include "services/tables/read_only_map.h"
 
 namespace tarsel::tables {
 namespace {
-
-std::uint64_t bytes_of(const char* key, std::size_t from, std::size_t width) {
-  std::uint64_t v = 0;
-  for (std::size_t i = from; i < from + 8; ++i)
-    v = (v << 8) | (i < width ? static_cast<unsigned char>(key[i]) : 0u);
-  return v;
-}
 
 void put(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i)
@@ -55,163 +46,6 @@ std::string header_of(KeyType type, std::size_t width, std::size_t expression_si
   return head;
 }
 
-// Where a sort puts its result: the keys in order and, entry by entry,
-// their record numbers (four bytes each, little-endian).
-struct SortedOut {
-  char* keys;
-  char* recnos;
-};
-
-void put_recno(char* at, std::uint32_t recno) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((recno >> (8 * i)) & 0xFF);
-}
-
-// Keys of up to 8 * Words bytes sort as Words big-endian numbers held in
-// the entries themselves: no comparison and no copy looks at the keys
-// block again, which the entries reach only out of order.
-template <std::size_t Words>
-struct WholeKeyEntry {
-  std::uint64_t word[Words];
-  std::uint32_t recno;
-  bool operator<(const WholeKeyEntry& o) const {
-    for (std::size_t w = 0; w < Words; ++w)
-      if (word[w] != o.word[w]) return word[w] < o.word[w];
-    return recno < o.recno;
-  }
-};
-
-std::uint64_t big_endian_at(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
-}
-
-void put_big_endian(char* p, std::uint64_t v) {
-  if (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
-}
-
-// Keys of one word: a least-significant-digit radix sort of entries[0, n)
-// on sixteen bits at a time, through `other` (as long). It is stable, so
-// equal keys keep the record order in which the entries were made; a digit
-// that is the same in every key is passed over.
-void radix_sort(WholeKeyEntry<1>* entries, WholeKeyEntry<1>* other, std::size_t n) {
-  constexpr std::size_t kDigits = 1 << 16;
-  std::vector<std::uint32_t> starts(kDigits + 1);
-  WholeKeyEntry<1>* from = entries;
-  WholeKeyEntry<1>* to = other;
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::fill(starts.begin(), starts.end(), 0);
-    for (std::size_t i = 0; i < n; ++i) ++starts[((from[i].word[0] >> shift) & 0xFFFF) + 1];
-    if (std::find(starts.begin(), starts.end(), n) != starts.end()) continue;
-    for (std::size_t d = 0; d < kDigits; ++d) starts[d + 1] += starts[d];
-    for (std::size_t i = 0; i < n; ++i) to[starts[(from[i].word[0] >> shift) & 0xFFFF]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != entries) std::copy(from, from + n, entries);
-}
-
-// One-word keys merge by the key alone: the radix sort keeps equal keys in
-// record order, and so do the merges.
-struct FirstWordLess {
-  bool operator()(const WholeKeyEntry<1>& a, const WholeKeyEntry<1>& b) const { return a.word[0] < b.word[0]; }
-};
-
-// Longer keys: the entries are first put into groups by the key's first
-// two bytes (a counting sort, which keeps record order), then each group
-// that is not in order already is sorted.
-constexpr std::size_t kGroups = 1 << 16;
-
-// The entries of keys from..to-1 in order at `entries`, through `other`.
-template <std::size_t Words>
-void sort_whole_key_part(const char* keys, std::size_t width, std::size_t from, std::size_t to,
-                         WholeKeyEntry<Words>* entries, WholeKeyEntry<Words>* other) {
-  using Entry = WholeKeyEntry<Words>;
-  char padded[8 * Words] = {};  // the bytes past the width stay zero
-  const auto fill = [&](Entry& e, std::size_t i) {
-    std::memcpy(padded, keys + i * width, width);
-    for (std::size_t w = 0; w < Words; ++w) e.word[w] = big_endian_at(padded + 8 * w);
-    e.recno = static_cast<std::uint32_t>(i + 1);
-  };
-  const std::size_t n = to - from;
-  if constexpr (Words == 1) {
-    for (std::size_t i = from; i < to; ++i) fill(entries[i - from], i);
-    radix_sort(entries, other, n);
-  } else {
-    const auto group_of = [&](std::size_t i) {
-      const auto* k = reinterpret_cast<const unsigned char*>(keys + i * width);
-      return static_cast<std::size_t>(k[0]) << 8 | k[1];
-    };
-    std::vector<std::uint32_t> starts(kGroups + 1, 0);
-    for (std::size_t i = from; i < to; ++i) ++starts[group_of(i) + 1];
-    for (std::size_t g = 0; g < kGroups; ++g) starts[g + 1] += starts[g];
-    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t i = from; i < to; ++i) fill(entries[next[group_of(i)]++], i);
-    for (std::size_t g = 0; g < kGroups; ++g) {
-      Entry* const first = entries + starts[g];
-      Entry* const last = entries + starts[g + 1];
-      if (!std::is_sorted(first, last)) std::sort(first, last);
-    }
-  }
-}
-
-template <std::size_t Words>
-void sort_whole_keys(const char* keys, std::size_t n, std::size_t width, std::size_t threads,
-                     const SortedOut& out) {
-  using Entry = WholeKeyEntry<Words>;
-  const auto sort_part = [&](std::size_t from, std::size_t to, Entry* entries, Entry* other) {
-    sort_whole_key_part<Words>(keys, width, from, to, entries, other);
-  };
-  const auto sorted = [&] {
-    if constexpr (Words == 1)
-      return parallel_sort<Entry>(n, threads, FirstWordLess{}, sort_part);
-    else
-      return parallel_sort<Entry>(n, threads, std::less<Entry>{}, sort_part);
-  };
-  const EntryBuffer<Entry> entries = sorted();
-  in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
-    char padded[8 * Words];
-    for (std::size_t i = from; i < to; ++i) {
-      for (std::size_t w = 0; w < Words; ++w) put_big_endian(padded + 8 * w, entries[i].word[w]);
-      std::memcpy(out.keys + i * width, padded, width);
-      put_recno(out.recnos + i * 4, entries[i].recno);
-    }
-  });
-}
-
-// Keys past 32 bytes: their first sixteen bytes as two big-endian numbers, so that
-// most comparisons need no look at the key itself.
-constexpr std::size_t kPrefixBytes = 16;
-struct PrefixEntry {
-  std::uint64_t high, low;
-  std::uint32_t recno;
-};
-
-void sort_by_prefix(const char* base, std::size_t n, std::size_t width, std::size_t threads,
-                    const SortedOut& out) {
-  const auto less = [base, width](const PrefixEntry& a, const PrefixEntry& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    const int c = std::memcmp(base + (a.recno - 1) * width + kPrefixBytes,
-                              base + (b.recno - 1) * width + kPrefixBytes, width - kPrefixBytes);
-    if (c != 0) return c < 0;
-    return a.recno < b.recno;
-  };
-  const EntryBuffer<PrefixEntry> entries = parallel_sort<PrefixEntry>(
-      n, threads, less, [&](std::size_t from, std::size_t to, PrefixEntry* part, PrefixEntry*) {
-        for (std::size_t i = from; i < to; ++i)
-          part[i - from] = {bytes_of(base + i * width, 0, width), bytes_of(base + i * width, 8, width),
-                            static_cast<std::uint32_t>(i + 1)};
-        std::sort(part, part + (to - from), less);
-      });
-  in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      std::memcpy(out.keys + i * width, base + (entries[i].recno - 1) * width, width);
-      put_recno(out.recnos + i * 4, entries[i].recno);
-    }
-  });
-}
-
 }  // namespace
 
 void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view image,
@@ -232,30 +66,14 @@ void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view 
 IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t width, std::string keys,
                                std::size_t threads) {
   const std::size_t n = width ? keys.size() / width : 0;
-  threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1));
   // The sort writes the keys and record numbers straight into the image.
   const std::string head = header_of(type, width, expression.size(), n);
   const std::size_t keys_at = head.size() + expression.size();
   auto image = std::make_shared<platform::LargeBuffer>(keys_at + n * (width + 4));
   std::memcpy(image->data(), head.data(), head.size());
   std::memcpy(image->data() + head.size(), expression.data(), expression.size());
-  const SortedOut out{image->data() + keys_at, image->data() + keys_at + n * width};
-  switch ((width + 7) / 8) {
-    case 1:
-      sort_whole_keys<1>(keys.data(), n, width, threads, out);
-      break;
-    case 2:
-      sort_whole_keys<2>(keys.data(), n, width, threads, out);
-      break;
-    case 3:
-      sort_whole_keys<3>(keys.data(), n, width, threads, out);
-      break;
-    case 4:
-      sort_whole_keys<4>(keys.data(), n, width, threads, out);
-      break;
-    default:
-      sort_by_prefix(keys.data(), n, width, threads, out);
-  }
+  sort_keys(keys.data(), n, width, threads,
+            SortedKeys{image->data() + keys_at, image->data() + keys_at + n * width});
   IndexFile ix;
   const std::string_view view(image->data(), image->size());
   ix.take_image(std::move(image), view, nullptr);

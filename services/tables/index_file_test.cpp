@@ -117,46 +117,58 @@ TEST_F(LargeIndexTest, SteppingAfterSeekAndGoToFollowsTheIndexOrder) {
   EXPECT_TRUE(env.db.eof());
 }
 
+// Keys of `width` bytes from few letters, so that many share their first
+// bytes, and high bytes that must order after every letter; with `shared`,
+// each is one of 40 such keys, so that most are equal to many others.
+std::string random_keys(std::size_t count, std::size_t width, bool shared, std::mt19937& random) {
+  const char kBytes[] = {' ', 'A', 'B', 'a', '\x80', '\xFF'};
+  std::string made;
+  for (std::size_t i = 0; i < (shared ? 40 : count) * width; ++i)
+    made += kBytes[random() % (i % width < 2 ? 2 : 6)];
+  if (!shared) return made;
+  std::string keys;
+  for (std::size_t i = 0; i < count; ++i) keys += made.substr(random() % 40 * width, width);
+  return keys;
+}
+
 // Every sort path (one-word keys, keys of up to 32 bytes, longer ones), on
-// one thread and on several, against a stable sort by bytes: keys from few
-// letters, so that many are equal or share their first bytes, and high
-// bytes that must order after every letter. Few keys leave some threads
-// with one key or none. The file is the same byte for byte on any number
-// of threads.
+// one thread and on several, against a stable sort by bytes. Few keys leave
+// some threads with one key or none. The file is the same byte for byte on
+// any number of threads.
 TEST(IndexFromKeys, OrdersByBytesWithEqualKeysInRecordOrderOnAnyNumberOfThreads) {
   testing::TempDir dir;
-  for (std::size_t width : {1u, 3u, 8u, 10u, 17u, 31u, 32u, 40u}) {
-    for (std::size_t count : {0u, 1u, 2u, 5u, 20000u}) {
-      std::mt19937 random(static_cast<unsigned>(width * 100 + count));
-      const char kBytes[] = {' ', 'A', 'B', 'a', '\x80', '\xFF'};
-      std::string keys;
-      for (std::size_t i = 0; i < count * width; ++i) keys += kBytes[random() % (i % width < 2 ? 2 : 6)];
-      std::vector<std::uint32_t> expected(count);
-      for (std::uint32_t i = 0; i < count; ++i) expected[i] = i + 1;
-      std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::memcmp(keys.data() + (a - 1) * width, keys.data() + (b - 1) * width, width) < 0;
-      });
-      for (std::size_t threads : {1u, 2u, 3u, 8u}) {
-        SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(count) + " keys, " +
-                     std::to_string(threads) + " threads");
-        const IndexFile ix = IndexFile::from_keys("k", KeyType::kText, width, keys, threads);
-        ASSERT_EQ(ix.size(), count);
-        ASSERT_EQ(ix.key_width(), width);
-        for (std::size_t i = 0; i < count; ++i) {
-          ASSERT_EQ(ix.recno(i), expected[i]) << "entry " << i;
-          ASSERT_EQ(ix.key(i), std::string_view(keys).substr((expected[i] - 1) * width, width)) << "entry " << i;
+  for (std::size_t width : {1u, 3u, 8u, 10u, 17u, 31u, 32u, 40u})
+    for (bool shared : {false, true})
+      for (std::size_t count : {0u, 1u, 2u, 5u, 20000u}) {
+        std::mt19937 random(static_cast<unsigned>(width * 100 + count));
+        const std::string keys = random_keys(count, width, shared, random);
+        std::vector<std::uint32_t> expected(count);
+        for (std::uint32_t i = 0; i < count; ++i) expected[i] = i + 1;
+        std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+          return std::memcmp(keys.data() + (a - 1) * width, keys.data() + (b - 1) * width, width) < 0;
+        });
+        for (std::size_t threads : {1u, 2u, 3u, 8u}) {
+          SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(count) +
+                       (shared ? " shared" : "") + " keys, " + std::to_string(threads) + " threads");
+          const IndexFile ix = IndexFile::from_keys("k", KeyType::kText, width, keys, threads);
+          ASSERT_EQ(ix.size(), count);
+          ASSERT_EQ(ix.key_width(), width);
+          for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(ix.recno(i), expected[i]) << "entry " << i;
+            ASSERT_EQ(ix.key(i), std::string_view(keys).substr((expected[i] - 1) * width, width))
+                << "entry " << i;
+          }
+          ASSERT_TRUE(ix.write(dir / (std::to_string(threads) + ".NTX")).ok());
+          EXPECT_EQ(dir.read(std::to_string(threads) + ".NTX"), dir.read("1.NTX"));
         }
-        ASSERT_TRUE(ix.write(dir / (std::to_string(threads) + ".NTX")).ok());
-        EXPECT_EQ(dir.read(std::to_string(threads) + ".NTX"), dir.read("1.NTX"));
       }
-    }
-  }
 }
 
 TEST(IndexFileWrite, RemovesTheTempFilesOfKilledWritersOnly) {
   testing::TempDir dir;
   // pid 1 always runs; the largest pid number is never given out.
-  for (const char* name : {"NAME.NTX.tmp2147483646", "NAME.NTX.tmp1", "NAME.NTX.tmpnotes", "TYPE.NTX.tmp2147483646"})
+  for (const char* name :
+       {"NAME.NTX.tmp2147483646", "NAME.NTX.tmp1", "NAME.NTX.tmpnotes", "TYPE.NTX.tmp2147483646"})
     dir.write(name, "partial");
   const IndexFile ix = IndexFile::from_keys("name", KeyType::kText, 3, "BBBAAA");
   ASSERT_TRUE(ix.write(dir / "NAME.NTX").ok());

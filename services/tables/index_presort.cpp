@@ -31,7 +31,8 @@ std::vector<std::size_t> IndexPresort::threads_of_builds(const std::vector<std::
   // whose sorts take longest.
   std::vector<std::size_t> widest(n);
   std::iota(widest.begin(), widest.end(), 0);
-  std::stable_sort(widest.begin(), widest.end(), [&](std::size_t a, std::size_t b) { return widths[a] > widths[b]; });
+  std::stable_sort(widest.begin(), widest.end(),
+                   [&](std::size_t a, std::size_t b) { return widths[a] > widths[b]; });
   for (std::size_t i = 0; each * n + i < cores; ++i) ++threads[widest[i]];
   return threads;
 }
@@ -51,9 +52,10 @@ IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& e
       continue;
     }
     const std::size_t worth = threads_worth(table.record_count(), threads[build++]);
-    builds_.emplace_back(std::async(std::launch::async, [&table, key = *keys[i], expression = expressions[i], worth] {
-      return sorted_direct_keys(table, key, expression, worth);
-    }));
+    builds_.emplace_back(
+        std::async(std::launch::async, [&table, key = *keys[i], expression = expressions[i], worth] {
+          return sorted_direct_keys(table, key, expression, worth);
+        }));
   }
 }
 

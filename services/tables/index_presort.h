@@ -32,7 +32,8 @@ class IndexPresort {
   // The threads of each of the builds whose keys have these widths, on
   // `cores` cores: an even share each (at least 1), the cores left over to
   // the widest keys.
-  static std::vector<std::size_t> threads_of_builds(const std::vector<std::size_t>& widths, std::size_t cores);
+  static std::vector<std::size_t> threads_of_builds(const std::vector<std::size_t>& widths,
+                                                    std::size_t cores);
 
  private:
   const Table& table_;

@@ -31,7 +31,7 @@ class EntryBuffer {
   static_assert(std::is_trivially_copyable_v<Entry> && std::is_trivially_destructible_v<Entry>);
 
  public:
-  explicit EntryBuffer(std::size_t n) : buffer_(n * sizeof(Entry)) {}
+  explicit EntryBuffer(std::size_t n) : buffer_(n * sizeof(Entry), platform::LargeBuffer::Pages::kHuge) {}
   Entry* data() const { return reinterpret_cast<Entry*>(buffer_.data()); }
   const Entry& operator[](std::size_t i) const { return data()[i]; }
   void swap(EntryBuffer& other) noexcept { std::swap(buffer_, other.buffer_); }
@@ -95,7 +95,8 @@ std::vector<std::size_t> merge_round(const Entry* from, Entry* to, const std::ve
 // from..to-1 at entries[0, to - from) in order, and may use scratch[0,
 // to - from) meanwhile. `less` orders the entries for the merges.
 template <typename Entry, typename Less, typename SortPart>
-EntryBuffer<Entry> parallel_sort(std::size_t n, std::size_t threads, const Less& less, const SortPart& sort_part) {
+EntryBuffer<Entry> parallel_sort(std::size_t n, std::size_t threads, const Less& less,
+                                 const SortPart& sort_part) {
   threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1));
   // Each thread's first touch of its part maps the part.
   EntryBuffer<Entry> entries(n), scratch(n);

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -112,26 +113,31 @@ void BM_FreeTextFilterPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTextFilterPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A million keys of `width` bytes from few letters, many of them equal, as
-// the type and disk keys of a catalogue are.
-const std::string& random_keys(std::size_t width) {
-  static std::map<std::size_t, std::string> made;
-  std::string& keys = made[width];
+// A million keys of `width` bytes: with `shared`, each one of 600 keys
+// (as the type and disk keys of a catalogue are, many records to a key);
+// else of random letters, nearly all different (as names are).
+const std::string& random_keys(std::size_t width, bool shared) {
+  static std::map<std::pair<std::size_t, bool>, std::string> made;
+  std::string& keys = made[{width, shared}];
   if (keys.empty()) {
     constexpr std::size_t kKeys = 1'000'000;
     std::mt19937 random(static_cast<unsigned>(width));
+    std::string letters((shared ? 600 : kKeys) * width, ' ');
+    for (char& c : letters) c = static_cast<char>('A' + random() % 26);
     keys.resize(kKeys * width);
-    for (char& c : keys) c = static_cast<char>('A' + random() % 8);
+    for (std::size_t i = 0; i < kKeys; ++i)
+      std::memcpy(keys.data() + i * width, letters.data() + (shared ? random() % 600 : i) * width, width);
   }
   return keys;
 }
 
-// Arguments: the key width (one word, up to 32 bytes, longer) and the
-// threads (0 for every core).
+// Arguments: the key width (one word, up to 32 bytes, longer), shared
+// keys or different ones, and the threads (0 for every core).
 void BM_SortIndexKeys(benchmark::State& state) {
   const auto width = static_cast<std::size_t>(state.range(0));
-  const std::size_t threads = state.range(1) ? static_cast<std::size_t>(state.range(1)) : platform::usable_cores();
-  const std::string& keys = random_keys(width);
+  const std::size_t threads =
+      state.range(2) ? static_cast<std::size_t>(state.range(2)) : platform::usable_cores();
+  const std::string& keys = random_keys(width, state.range(1) != 0);
   for (auto _ : state) {
     state.PauseTiming();
     std::string copy = keys;  // the sort takes its keys over
@@ -141,8 +147,8 @@ void BM_SortIndexKeys(benchmark::State& state) {
   state.counters["threads"] = static_cast<double>(threads);
 }
 BENCHMARK(BM_SortIndexKeys)
-    ->ArgsProduct({{8, 18, 40}, {1, 0}})
-    ->ArgNames({"width", "threads"})
+    ->ArgsProduct({{8, 18, 31, 40}, {1, 0}, {1, 0}})
+    ->ArgNames({"width", "shared", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
