@@ -150,7 +150,8 @@ ParallelRows machine_parallel_rows() {
 }
 
 RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& keep,
-                                  const MakeRowMaker& make_rows, reports::ReportFile& file, ParallelRows parallel) {
+                                  const MakeRowMaker& make_rows, reports::ReportFile& file,
+                                  ParallelRows parallel) {
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, parallel.chunk_records);
   const std::uint32_t count = table.record_count();
   const std::uint64_t chunks = (std::uint64_t{count} + per_chunk - 1) / per_chunk;
@@ -193,8 +194,11 @@ RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string&
 }
 
 RowsWritten write_lines_in_parallel(const tables::Table& table, const reports::ConversionLine& line,
-                                    const KeepRecord& keep, reports::ReportFile& file, ParallelRows parallel) {
-  const MakeRowMaker make = [&]() -> std::unique_ptr<RowMaker> { return std::make_unique<AsciiLineMaker>(line); };
+                                    const KeepRecord& keep, reports::ReportFile& file,
+                                    ParallelRows parallel) {
+  const MakeRowMaker make = [&]() -> std::unique_ptr<RowMaker> {
+    return std::make_unique<AsciiLineMaker>(line);
+  };
   return write_chunks_in_order(table, keep, make, file, parallel);
 }
 

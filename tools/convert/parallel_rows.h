@@ -62,7 +62,8 @@ using MakeRowMaker = std::function<std::unique_ptr<RowMaker>()>;
 // Writes the rows of every kept record of `table` to `file`, made by the
 // row makers of `parallel.threads` threads.
 RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& keep,
-                                  const MakeRowMaker& make_rows, reports::ReportFile& file, ParallelRows parallel);
+                                  const MakeRowMaker& make_rows, reports::ReportFile& file,
+                                  ParallelRows parallel);
 
 // The CSV or JSON Lines rows of every kept record of `source` through
 // `rows`. `encoding` names the code page for each thread's decoder.

@@ -76,7 +76,8 @@ struct RandomTable {
                 DbfField{"DISKNUM", 'N', 4, 0, 0}, DbfField{"RELDATE", 'D', 8, 0, 0},
                 DbfField{"OK", 'L', 1, 0, 0}};
     if (memos) t.fields.push_back(DbfField{"NOTES", 'M', 10, 0, 0});
-    const std::vector<std::string> names = {"Alpha", "beta \"q\"", "Gamma, Inc.", "", "  lead", "twelve chars"};
+    const std::vector<std::string> names = {"Alpha", "beta \"q\"", "Gamma, Inc.",
+                                            "",      "  lead",     "twelve chars"};
     const std::vector<std::string> prices = {"   12.50", "12.5    ", "        ", "   -0.00", "  007.10",
                                              "    abc ", "-1234.56", "    0.05"};
     const std::vector<std::string> disks = {"   0", "   0", "  17", "   3", "    ", "9999"};
@@ -154,7 +155,8 @@ TEST(ParallelRows, ColumnarAndDelimitedLinesAreThoseOfOneLoop) {
                                             << " chunk " << p.chunk_records);
           RowsWritten written;
           EXPECT_EQ(lines_in_parallel(source, line, *keep, p, written), expected);
-          EXPECT_EQ(written.rows, static_cast<std::uint64_t>(std::count(expected.begin(), expected.end(), '\n')));
+          EXPECT_EQ(written.rows,
+                    static_cast<std::uint64_t>(std::count(expected.begin(), expected.end(), '\n')));
           EXPECT_TRUE(written.complete);
         }
       }

@@ -1,0 +1,72 @@
+#include "tools/convert/replaced_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace tarsel::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pages of `path` in the page cache.
+std::size_t cached_pages(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto size = static_cast<std::size_t>(fs::file_size(path));
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  ::mincore(map, size, resident.data());
+  ::munmap(map, size);
+  std::size_t n = 0;
+  for (unsigned char r : resident) n += r & 1;
+  return n;
+}
+
+// A file of `size` bytes, on the disk and in the page cache.
+void write_synced(const fs::path& path, std::size_t size) {
+  testing::write_file(path, std::string(size, 'x'));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ::fsync(fd);
+  ::close(fd);
+}
+
+TEST(ReplacedFile, ALargeFileLeavesThePageCacheAndKeepsItsBytes) {
+  testing::TempDir dir;
+  struct statfs fs_info {};
+  if (::statfs(dir.path().c_str(), &fs_info) == 0 && fs_info.f_type == TMPFS_MAGIC)
+    GTEST_SKIP() << "a file in memory has no page cache to leave";
+  const fs::path old = dir / "DATABASE.COL";
+  write_synced(old, ReplacedFile::kLeastSize);
+  if (cached_pages(old) == 0) GTEST_SKIP() << "the file is not cached";
+  {
+    const ReplacedFile replaced(old);
+    EXPECT_TRUE(replaced.releasing());
+  }
+  EXPECT_EQ(cached_pages(old), 0u);
+  EXPECT_EQ(testing::read_file(old), std::string(ReplacedFile::kLeastSize, 'x'));
+}
+
+TEST(ReplacedFile, SmallFilesLinksAndFilesWithOtherNamesAreLeftAlone) {
+  testing::TempDir dir;
+  write_synced(dir / "SMALL.COL", 4096);
+  write_synced(dir / "LINKED.COL", ReplacedFile::kLeastSize);
+  fs::create_hard_link(dir / "LINKED.COL", dir / "OTHER.NAME");
+  write_synced(dir / "LARGE.COL", ReplacedFile::kLeastSize);
+  fs::create_symlink(dir / "LARGE.COL", dir / "SYMLINK.COL");
+  for (const char* name : {"SMALL.COL", "LINKED.COL", "SYMLINK.COL", "MISSING.COL"}) {
+    const ReplacedFile replaced(dir / name);
+    EXPECT_FALSE(replaced.releasing()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tarsel::convert
