@@ -62,6 +62,16 @@ bool is_standard_number(std::string_view s, int decimals) {
   return i == s.size() && digits <= 15 && (!negative || nonzero);
 }
 
+namespace {
+
+// Eight digits naming a real day: a date stored in its text form.
+bool is_readable_date(std::string_view stored) {
+  const bool digits = stored.size() == 8 && stored.find_first_not_of("0123456789") == std::string_view::npos;
+  return digits && !tables::Date::from_dbf(stored).blank();
+}
+
+}  // namespace
+
 bool left_out_of_conversions(char type) {
   return type == 'M' || type == 'P' || type == 'G' || type == 'Q' || type == 'W' || type == '0';
 }
@@ -72,6 +82,25 @@ ConversionLine::ConversionLine(const tables::Table& table, ConversionForm form)
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (!left_out_of_conversions(fields[i].type)) fields_.push_back(static_cast<int>(i));
     shown_.push_back(tables::display_field(fields[i]));
+  }
+  for (int field : fields_) {
+    const tables::DbfField& f = fields[static_cast<std::size_t>(field)];
+    Written w{field, Source::kComputed};
+    if (tables::is_binary_field_type(f.type))
+      w.source = Source::kComputed;
+    else if (stored_form_ || f.type == 'C')
+      w.source = Source::kStored;
+    else if (f.type == 'N')
+      w.source = Source::kNumber;
+    else if (f.type == 'D')
+      w.source = Source::kDate;
+    const bool joins = !runs_.empty() && w.source != Source::kComputed &&
+                       written_[runs_.back().first].source != Source::kComputed &&
+                       runs_.back().offset + runs_.back().length == static_cast<std::size_t>(f.offset);
+    if (!joins) runs_.push_back(Run{written_.size(), written_.size(), static_cast<std::size_t>(f.offset), 0});
+    written_.push_back(w);
+    runs_.back().end = written_.size();
+    runs_.back().length += static_cast<std::size_t>(f.length < 0 ? 0 : f.length);
   }
 }
 
@@ -85,9 +114,7 @@ void ConversionLine::append_field(int field, std::string_view record, std::strin
     append_padded(stored, f.length, text_form);
   } else if (f.type == 'D') {
     // A readable date is stored in its text form already; anything else is empty.
-    const bool digits =
-        stored.size() == 8 && stored.find_first_not_of("0123456789") == std::string_view::npos;
-    if (digits && !tables::Date::from_dbf(stored).blank())
+    if (is_readable_date(stored))
       text_form += stored;
     else
       text_form.append(8, ' ');
@@ -96,19 +123,52 @@ void ConversionLine::append_field(int field, std::string_view record, std::strin
   }
 }
 
+bool ConversionLine::holds_text_form(const Written& w, std::string_view stored) const {
+  switch (w.source) {
+    case Source::kStored:
+      return true;
+    case Source::kNumber:
+      return is_standard_number(stored, shown_[static_cast<std::size_t>(w.field)].decimals);
+    case Source::kDate:
+      return is_readable_date(stored);
+    default:
+      return false;
+  }
+}
+
+void ConversionLine::append_run(const Run& run, std::string_view record, std::string& out) const {
+  bool whole = written_[run.first].source != Source::kComputed && run.offset + run.length <= record.size();
+  for (std::size_t i = run.first; whole && i < run.end; ++i)
+    whole = holds_text_form(written_[i], table_.raw_field(record, written_[i].field));
+  if (whole) {
+    out.append(record.substr(run.offset, run.length));
+    return;
+  }
+  for (std::size_t i = run.first; i < run.end; ++i) append_field(written_[i].field, record, out);
+}
+
+void ConversionLine::append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
+                                            std::string& out) const {
+  const tables::DbfField& f = shown_[static_cast<std::size_t>(w.field)];
+  const std::string_view stored = table_.raw_field(record, w.field);
+  if (stored.size() == static_cast<std::size_t>(f.length) && holds_text_form(w, stored)) {
+    append_delimited(f.type, stored, out);
+    return;
+  }
+  text_form.clear();
+  append_field(w.field, record, text_form);
+  append_delimited(f.type, text_form, out);
+}
+
 void ConversionLine::append(std::string_view record, std::string& out) const {
-  std::string text_form;
-  bool first = true;
-  for (int field : fields_) {
-    if (form_ == ConversionForm::kColumnar) {
-      append_field(field, record, out);
-      continue;
+  if (form_ == ConversionForm::kColumnar) {
+    for (const Run& run : runs_) append_run(run, record, out);
+  } else {
+    std::string text_form;
+    for (std::size_t i = 0; i < written_.size(); ++i) {
+      if (i > 0) out += ',';
+      append_delimited_field(written_[i], record, text_form, out);
     }
-    if (!first) out += ',';
-    first = false;
-    text_form.clear();
-    append_field(field, record, text_form);
-    append_delimited(shown_[static_cast<std::size_t>(field)].type, text_form, out);
   }
   out += kLineBreak;
 }

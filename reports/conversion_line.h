@@ -55,13 +55,38 @@ class ConversionLine {
   std::string line(std::string_view record) const;
 
  private:
+  // How a written field's text form comes from its stored bytes.
+  enum class Source : unsigned char {
+    kStored,    // the stored bytes are its text form
+    kNumber,    // the stored bytes when they are their number's text form (is_standard_number)
+    kDate,      // the stored bytes when they are a readable date, else 8 blanks
+    kComputed,  // computed from the value
+  };
+  struct Written {
+    int field = 0;
+    Source source = Source::kComputed;
+  };
+  // Written fields side by side in the record whose text forms come from
+  // their stored bytes: their columnar text is those bytes at once when
+  // each holds its text form.
+  struct Run {
+    std::size_t first = 0, end = 0;  // within written_
+    std::size_t offset = 0, length = 0;  // within the record
+  };
+
   void append_field(int field, std::string_view record, std::string& text_form) const;
+  void append_run(const Run& run, std::string_view record, std::string& out) const;
+  void append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
+                              std::string& out) const;
+  bool holds_text_form(const Written& w, std::string_view stored) const;
 
   const tables::Table& table_;
   ConversionForm form_;
   bool stored_form_;         // no memo field: stored bytes as they are
   std::vector<int> fields_;  // the written fields, in the table's order
   std::vector<tables::DbfField> shown_;  // each field as written (binary_fields.h: display_field)
+  std::vector<Written> written_;  // fields_ with where their text forms come from
+  std::vector<Run> runs_;         // written_ cut into runs (a computed field is a run of its own)
 };
 
 }  // namespace tarsel::reports
