@@ -198,7 +198,9 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
   const std::string file = with_default_extension(name, ".NTX");
   WorkArea& wa = area();
   wa.close_index();
+  // The keys evaluated, or read straight from the records.
   std::string keys;
+  platform::LargeBuffer direct_keys;
   KeyType type = KeyType::kText;
   std::size_t width = 0;
   std::size_t threads = 1;
@@ -215,7 +217,7 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
     presorted.reset();
     const std::optional<DirectKey> direct = direct_key(key_expression, wa.table());
     if (direct && direct->type == type && direct->width == width) {
-      keys = direct_keys_of_records(*direct, wa.table(), KeyingOptions{threads, true});
+      direct_keys = direct_keys_of_records(*direct, wa.table(), KeyingOptions{threads, true});
       return;
     }
     keys.reserve(static_cast<std::size_t>(count) * width);
@@ -224,8 +226,13 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
       append_key(key.evaluate(*this), type, width, keys);
     }
   });
-  IndexFile index = presorted ? std::move(*presorted)
-                              : IndexFile::from_keys(std::string(key_expression), type, width, std::move(keys), threads);
+  const std::string_view key_bytes =
+      direct_keys.data() ? std::string_view(direct_keys.data(), direct_keys.size()) : std::string_view(keys);
+  IndexFile index = presorted
+                        ? std::move(*presorted)
+                        : IndexFile::from_keys(std::string(key_expression), type, width, key_bytes, threads);
+  direct_keys = {};
+  keys = {};
   write_index(index, file);
   wa.set_index(std::move(index));
   go_top();

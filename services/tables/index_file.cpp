@@ -63,7 +63,7 @@ void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view 
   positions_.clear();
 }
 
-IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t width, std::string keys,
+IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t width, std::string_view keys,
                                std::size_t threads) {
   const std::size_t n = width ? keys.size() / width : 0;
   // The sort writes the keys and record numbers straight into the image.

@@ -43,7 +43,7 @@ class IndexFile {
   // Sorts `keys`, the keys of records 1..n in record order, each `width`
   // bytes long, on `threads` threads (see parallel_sort.h); the index is
   // the same for any number of threads.
-  static IndexFile from_keys(std::string expression, KeyType type, std::size_t width, std::string keys,
+  static IndexFile from_keys(std::string expression, KeyType type, std::size_t width, std::string_view keys,
                              std::size_t threads = 1);
   // Opens an index file; a damaged or foreign file is a Corruption.
   static Status read(const std::filesystem::path& path, IndexFile& out);

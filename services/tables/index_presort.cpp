@@ -15,8 +15,9 @@ IndexFile sorted_direct_keys(const Table& table, const DirectKey& key, const std
                              std::size_t threads) {
   // The builds side by side read the same records: the pages are let go of
   // once all of them are done.
-  std::string keys = direct_keys_of_records(key, table, KeyingOptions{threads, false});
-  return IndexFile::from_keys(expression, key.type, key.width, std::move(keys), threads);
+  const platform::LargeBuffer keys = direct_keys_of_records(key, table, KeyingOptions{threads, false});
+  return IndexFile::from_keys(expression, key.type, key.width, std::string_view(keys.data(), keys.size()),
+                              threads);
 }
 
 }  // namespace

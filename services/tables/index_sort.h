@@ -10,7 +10,6 @@
 //   and sorts short stretches by comparison;
 // - longer: by comparison, the first sixteen bytes held as two numbers so
 //   that most comparisons do not look at the key itself.
-// None of them looks at the keys out of order more than once.
 #include <cstddef>
 
 namespace tarsel::tables {

@@ -13,9 +13,10 @@ constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
 
 }  // namespace
 
-std::string direct_keys_of_records(const DirectKey& key, const Table& table, const KeyingOptions& options) {
+platform::LargeBuffer direct_keys_of_records(const DirectKey& key, const Table& table,
+                                             const KeyingOptions& options) {
   const std::size_t count = table.record_count();
-  std::string keys(count * key.width, '\0');
+  platform::LargeBuffer keys(count * key.width);
   const std::size_t record_length = std::max<std::size_t>(1, table.header().record_length);
   const std::size_t stretch = std::max<std::size_t>(1, kReleaseEvery / record_length);
   in_parallel_parts(count, options.threads, [&](std::size_t, std::size_t from, std::size_t to) {

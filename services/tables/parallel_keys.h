@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/large_buffer.h"
 #include "services/tables/direct_key.h"
 #include "services/tables/table.h"
 
@@ -23,7 +24,9 @@ struct KeyingOptions {
   bool release_behind = true;
 };
 
-// The keys of records 1..record_count() in record order, key.width bytes each.
-std::string direct_keys_of_records(const DirectKey& key, const Table& table, const KeyingOptions& options);
+// The keys of records 1..record_count() in record order, key.width bytes
+// each; each range is the first to touch its stretch of them.
+platform::LargeBuffer direct_keys_of_records(const DirectKey& key, const Table& table,
+                                             const KeyingOptions& options);
 
 }  // namespace tarsel::tables

@@ -27,7 +27,8 @@ const char* const kExpressions[] = {"code", "uppe(code)+title", "notes+uppe(titl
 // The keys of every record as a build reading them one by one makes them.
 std::string keys_record_by_record(const DirectKey& key, const Table& table) {
   std::string keys;
-  for (std::uint32_t r = 1; r <= table.record_count(); ++r) append_direct_key(key, table, table.record(r), keys);
+  for (std::uint32_t r = 1; r <= table.record_count(); ++r)
+    append_direct_key(key, table, table.record(r), keys);
   return keys;
 }
 
@@ -63,9 +64,11 @@ TEST(ParallelKeysTest, KeysAndIndexesAreThoseOfAOneThreadBuild) {
         for (bool release_behind : {false, true}) {
           SCOPED_TRACE(std::string(expression) + ", " + std::to_string(records) + " records, " +
                        std::to_string(threads) + " threads" + (release_behind ? ", releasing" : ""));
-          std::string keys = direct_keys_of_records(*key, table, KeyingOptions{threads, release_behind});
+          const platform::LargeBuffer made =
+              direct_keys_of_records(*key, table, KeyingOptions{threads, release_behind});
+          const std::string_view keys(made.data(), made.size());
           ASSERT_EQ(keys, expected);
-          const IndexFile index = IndexFile::from_keys(expression, key->type, key->width, std::move(keys), threads);
+          const IndexFile index = IndexFile::from_keys(expression, key->type, key->width, keys, threads);
           EXPECT_EQ(image_of(index, env.dir), one_thread);
         }
       }

@@ -138,12 +138,8 @@ void BM_SortIndexKeys(benchmark::State& state) {
   const std::size_t threads =
       state.range(2) ? static_cast<std::size_t>(state.range(2)) : platform::usable_cores();
   const std::string& keys = random_keys(width, state.range(1) != 0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string copy = keys;  // the sort takes its keys over
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(IndexFile::from_keys("k", KeyType::kText, width, std::move(copy), threads));
-  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(IndexFile::from_keys("k", KeyType::kText, width, keys, threads));
   state.counters["threads"] = static_cast<double>(threads);
 }
 BENCHMARK(BM_SortIndexKeys)
