@@ -1,11 +1,13 @@
 #pragma once
 // Work over n items split into contiguous parts of nearly equal size, each
-// part done on a thread of its own (the first on the calling thread), all
-// of them finished when the call returns. An exception thrown by a part is
-// passed on to the caller once every part has ended.
+// part done on a thread of its own (the first on the calling thread, and
+// any for which the system gives no thread), all of them finished when the
+// call returns. An exception thrown by a part is passed on to the caller
+// once every part has ended.
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,7 +44,13 @@ void in_parallel_parts(std::size_t n, std::size_t parts, const Work& work) {
   {
     std::vector<std::jthread> others;
     others.reserve(parts - 1);
-    for (std::size_t part = 1; part < parts; ++part) others.emplace_back(run, part);
+    for (std::size_t part = 1; part < parts; ++part) {
+      try {
+        others.emplace_back(run, part);
+      } catch (const std::system_error&) {
+        run(part);  // no thread to be had: the part is done here
+      }
+    }
     run(0);
   }
   for (const std::exception_ptr& failure : failures)
