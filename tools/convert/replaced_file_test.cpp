@@ -1,11 +1,10 @@
 #include "tools/convert/replaced_file.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <linux/magic.h>
 #include <sys/mman.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -41,9 +40,14 @@ void write_synced(const fs::path& path, std::size_t size) {
 
 TEST(ReplacedFile, ALargeFileLeavesThePageCacheAndKeepsItsBytes) {
   testing::TempDir dir;
-  struct statfs fs_info {};
-  if (::statfs(dir.path().c_str(), &fs_info) == 0 && fs_info.f_type == TMPFS_MAGIC)
-    GTEST_SKIP() << "a file in memory has no page cache to leave";
+  // A file system that keeps a file's pages when asked to drop them (one in
+  // memory, say) has nothing to show here.
+  const fs::path control = dir / "CONTROL";
+  write_synced(control, ReplacedFile::kLeastSize);
+  const int fd = ::open(control.c_str(), O_RDONLY | O_CLOEXEC);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+  if (cached_pages(control) != 0) GTEST_SKIP() << "the file system keeps its pages";
   const fs::path old = dir / "DATABASE.COL";
   write_synced(old, ReplacedFile::kLeastSize);
   if (cached_pages(old) == 0) GTEST_SKIP() << "the file is not cached";
