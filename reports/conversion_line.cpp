@@ -1,5 +1,8 @@
 #include "reports/conversion_line.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "reports/type_list_format.h"
 #include "services/tables/binary_fields.h"
 
@@ -29,10 +32,27 @@ void append_text_form(const tables::DbfField& field, const tables::Value& value,
   }
 }
 
+namespace {
+
+// The text without its trailing blanks, looked for eight bytes at a time
+// (character fields often end in many).
+std::string_view without_trailing_blanks(std::string_view text) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  std::size_t n = text.size();
+  for (std::uint64_t word = 0; n >= 8; n -= 8) {
+    std::memcpy(&word, text.data() + n - 8, 8);
+    if (word != kBlanks) break;
+  }
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return text.substr(0, n);
+}
+
+}  // namespace
+
 void append_delimited(char field_type, std::string_view text_form, std::string& out) {
   if (field_type == 'C') {
     out += '"';
-    out += trim_right(text_form);
+    out += without_trailing_blanks(text_form);
     out += '"';
   } else {
     out += trim_left(text_form);
