@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/program_exit.h"
+#include "services/tables/binary_fields.h"
 #include "tests/support/foreign_table.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/temp_dir.h"
@@ -106,11 +107,38 @@ struct RandomTable {
   }
 };
 
-// The lines of the kept records one after another, as one loop writes them.
-std::string lines_one_by_one(const SourceTable& source, const ConversionLine& line, const KeepRecord& keep) {
+// The line of a record from the text form of each written value, computed
+// from the value (from the stored bytes in a table without memo fields).
+std::string line_of_values(const tables::Table& table, ConversionForm form, std::string_view record) {
+  const bool stored_form = !table.header().has_memo_fields();
+  std::string out;
+  bool first = true;
+  for (std::size_t i = 0; i < table.fields().size(); ++i) {
+    const DbfField& f = table.fields()[i];
+    if (reports::left_out_of_conversions(f.type)) continue;
+    const DbfField shown = tables::display_field(f);
+    const int field = static_cast<int>(i);
+    std::string text;
+    if (stored_form && !tables::is_binary_field_type(f.type))
+      reports::append_padded(table.raw_field(record, field), shown.length, text);
+    else
+      reports::append_text_form(shown, table.field_value(record, field), text);
+    if (form == ConversionForm::kColumnar) {
+      out += text;
+      continue;
+    }
+    if (!first) out += ',';
+    first = false;
+    reports::append_delimited(shown.type, text, out);
+  }
+  return out + "\r\n";
+}
+
+// The lines of the kept records one after another, one value at a time.
+std::string lines_one_by_one(const SourceTable& source, ConversionForm form, const KeepRecord& keep) {
   std::string out;
   for (std::uint32_t r = 1; r <= source.table.record_count(); ++r)
-    if (keep(source.table.record(r))) line.append(source.table.record(r), out);
+    if (keep(source.table.record(r))) out += line_of_values(source.table, form, source.table.record(r));
   return out;
 }
 
@@ -128,7 +156,7 @@ bool in_library(const SourceTable& source, std::string_view record) {
   return source.table.field_value(record, source.table.field_index("DISKNUM")).as_double() != 0;
 }
 
-TEST(ParallelRows, ColumnarAndDelimitedLinesAreThoseOfOneLoop) {
+TEST(ParallelRows, ColumnarAndDelimitedLinesAreTheTextFormsOfTheValuesInRecordOrder) {
   struct Table {
     unsigned seed;
     int records;
@@ -148,7 +176,7 @@ TEST(ParallelRows, ColumnarAndDelimitedLinesAreThoseOfOneLoop) {
     for (const ConversionForm form : {ConversionForm::kColumnar, ConversionForm::kDelimited}) {
       const ConversionLine line(source.table, form);
       for (const KeepRecord* keep : {&kAll, &library}) {
-        const std::string expected = lines_one_by_one(source, line, *keep);
+        const std::string expected = lines_one_by_one(source, form, *keep);
         for (const ParallelRows& p : kParallel) {
           SCOPED_TRACE(::testing::Message() << "seed " << t.seed << " form " << static_cast<int>(form)
                                             << " library " << (keep == &library) << " threads " << p.threads
