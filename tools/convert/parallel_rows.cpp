@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -87,28 +88,35 @@ struct Job {
   std::uint32_t chunk_records;
 };
 
+// Fills the next chunk through `maker`; false when there is none to fill.
+// `expected` is the size of the chunk filled before, so that the next
+// seldom grows.
+bool fill_next_chunk(const Job& job, RowMaker& maker, ChunkQueue& queue, std::size_t& expected) {
+  ChunkRows out;
+  std::uint64_t chunk = 0;
+  if (!queue.take(chunk, out.text)) return false;
+  out.text.reserve(expected + expected / 8);
+  const std::uint32_t count = job.table.record_count();
+  const auto first = static_cast<std::uint32_t>(chunk * job.chunk_records + 1);
+  const std::uint32_t last = std::min<std::uint64_t>(count, first + std::uint64_t{job.chunk_records} - 1);
+  for (std::uint32_t r = first; r <= last; ++r) {
+    const std::string_view record = job.table.record_in_map(r);
+    if (!job.keep(record)) continue;
+    maker.append_row(record, out);
+    ++out.rows;
+  }
+  expected = out.text.size();
+  // The chunk's text is a copy: the pages it came from may go.
+  job.table.release_records(first, last);
+  maker.release_pages();
+  queue.fill(chunk, std::move(out));
+  return true;
+}
+
 void fill_chunks(const Job& job, ChunkQueue& queue) {
   const std::unique_ptr<RowMaker> maker = job.make_rows();
   if (!maker) return queue.stop();
-  const std::uint32_t count = job.table.record_count();
-  std::size_t expected = 0;  // the text of the chunk before, so that the next seldom grows
-  ChunkRows out;
-  for (std::uint64_t chunk = 0; queue.take(chunk, out.text);) {
-    out.text.reserve(expected + expected / 8);
-    const auto first = static_cast<std::uint32_t>(chunk * job.chunk_records + 1);
-    const std::uint32_t last = std::min<std::uint64_t>(count, first + std::uint64_t{job.chunk_records} - 1);
-    for (std::uint32_t r = first; r <= last; ++r) {
-      const std::string_view record = job.table.record_in_map(r);
-      if (!job.keep(record)) continue;
-      maker->append_row(record, out);
-      ++out.rows;
-    }
-    expected = out.text.size();
-    // The chunk's text is a copy: the pages it came from may go.
-    job.table.release_records(first, last);
-    maker->release_pages();
-    queue.fill(chunk, std::move(out));
-    out = ChunkRows{};
+  for (std::size_t expected = 0; fill_next_chunk(job, *maker, queue, expected);) {
   }
 }
 
@@ -155,8 +163,7 @@ RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& 
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, parallel.chunk_records);
   const std::uint32_t count = table.record_count();
   const std::uint64_t chunks = (std::uint64_t{count} + per_chunk - 1) / per_chunk;
-  const unsigned threads = std::max(1u, parallel.threads);
-  ChunkQueue queue(chunks, std::size_t{threads} * kChunksWaitingPerThread);
+  ChunkQueue queue(chunks, std::size_t{std::max(1u, parallel.threads)} * kChunksWaitingPerThread);
   const Job job{table, keep, make_rows, per_chunk};
   RowsWritten written;
   {
@@ -166,8 +173,19 @@ RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& 
       ChunkQueue& queue;
       ~StopOnExit() { queue.stop(); }
     } stop_on_exit{queue};
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back([&] { fill_chunks(job, queue); });
+    for (unsigned t = 0; t < parallel.threads; ++t) {
+      try {
+        workers.emplace_back([&] { fill_chunks(job, queue); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those started do the work
+      }
+    }
+    // Without a thread, the calling thread fills each chunk before writing it.
+    std::unique_ptr<RowMaker> own = workers.empty() ? make_rows() : nullptr;
+    if (workers.empty() && !own) queue.stop();
+    std::size_t expected = 0;
     for (std::uint64_t c = 0; c < chunks; ++c) {
+      if (own) fill_next_chunk(job, *own, queue, expected);
       Chunk chunk = queue.next_to_write(c);
       if (!chunk.ready) {
         written.complete = false;

@@ -49,6 +49,7 @@ TEST(ParallelRows, ChunksOnSeveralThreadsAreWrittenInRecordOrder) {
   EXPECT_EQ(one.rows, 60u);
   EXPECT_EQ(many.rows, 60u);
   EXPECT_EQ(side_by_side, alone);
+  EXPECT_EQ(csv_of(source, ParallelRows{0, 7}, kAll, many), alone) << "made by the calling thread";
 
   // Records left out are left out of every chunk.
   std::uint32_t seen = 0;
@@ -165,7 +166,7 @@ TEST(ParallelRows, ColumnarAndDelimitedLinesAreTheTextFormsOfTheValuesInRecordOr
   };
   constexpr Table kTables[] = {{1, 300, true, 0}, {2, 257, false, 0}, {3, 0, true, 0},
                                {4, 1, false, 0},  {5, 120, true, 40}, {6, 64, false, 25}};
-  constexpr ParallelRows kParallel[] = {{1, 2048}, {1, 5}, {3, 7}, {8, 3}, {4, 1}, {16, 64}};
+  constexpr ParallelRows kParallel[] = {{0, 2048}, {0, 5}, {1, 5}, {3, 7}, {8, 3}, {4, 1}, {16, 64}};
   for (const Table& t : kTables) {
     RandomTable table(t.seed, t.records, t.memos, t.cut);
     const SourceTable& source = table.source;
@@ -202,12 +203,12 @@ struct FailingConversion {
 
   FailingConversion() { out.write("DATABASE.COL", "old\r\n\x1A"); }
   // Converts; false when the conversion ended the program.
-  bool run() {
+  bool run(ParallelRows parallel) {
     reports::ReportFile file(reports::FailureSite{&reporter, "CONVERT", 2});
     EXPECT_TRUE(file.create(out / "DATABASE.COL", &faults).ok());
     const ConversionLine line(table.source.table, ConversionForm::kColumnar);
     try {
-      write_lines_in_parallel(table.source.table, line, kAll, file, ParallelRows{4, 16});
+      write_lines_in_parallel(table.source.table, line, kAll, file, parallel);
       file.close();
       return true;
     } catch (const ProgramExit&) {
@@ -227,19 +228,21 @@ TEST(ParallelRows, AFailedWriteKeepsTheOldFile) {
     bool ends;   // the conversion ends the program
   };
   constexpr Case kCases[] = {{ENOSPC, true, false}, {ENOSPC, false, true}, {EIO, false, true}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << "error " << c.error << " go on " << c.go_on);
-    FailingConversion conversion;
-    conversion.faults.fail_writes(c.error, "DATABASE.COL", 3);
-    for (int i = 0; i < 200; ++i) conversion.reporter.answer(c.go_on);
-    EXPECT_EQ(conversion.run(), !c.ends);
-    EXPECT_TRUE(conversion.old_kept());
-    EXPECT_EQ(conversion.files(), 1u) << "no temporary file left";
-    ASSERT_FALSE(conversion.reporter.reports().empty());
-    const auto last = conversion.reporter.reports().back().kind;
-    using Kind = testing::RecordingReporter::Kind;
-    EXPECT_EQ(last, c.error == EIO ? Kind::kFatal : c.go_on ? Kind::kIncomplete : Kind::kDiskFull);
-  }
+  for (const Case& c : kCases)
+    for (const unsigned threads : {4u, 0u}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "error " << c.error << " go on " << c.go_on << " threads " << threads);
+      FailingConversion conversion;
+      conversion.faults.fail_writes(c.error, "DATABASE.COL", 3);
+      for (int i = 0; i < 200; ++i) conversion.reporter.answer(c.go_on);
+      EXPECT_EQ(conversion.run(ParallelRows{threads, 16}), !c.ends);
+      EXPECT_TRUE(conversion.old_kept());
+      EXPECT_EQ(conversion.files(), 1u) << "no temporary file left";
+      ASSERT_FALSE(conversion.reporter.reports().empty());
+      const auto last = conversion.reporter.reports().back().kind;
+      using Kind = testing::RecordingReporter::Kind;
+      EXPECT_EQ(last, c.error == EIO ? Kind::kFatal : c.go_on ? Kind::kIncomplete : Kind::kDiskFull);
+    }
 }
 
 }  // namespace
