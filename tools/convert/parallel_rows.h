@@ -20,7 +20,7 @@
 namespace tarsel::convert {
 
 struct ParallelRows {
-  unsigned threads = 1;  // 0: the calling thread makes the rows too (also when no thread can start)
+  unsigned threads = 1;  // 0: the calling thread makes the rows itself, as when no thread can start
   std::uint32_t chunk_records = 2048;
 };
 
