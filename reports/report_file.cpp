@@ -45,6 +45,7 @@ Status ReportFile::create(const std::filesystem::path& host, platform::FileFault
     temp_ = temp;
     handed_ = 0;
     writeback_.follow(fd_);
+    replaced_.emplace(host);
   }
   return created;
 }

@@ -8,13 +8,16 @@
 // only when every write succeeded, so an existing file is replaced by a
 // complete new one or kept as it was; a file dropped that way is noted at
 // the close. A failure of the close itself is asked about as a full disk.
-// A large file's write-back to the disk begins while it is being written.
+// A large file's write-back to the disk begins while it is being written,
+// and a large file it replaces leaves the page cache meanwhile.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/background_writeback.h"
 #include "platform/file_faults.h"
+#include "platform/replaced_file.h"
 #include "platform/status.h"
 #include "reports/report_failures.h"
 
@@ -71,6 +74,7 @@ class ReportFile {
   bool failed_ = false;
   std::uint64_t handed_ = 0;  // bytes handed to the kernel so far
   platform::BackgroundWriteback writeback_;
+  std::optional<platform::ReplacedFile> replaced_;
 };
 
 }  // namespace tarsel::reports

@@ -61,6 +61,7 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
   temp_ = temp;
   put_ = 0;
   writeback_.follow(fd);
+  replaced_.emplace(host);
   return closed;
 }
 

@@ -4,14 +4,17 @@
 // The bytes go to a temporary file beside the named one, which takes the
 // named file's place at the close only when every write succeeded: an
 // existing report is replaced by a complete new one or not at all. A large
-// file's write-back to the disk begins while it is being written.
+// file's write-back to the disk begins while it is being written, and a
+// large file it replaces leaves the page cache meanwhile.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/background_writeback.h"
 #include "platform/drives.h"
+#include "platform/replaced_file.h"
 #include "platform/status.h"
 
 namespace tarsel::screen {
@@ -57,6 +60,7 @@ class AlternateFile {
   bool old_kept_ = false;
   std::uint64_t put_ = 0;  // bytes given to the stream so far
   platform::BackgroundWriteback writeback_;
+  std::optional<platform::ReplacedFile> replaced_;
 };
 
 }  // namespace tarsel::screen

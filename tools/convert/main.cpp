@@ -21,7 +21,6 @@
 #include "tools/convert/convert_options.h"
 #include "tools/convert/parallel_rows.h"
 #include "tools/convert/record_cells.h"
-#include "tools/convert/replaced_file.h"
 #include "tools/convert/source_table.h"
 #include "tools/convert/sqlite_rows.h"
 #include "tools/convert/stderr_reporter.h"
@@ -64,9 +63,8 @@ class RecordFilter {
 // Opens the output: standard output for "-"; a device or FIFO that the user
 // names is written in place (-o /dev/null must not replace /dev/null); any
 // other name gets a new file, written to a temporary name and renamed when
-// complete, and the file it replaces leaves the page cache meanwhile.
-bool open_output(reports::ReportFile& file, const std::string& name,
-                 std::optional<convert::ReplacedFile>& replaced) {
+// complete.
+bool open_output(reports::ReportFile& file, const std::string& name) {
   struct stat st {};
   if (name == "-" || (::stat(name.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))) {
     const int fd = name == "-" ? ::dup(STDOUT_FILENO) : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
@@ -78,10 +76,7 @@ bool open_output(reports::ReportFile& file, const std::string& name,
     return true;
   }
   const Status s = file.create(std::filesystem::absolute(name));
-  if (s.ok()) {
-    replaced.emplace(std::filesystem::absolute(name));
-    return true;
-  }
+  if (s.ok()) return true;
   say("cannot create " + name + ": " + convert::open_failure_reason(s.code()));
   return false;
 }
@@ -106,8 +101,7 @@ int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filt
   convert::StderrReporter reporter(o.table);
   reporter.set_output(output);
   reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
-  std::optional<convert::ReplacedFile> replaced;
-  if (!open_output(file, output, replaced)) return kFailed;
+  if (!open_output(file, output)) return kFailed;
   const reports::ConversionLine line(s.table, o.ascii_form());
   const convert::KeepRecord keep = [&s, &filter](std::string_view record) { return filter.keeps(s, record); };
   const convert::RowsWritten written =
@@ -148,8 +142,7 @@ int write_text_rows(const Options& o, const SourceTable& s, const convert::Recor
   convert::StderrReporter reporter(o.table);
   reporter.set_output(o.output);
   reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
-  std::optional<convert::ReplacedFile> replaced;
-  if (!open_output(file, o.output.empty() ? "-" : o.output, replaced)) return kFailed;
+  if (!open_output(file, o.output.empty() ? "-" : o.output)) return kFailed;
   convert::TextRowOptions text;
   text.form = o.form == Form::kCsv ? convert::TextForm::kCsv : convert::TextForm::kJsonLines;
   text.lf = o.lf;

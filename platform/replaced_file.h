@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-namespace tarsel::convert {
+namespace tarsel::platform {
 
 class ReplacedFile {
  public:
@@ -26,4 +26,4 @@ class ReplacedFile {
   std::jthread thread_;
 };
 
-}  // namespace tarsel::convert
+}  // namespace tarsel::platform

@@ -1,7 +1,8 @@
-#include "tools/convert/replaced_file.h"
+#include "platform/replaced_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace tarsel::convert {
+namespace tarsel::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,11 +67,12 @@ TEST(ReplacedFile, SmallFilesLinksAndFilesWithOtherNamesAreLeftAlone) {
   fs::create_hard_link(dir / "LINKED.COL", dir / "OTHER.NAME");
   write_synced(dir / "LARGE.COL", ReplacedFile::kLeastSize);
   fs::create_symlink(dir / "LARGE.COL", dir / "SYMLINK.COL");
-  for (const char* name : {"SMALL.COL", "LINKED.COL", "SYMLINK.COL", "MISSING.COL"}) {
+  ASSERT_EQ(::mkfifo((dir / "FIFO.COL").c_str(), 0600), 0);
+  for (const char* name : {"SMALL.COL", "LINKED.COL", "SYMLINK.COL", "FIFO.COL", "MISSING.COL"}) {
     const ReplacedFile replaced(dir / name);
     EXPECT_FALSE(replaced.releasing()) << name;
   }
 }
 
 }  // namespace
-}  // namespace tarsel::convert
+}  // namespace tarsel::platform
