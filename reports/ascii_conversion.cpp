@@ -32,6 +32,9 @@ std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::s
   ReportFile file(site);
   create_with_retry(file, shown_name, path, site, faults);
   const ConversionLine line(db.area().table(), form);
+  // Without a filter every record has its line: a columnar file's length is known.
+  if (form == ConversionForm::kColumnar && !db.area().filter())
+    file.reserve(columnar_file_bytes(db.area().table(), line));
   std::uint64_t written = 0;
   // The lines are made side by side and written in order; a record the
   // pass could not make is where single steps go on.

@@ -27,6 +27,10 @@ TEST(AsciiConversion, WritesBothFormsOfEveryRecordIncludingDeletedOnes) {
   EXPECT_EQ(convert(f, ConversionForm::kDelimited, kDelimitedName), 8u);
   EXPECT_EQ(f.read("DATABASE.COL"), test::conversion_golden(test::columnar_line, test::kAllInRecordOrder));
   EXPECT_EQ(f.read("DATABASE.DEL"), test::conversion_golden(test::delimited_line, test::kAllInRecordOrder));
+  // The room a columnar file of every record takes at once is its length.
+  const tables::Table& table = f.ctx->db.area().table();
+  EXPECT_EQ(columnar_file_bytes(table, ConversionLine(table, ConversionForm::kColumnar)),
+            f.read("DATABASE.COL").size());
 }
 
 TEST(AsciiConversion, LibraryFilterLeavesOutDiskZero) {

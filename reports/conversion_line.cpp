@@ -199,4 +199,10 @@ std::string ConversionLine::line(std::string_view record) const {
   return out;
 }
 
+std::uint64_t columnar_file_bytes(const tables::Table& table, const ConversionLine& columnar) {
+  const std::uint32_t count = table.record_count();
+  if (count == 0) return 0;
+  return std::uint64_t{count} * columnar.line(table.record(1)).size() + 1;
+}
+
 }  // namespace tarsel::reports

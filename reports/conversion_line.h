@@ -13,6 +13,7 @@
 // number is 0), a date as YYYYMMDD (8 blanks when empty), a logical as T
 // or F. A table without memo fields is written from its stored bytes
 // unchanged instead.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,13 @@ bool is_standard_number(std::string_view stored, int decimals);
 // Types whose fields the conversions leave out: memos, pictures and OLE
 // objects (M P G), and Visual FoxPro's binary data and hidden fields (Q W 0).
 bool left_out_of_conversions(char type);
+
+class ConversionLine;
+
+// The bytes of the columnar file of every record of `table` (`columnar` its
+// columnar line): every columnar line is as long as the first, and the file
+// ends with 1Ah; 0 for a table without records.
+std::uint64_t columnar_file_bytes(const tables::Table& table, const ConversionLine& columnar);
 
 // The line of one record of `table` in either form.
 class ConversionLine {

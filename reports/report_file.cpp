@@ -43,7 +43,7 @@ Status ReportFile::create(const std::filesystem::path& host, platform::FileFault
   Status created = platform::create_replacement(host, temp, fd_);
   if (created.ok()) {
     temp_ = temp;
-    handed_ = 0;
+    handed_ = reserved_ = 0;
     writeback_.follow(fd_);
     replaced_.emplace(host);
   }
@@ -78,6 +78,11 @@ void ReportFile::write_out(std::string_view rest) {
   }
 }
 
+void ReportFile::reserve(std::uint64_t bytes) {
+  if (fd_ < 0 || temp_.empty() || bytes <= handed_) return;
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) reserved_ = bytes;
+}
+
 void ReportFile::flush() {
   write_out(buffer_);
   buffer_.clear();
@@ -89,6 +94,7 @@ void ReportFile::close() {
   writeback_.stop();
   const int fd = fd_;
   fd_ = -1;
+  if (reserved_ > handed_ && !failed_) ::ftruncate(fd, static_cast<off_t>(handed_));  // gives back the rest
   const int sync_error = temp_.empty() || failed_ || ::fsync(fd) == 0 ? 0 : errno;
   const int close_error = ::close(fd) != 0 ? errno : 0;
   int close_failure = sync_error ? sync_error : close_error;

@@ -56,6 +56,11 @@ class ReportFile {
     flush();
     write_out(bytes);
   }
+  // Takes at once the room on the disk of a file about to be `bytes` long,
+  // so that it is allocated in a few large pieces rather than as it grows;
+  // room not used is given back at the close. A disk that cannot give it is
+  // left to the writes to find full, as before.
+  void reserve(std::uint64_t bytes);
   // Flushes and closes.
   void close();
 
@@ -73,6 +78,7 @@ class ReportFile {
   platform::FileFaults* faults_ = nullptr;
   bool failed_ = false;
   std::uint64_t handed_ = 0;  // bytes handed to the kernel so far
+  std::uint64_t reserved_ = 0;
   platform::BackgroundWriteback writeback_;
   std::optional<platform::ReplacedFile> replaced_;
 };

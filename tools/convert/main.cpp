@@ -103,6 +103,7 @@ int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filt
   reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
   if (!open_output(file, output)) return kFailed;
   const reports::ConversionLine line(s.table, o.ascii_form());
+  if (o.form == Form::kColumnar && !o.library_only) file.reserve(reports::columnar_file_bytes(s.table, line));
   const convert::KeepRecord keep = [&s, &filter](std::string_view record) { return filter.keeps(s, record); };
   const convert::RowsWritten written =
       convert::write_lines_in_parallel(s.table, line, keep, file, convert::machine_parallel_rows());
