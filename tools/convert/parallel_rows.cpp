@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cores.h"
+
 namespace tarsel::convert {
 namespace {
 
@@ -153,7 +155,7 @@ class AsciiLineMaker : public RowMaker {
 
 ParallelRows machine_parallel_rows() {
   ParallelRows p;
-  p.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  p.threads = std::clamp(platform::usable_cores(), 1u, kMostThreads);
   return p;
 }
 
@@ -163,7 +165,10 @@ RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& 
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, parallel.chunk_records);
   const std::uint32_t count = table.record_count();
   const std::uint64_t chunks = (std::uint64_t{count} + per_chunk - 1) / per_chunk;
-  ChunkQueue queue(chunks, std::size_t{std::max(1u, parallel.threads)} * kChunksWaitingPerThread);
+  // No more threads than chunks, and none for one chunk: a small table is
+  // not worth them.
+  const auto threads = chunks <= 1 ? 0u : static_cast<unsigned>(std::min<std::uint64_t>(parallel.threads, chunks));
+  ChunkQueue queue(chunks, std::size_t{std::max(1u, threads)} * kChunksWaitingPerThread);
   const Job job{table, keep, make_rows, per_chunk};
   RowsWritten written;
   {
@@ -173,7 +178,7 @@ RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& 
       ChunkQueue& queue;
       ~StopOnExit() { queue.stop(); }
     } stop_on_exit{queue};
-    for (unsigned t = 0; t < parallel.threads; ++t) {
+    for (unsigned t = 0; t < threads; ++t) {
       try {
         workers.emplace_back([&] { fill_chunks(job, queue); });
       } catch (const std::system_error&) {
