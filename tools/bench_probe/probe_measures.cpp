@@ -59,8 +59,9 @@ std::string numbered_lines(int count) {
 }  // namespace
 
 double start_up_to_menu_ms(const fs::path& dir) {
+  std::unique_ptr<Context> ctx;  // let go of after the clock stops: the end of a run is not its start
   return milliseconds([&] {
-    auto ctx = fresh_context(dir);
+    ctx = fresh_context(dir);
     run_start_up(*ctx);
     type_keys(*ctx, "1");
     app::show_main_menu(*ctx);
