@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -71,6 +75,35 @@ TEST(ReplacedFile, SmallFilesLinksAndFilesWithOtherNamesAreLeftAlone) {
   for (const char* name : {"SMALL.COL", "LINKED.COL", "SYMLINK.COL", "FIFO.COL", "MISSING.COL"}) {
     const ReplacedFile replaced(dir / name);
     EXPECT_FALSE(replaced.releasing()) << name;
+  }
+}
+
+// A FIFO planted at the name of a report is never opened: a writer waiting
+// at its other end would be let go (and a device could act on the open).
+TEST(ReplacedFile, AFifoAtTheNameIsNeverOpened) {
+  testing::TempDir dir;
+  const fs::path fifo = dir / "TYPELIST.TXT";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  // The writer waits in its open before the FIFO is looked at.
+  const std::string syscall = "/proc/" + std::to_string(writer) + "/syscall";
+  for (int i = 0; i < 400 && testing::read_file(syscall).rfind(std::to_string(SYS_openat) + " ", 0) != 0; ++i)
+    ::usleep(5000);
+  { const ReplacedFile replaced(fifo); }
+  bool let_go = false;
+  for (int i = 0; i < 20 && !let_go; ++i) {
+    ::usleep(10000);
+    let_go = ::waitpid(writer, nullptr, WNOHANG) == writer;
+  }
+  EXPECT_FALSE(let_go) << "the FIFO was opened";
+  if (!let_go) {
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
   }
 }
 
