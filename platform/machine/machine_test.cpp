@@ -4,24 +4,15 @@
 
 #include "platform/machine/companion.h"
 #include "platform/program_exit.h"
+#include "tests/support/drive_d.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarsel::machine {
 namespace {
 
-platform::Drives drives_at(const std::filesystem::path& dir) {
-  const std::string root = dir.string();
-  return platform::Drives::from_environment(
-      [root](const std::string& name) -> std::optional<std::string> {
-        if (name == "TARSEL_DRIVE_D") return root;
-        return std::nullopt;
-      },
-      dir);
-}
-
 struct MachineTest : ::testing::Test {
   testing::TempDir dir;
-  platform::Drives drives = drives_at(dir.path());
+  platform::Drives drives = testing::drive_d_at(dir.path());
   MachineConfig config = [] {
     MachineConfig c;
     c.layout.environment = {"PATH=C:\\", "COMSPEC=C:\\BIN\\SH"};

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/planted_names.h"
+#include "tests/support/drive_d.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarsel::command {
@@ -18,13 +19,7 @@ struct ProcessorTest : ::testing::Test {
   CommandProcessor processor{make_state()};
 
   ShellState make_state() {
-    const std::string root = dir.path().string();
-    auto drives = platform::Drives::from_environment(
-        [root](const std::string& n) -> std::optional<std::string> {
-          if (n == "TARSEL_DRIVE_D") return root;
-          return std::nullopt;
-        },
-        dir.path());
+    const platform::Drives drives = testing::drive_d_at(dir.path());
     return ShellState{drives, platform::Printer{}, {"PATH=/usr/bin:/bin"}, "/usr/bin:/bin", "", false, 0};
   }
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "tests/support/drive_d.h"
 #include "tests/support/temp_dir.h"
 #include "tools/command/command_processor.h"
 
@@ -85,13 +86,7 @@ TEST(TerminalText, NameWithControlsInAMessageReachesTheTerminalAsSymbols) {
   PseudoTerminal pty;
   ASSERT_NE(pty.slave(), nullptr);
   testing::TempDir dir;
-  const std::string root = dir.path().string();
-  auto drives = platform::Drives::from_environment(
-      [root](const std::string& n) -> std::optional<std::string> {
-        if (n == "TARSEL_DRIVE_D") return root;
-        return std::nullopt;
-      },
-      dir.path());
+  const platform::Drives drives = testing::drive_d_at(dir.path());
   CommandProcessor processor(ShellState{drives, platform::Printer{}, {}, "/usr/bin:/bin", "", false, 0});
   std::FILE* in = std::tmpfile();
   processor.run_line("copy \"D:\\\x1b]0;owned\x07\xc2\x9b" "2J.ZIP\" D:\\X.ZIP", in, pty.slave(), pty.slave());
