@@ -10,13 +10,16 @@ void BackgroundWriteback::follow(int fd) {
   fd_ = fd;
   written_ = requested_ = requests_ = 0;
   stopping_ = false;
+  next_stretch_ = kStretch;
 }
 
 void BackgroundWriteback::written(std::uint64_t bytes) {
+  // Called for every write: the lock is taken only once a stretch is new.
+  if (bytes < next_stretch_) return;
+  next_stretch_ = bytes + kStretch;
   bool wake = false;
   {
     const std::lock_guard lock(mutex_);
-    if (fd_ < 0) return;
     written_ = bytes;
     wake = written_ >= requested_ + kStretch;
     if (wake && !thread_.joinable()) thread_ = std::thread([this] { run(); });
@@ -46,6 +49,7 @@ void BackgroundWriteback::stop() {
   }
   changed_.notify_one();
   if (thread_.joinable()) thread_.join();
+  next_stretch_ = kNever;
   const std::lock_guard lock(mutex_);
   fd_ = -1;
 }

@@ -28,7 +28,7 @@ class BackgroundWriteback {
   // the one before).
   void follow(int fd);
   // The bytes of the file from its start that have been handed to the
-  // kernel so far.
+  // kernel so far (from the thread that writes the file).
   void written(std::uint64_t bytes);
   // Stops and waits for the thread; to be called before the file is
   // synced or closed.
@@ -48,6 +48,9 @@ class BackgroundWriteback {
   std::uint64_t requested_ = 0;  // the bytes asked for so far
   std::uint64_t requests_ = 0;
   bool stopping_ = false;
+  // Where written() next takes the lock; only the writing thread uses it.
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  std::uint64_t next_stretch_ = kNever;
 };
 
 }  // namespace tarsel::platform
