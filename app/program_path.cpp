@@ -2,31 +2,15 @@
 
 #include <unistd.h>
 
+#include "platform/program_search.h"
+
 namespace tarsel::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool is_executable_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
-}
-
 fs::path absolute_against(const fs::path& p, const fs::path& cwd) {
   return (p.is_absolute() ? p : cwd / p).lexically_normal();
-}
-
-std::optional<fs::path> search_path(std::string_view name, const std::string& path_env, const fs::path& cwd) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t colon = path_env.find(':', start);
-    const std::string dir =
-        path_env.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    const fs::path candidate = absolute_against(fs::path(dir.empty() ? "." : dir) / std::string(name), cwd);
-    if (is_executable_file(candidate)) return candidate;
-    if (colon == std::string::npos) return std::nullopt;
-    start = colon + 1;
-  }
 }
 
 // The minimum number of characters after the backslash that ends the
@@ -37,11 +21,13 @@ constexpr std::size_t kMinProgramName = 5;
 
 fs::path started_program(std::string_view argv0, const std::optional<std::string>& path_env,
                          const fs::path& host_cwd) {
-  if (argv0.find('/') == std::string_view::npos && !argv0.empty()) {
-    if (path_env)
-      if (auto found = search_path(argv0, *path_env, host_cwd)) return *found;
-  }
-  if (argv0.empty()) {
+  const bool bare_name = argv0.find('/') == std::string_view::npos;
+  if (bare_name && !argv0.empty())
+    if (auto found = platform::find_on_path(argv0, path_env)) return *found;
+  // Started by a bare name that no absolute directory of PATH holds (found
+  // through an empty or relative entry), or with no name at all: the
+  // program file itself, never a file of that name in the current directory.
+  if (bare_name) {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) return self;

@@ -12,9 +12,12 @@
 namespace tarsel::app {
 
 // The host path of the program as it was started: argv[0] made absolute
-// against `host_cwd`, or looked up in the directories of `path_env` when it
-// holds no slash. Symbolic links are not followed, so a link to the program
-// placed in a catalogue directory makes that directory the program's.
+// against `host_cwd`, or looked up by the one PATH search (absolute
+// directories of `path_env` only) when it holds no slash; a bare name that
+// search does not find is the running program file (/proc/self/exe).
+// Symbolic links are not followed, so a link to the program placed in a
+// catalogue directory and started by its path makes that directory the
+// program's.
 std::filesystem::path started_program(std::string_view argv0, const std::optional<std::string>& path_env,
                                       const std::filesystem::path& host_cwd);
 

@@ -52,6 +52,15 @@ TEST_F(StartedProgramTest, ANameWithoutSlashIsLookedUpOnThePath) {
   EXPECT_EQ(started_program("tarsel", path, root_.path() / "CAT"), root_.path() / "bin" / "tarsel");
 }
 
+// A shell that found the program through an empty or relative PATH entry
+// would make the catalogue directory (the current one) the program's; the
+// program file itself is taken instead.
+TEST_F(StartedProgramTest, ANameFoundOnlyThroughARelativePathEntryIsTheRunningProgramFile) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  for (const std::string path : {"", ":", ".", "CAT", "/nonexistent::"})
+    EXPECT_EQ(started_program("tarsel", path, root_.path()), self) << "PATH=" << path;
+}
+
 TEST_F(StartedProgramTest, ArgumentZeroIsTheDosPathOnTheDriveThatHoldsIt) {
   const std::string c = root_.path().string();
   const auto drives = platform::Drives::from_environment(

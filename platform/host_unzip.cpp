@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_search.h"
+
 extern char** environ;
 
 namespace tarsel::platform {
@@ -93,16 +95,7 @@ bool names_unzip(std::string_view word) {
 std::optional<fs::path> find_host_unzip(const EnvLookup& env) {
   if (auto named = env(kUnzipVariable); named && !named->empty())
     return executable_file(*named) ? std::optional<fs::path>(*named) : std::nullopt;
-  const std::string path_list = env("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-  std::size_t start = 0;
-  while (start <= path_list.size()) {
-    auto end = path_list.find(':', start);
-    if (end == std::string::npos) end = path_list.size();
-    const fs::path candidate = fs::path(path_list.substr(start, end - start)) / "unzip";
-    if (executable_file(candidate)) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
+  return find_on_path("unzip", env("PATH"));
 }
 
 std::uint64_t unpack_limit(const EnvLookup& env) {

@@ -2,9 +2,8 @@
 // The host's unpacking program and the bounds of what it may unpack.
 //
 // Archives are unpacked by the host's Info-ZIP `unzip`: the program that
-// TARSEL_UNZIP names, else `unzip` in a directory of PATH (only absolute
-// directories count, so that a PATH entry "." cannot pick a program of
-// the current directory). A program on a catalogue disc or in the program
+// TARSEL_UNZIP names, else `unzip` found by the one PATH search
+// (platform/program_search.h: absolute directories only). A program on a catalogue disc or in the program
 // directory is never run, whatever name a command gives it.
 //
 // Before an archive is unpacked its listing (`unzip -Zt`) gives the total

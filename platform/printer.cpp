@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 #include <vector>
+
+#include "platform/program_search.h"
 
 extern char** environ;
 
@@ -25,23 +26,6 @@ Status write_all(int fd, std::string_view bytes) {
   return Status::Ok();
 }
 
-// The first executable `name` in the directories of PATH.
-std::string find_on_path(const std::string& name, const std::string& path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string candidate = end > start ? path.substr(start, end - start) : std::string(".");
-    candidate += '/';
-    candidate.append(name);
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 }  // namespace
 
 Printer Printer::from_environment(const EnvLookup& env) {
@@ -55,9 +39,9 @@ Printer Printer::from_environment(const EnvLookup& env) {
     p.kind_ = Kind::kCommand;
     p.target_ = command;
     p.via_shell_ = true;
-  } else if (auto lpr = find_on_path("lpr", get("PATH")); !lpr.empty()) {
+  } else if (auto lpr = find_on_path("lpr", env ? env("PATH") : std::nullopt)) {
     p.kind_ = Kind::kCommand;
-    p.target_ = lpr;
+    p.target_ = lpr->string();
   }
   return p;
 }

@@ -4,7 +4,7 @@
 //   TARSEL_PRN_FILE=/path     appended to that file as they are written;
 //   TARSEL_PRN_COMMAND=cmd    one print job per end_job(), piped into the
 //                             command (run by /bin/sh -c, output discarded);
-//   lpr on the PATH           as a print command.
+//   lpr on the PATH           as a print command (platform/program_search.h).
 // With none of them there is no printer and every write fails with
 // Status::NotReady, which callers report as "printer not ready"; a print
 // command that fails (non-zero exit) fails the job the same way.

@@ -9,31 +9,13 @@
 #include <cerrno>
 
 #include "platform/host_unzip.h"
+#include "platform/program_search.h"
 
 namespace tarsel::command {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool executable(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
-}
-
-std::optional<fs::path> on_host_path(const std::string& path_list, const std::string& name) {
-  std::size_t start = 0;
-  while (start <= path_list.size()) {
-    auto end = path_list.find(':', start);
-    if (end == std::string::npos) end = path_list.size();
-    const auto dir = path_list.substr(start, end - start);
-    // Only absolute directories: "." would pick a program of the current
-    // directory, which may be the work directory or a catalogue disc.
-    if (!dir.empty() && dir[0] == '/' && executable(fs::path(dir) / name)) return fs::path(dir) / name;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -88,7 +70,7 @@ std::optional<fs::path> find_program(const ShellState& state, std::string_view w
   // host's, and any other name is looked for on the host's PATH only.
   if (platform::names_unzip(word)) return platform::find_host_unzip(environment_of(state));
   if (names_directory_part(word)) return std::nullopt;
-  return on_host_path(state.host_path, lower(word));
+  return platform::find_on_path(lower(word), state.host_path);
 }
 
 std::string host_argument(const platform::Drives& drives, const std::string& arg) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/machine/child_report.h"
+#include "platform/program_search.h"
 #include "tools/command/command_processor.h"
 
 extern char** environ;
@@ -36,7 +37,7 @@ tarsel::command::ShellState state_from_environment() {
     if (std::string(*e).rfind(report_prefix, 0) == 0) continue;
     state.environment.emplace_back(*e);
   }
-  state.host_path = env("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  state.host_path = env("PATH").value_or(std::string(tarsel::platform::kDefaultSearchPath));
   state.report_path = env(tarsel::machine::kReportVariable).value_or("");
   return state;
 }
