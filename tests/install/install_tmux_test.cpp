@@ -25,19 +25,17 @@
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
+#include "tests/support/unprivileged.h"
 
 namespace tarsel {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
 constexpr const char* kMenuPrompt = "Enter selection:";
 constexpr const char* kRecordKeys = "N,PgDn,CR-Next";
 // Waits are generous: the whole suite runs these beside many other tests.
 constexpr int kWaitMs = 15000;
-
-bool as_root() { return ::geteuid() == 0; }
 
 fs::path build_dir() {
   const char* dir = std::getenv("TARSEL_BINARY_DIR");
@@ -85,9 +83,7 @@ void make_read_only(const fs::path& dir) {
 // A directory the user running the program owns.
 void give_to_user(const fs::path& dir) {
   fs::create_directories(dir);
-  if (as_root()) {
-    ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0) << dir;
-  }
+  testing::hand_to_program_user(dir);
 }
 
 struct Product {
@@ -126,7 +122,7 @@ class InstalledTarselTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    if (as_root() && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is missing";
+    if (testing::running_as_root() && !testing::setpriv_available()) GTEST_SKIP() << "setpriv is missing";
     std::string pattern = "/tmp/tiXXXXXX";  // short: typed paths fit the 30-column prompts
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -167,9 +163,7 @@ class InstalledTarselTest : public ::testing::Test {
   // Starts the installed tarsel in `dir` as the unprivileged user, with a
   // home of its own and drive A: on the archives; `extra` adds variables.
   void start(const fs::path& dir, const std::string& extra = "") {
-    std::string command;
-    if (as_root()) command = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    command += "env -u TARSEL_HOME -u XDG_STATE_HOME -u TARSEL_BINARY_DIR HOME=" +
+    std::string command = testing::as_program_user() + "env -u TARSEL_HOME -u XDG_STATE_HOME -u TARSEL_BINARY_DIR HOME=" +
                testing::shell_quoted(home().string()) +
                " TARSEL_DRIVE_A=" + testing::shell_quoted(archives().string()) + " " + extra + " " +
                testing::shell_quoted((prefix() / "bin" / "tarsel").string()) + "; echo TARSEL-EXIT=$?";

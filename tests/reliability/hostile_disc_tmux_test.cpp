@@ -7,10 +7,12 @@
 // limit. Each case checks that no file outside the work directory and the
 // program's own output files changed (digests of the whole tree before and
 // after) and that the terminal received no control sequence from catalogue
-// or archive bytes (the pane's raw output, recorded through tmux).
-// Skipped when tmux or the program is missing.
+// or archive bytes (the pane's raw output, recorded through tmux). The
+// program runs as an ordinary user (nobody, when the tests run as root),
+// who owns the whole tree. Skipped when tmux or the program is missing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -22,6 +24,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_zip.h"
 #include "tests/support/tmux_pane.h"
+#include "tests/support/unprivileged.h"
 
 namespace tarsel::reliability {
 namespace {
@@ -38,6 +41,7 @@ class HostileDiscTmuxTest : public ::testing::Test {
   void SetUp() override {
     if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
     if (!fs::exists(testing::built_program("app/tarsel"))) GTEST_SKIP() << "the tarsel program is not built";
+    if (testing::running_as_root() && !testing::setpriv_available()) GTEST_SKIP() << "setpriv is missing";
     fs::create_directories(cat());
     fs::create_directories(zips());
     fs::create_directories(home() / "OUTSIDE");
@@ -73,7 +77,8 @@ class HostileDiscTmuxTest : public ::testing::Test {
 
   void start(const std::string& environment = "") {
     pane.reset();
-    pane = std::make_unique<testing::TmuxPane>(cat(), environment + " ./tarsel");
+    testing::hand_to_program_user(dir.path());
+    pane = std::make_unique<testing::TmuxPane>(cat(), testing::as_program_user() + "env " + environment + " ./tarsel");
     pane->record_output(dir / "raw-output");
   }
   void quit() {
@@ -196,6 +201,35 @@ TEST_F(HostileDiscTmuxTest, PlantedNamesAndControlBytesChangeNothingAndReachTheT
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cat() / own))) << own;
   EXPECT_EQ(testing::read_file(dir / "FLOPPY" / "EVIL.ZIP"), testing::read_file(zips() / "EVIL.ZIP"));
   expect_no_control_from_the_disc();
+}
+
+// A PATH with an empty entry (a trailing colon), "." and a relative
+// directory, with programs named lpr and unzip in the catalogue directory
+// and below it: printing a file and unpacking use the host's programs or
+// none, never the disc's.
+TEST_F(HostileDiscTmuxTest, ProgramsOfTheDiscNeverRunThroughEmptyOrRelativePathEntries) {
+  const fs::path marker = dir / "DISC-PROGRAM-RAN";
+  const std::string script = "#!/bin/sh\ntouch '" + marker.string() + "'\n";
+  fs::create_directories(cat() / "BIN");
+  for (const char* name : {"lpr", "unzip", "BIN/lpr", "BIN/unzip"}) {
+    testing::write_file(cat() / name, script);
+    fs::permissions(cat() / name, fs::perms::all);
+  }
+  const char* host_path = std::getenv("PATH");
+  start("PATH=BIN:.:" + testing::shell_quoted(host_path ? host_path : "/usr/bin:/bin") + ":");
+  open_product("EVIL");
+  view();
+  ASSERT_TRUE(pane->shows("READ.ME")) << pane->pane();
+  pane->keys("Down P");
+  if (pane->shows("printer not ready", 2000)) {
+    pane->keys("N");  // no printer on this host: the refusal ends the program
+    EXPECT_TRUE(pane->ended(10000)) << pane->pane();
+  } else {
+    pane->keys("Escape");
+    ASSERT_TRUE(pane->shows(kRecordKeys)) << pane->pane();
+    quit();
+  }
+  EXPECT_FALSE(fs::exists(marker)) << "a program of the disc ran";
 }
 
 // A work directory linked to a directory outside; archives with
