@@ -9,6 +9,9 @@
 # The demo, the benchmark probe and the tests stay build tools.
 install(TARGETS tarsel tarsel-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tarsel-command RUNTIME DESTINATION ${TARSEL_LIBEXEC_DIR})
+if(TARGET tarsel-web)
+  install(TARGETS tarsel-web RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/man/tarsel.1 ${PROJECT_SOURCE_DIR}/man/tarsel-convert.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

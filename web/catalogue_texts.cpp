@@ -1,0 +1,84 @@
+#include "web/catalogue_texts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/catalogue/main_values.h"
+#include "platform/cells.h"
+#include "platform/cp437.h"
+#include "reports/creport.h"
+#include "screens/custhelp.h"
+#include "services/screen/keyboard.h"
+#include "web/text_lines.h"
+
+namespace tarsel::web {
+namespace {
+
+std::string memory_text(Context& ctx, std::string_view name) {
+  const tables::Value* v = ctx.db.memory().find(name);
+  return v && v->is_text() ? v->as_text() : std::string();
+}
+
+// The bytes of a plain file, never through a link and without waiting on
+// a FIFO or device.
+std::optional<std::string> plain_file_bytes(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    bytes.emplace();
+    char buffer[65536];
+    while (bytes->size() < limit) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes->append(buffer, static_cast<std::size_t>(n));
+    }
+    if (bytes->size() > limit) bytes->resize(limit);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+bool frame_glyph(std::uint8_t ch) { return ch >= 179 && ch <= 218; }
+
+}  // namespace
+
+std::optional<std::vector<std::string>> readme_lines(Context& session, std::size_t limit) {
+  namespace main_value = catalogue::main_value;
+  std::string dir = memory_text(session, main_value::kStartDir);
+  if (!dir.ends_with('\\')) dir += '\\';
+  const auto path = session.drives.resolve_existing(memory_text(session, main_value::kStartDrive) + dir +
+                                                    std::string(reports::kReadmeFile));
+  if (!path) return std::nullopt;
+  const auto bytes = plain_file_bytes(path->string(), limit);
+  if (!bytes) return std::nullopt;
+  return text_lines(*bytes);
+}
+
+std::vector<std::string> about_lines(Context& session) {
+  try {
+    screens::CUSTHELP(session);
+  } catch (const screen::InputExhausted&) {
+    // The screen is drawn; it waited for a key nobody presses.
+  }
+  std::vector<std::string> lines;
+  const platform::Cells& cells = session.console.cells();
+  for (int row = 0; row < platform::kRows; ++row) {
+    std::string bytes;
+    for (int col = 0; col < platform::kCols; ++col) {
+      const std::uint8_t ch = platform::cell_at(cells, row, col).ch;
+      bytes += frame_glyph(ch) ? ' ' : static_cast<char>(ch);
+    }
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    bytes.erase(0, std::min(bytes.find_first_not_of(' '), bytes.size()));
+    lines.push_back(platform::cp437_to_utf8(bytes));
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  session.console.clear();
+  return lines;
+}
+
+}  // namespace tarsel::web

@@ -1,0 +1,204 @@
+#include "web/web_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+
+#include "platform/program_exit.h"
+#include "services/tables/table.h"
+#include "web/catalogue_queries.h"
+#include "web/catalogue_session.h"
+#include "web/catalogue_texts.h"
+#include "web/pages.h"
+#include "web/request_query.h"
+#include "web/result_forms.h"
+#include "web/session_pool.h"
+
+namespace tarsel::web {
+namespace {
+
+constexpr std::string_view kHtml = "text/html; charset=utf-8";
+constexpr std::string_view kJson = "application/json; charset=utf-8";
+constexpr std::string_view kPlain = "text/plain; charset=utf-8";
+constexpr std::size_t kReadmeLimit = std::size_t{4} << 20;
+constexpr std::size_t kMaxBodyBytes = 1024;  // only GET and HEAD are served: no body is read
+
+constexpr const char* kSecurityPolicy =
+    "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
+    "frame-ancestors 'none'";
+
+std::vector<std::unique_ptr<Context>> open_sessions(const ServerOptions& options, const platform::EnvLookup& env) {
+  const SessionPlace place{options.catalogue_dir, env};
+  std::vector<std::unique_ptr<Context>> sessions;
+  for (unsigned i = 0; i < std::max(1u, options.threads); ++i) sessions.push_back(open_session(place, i == 0));
+  return sessions;
+}
+
+int current_year() {
+  int y = 0, m = 0, d = 0;
+  tables::today_local().ymd(y, m, d);
+  return y;
+}
+
+// Where a request for API answers is told apart from one for pages.
+bool wants_json(const httplib::Request& req) { return req.path.starts_with("/api/"); }
+
+void answer_error(const httplib::Request& req, httplib::Response& res, int status, std::string_view reason) {
+  res.status = status;
+  if (wants_json(req))
+    res.set_content(error_json(reason), std::string(kJson));
+  else
+    res.set_content(error_page(status, reason), std::string(kHtml));
+}
+
+}  // namespace
+
+struct WebServer::State {
+  ServerOptions options;
+  SessionPool sessions;
+  std::vector<FileType> types;
+  std::vector<std::string> about;
+  std::optional<std::vector<std::string>> readme;
+  httplib::Server http;
+  int port = 0;
+
+  State(const ServerOptions& o, const platform::EnvLookup& env) : options(o), sessions(open_sessions(o, env)) {
+    auto session = sessions.take();
+    types = file_types(*session);
+    about = about_lines(*session);
+    readme = readme_lines(*session, kReadmeLimit);
+  }
+
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  // Runs a handler; a failure of the catalogue's files (a damaged index or
+  // memo met on the way) becomes a 500 with its reason, never a crash.
+  httplib::Server::Handler guarded(Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+      const auto start = std::chrono::steady_clock::now();
+      try {
+        handler(req, res);
+      } catch (const std::exception& e) {
+        answer_error(req, res, 500, std::string("the catalogue could not be read: ") + e.what());
+      }
+      const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+      res.set_header("Server-Timing", "app;dur=" + std::to_string(spent.count()));
+    };
+  }
+
+  void results(const httplib::Request& req, httplib::Response& res, const Params& params, bool sortable,
+               std::string_view form) {
+    const auto parsed = product_query(params, current_year());
+    if (const auto* bad = std::get_if<BadRequest>(&parsed)) return answer_error(req, res, 400, bad->reason);
+    const ProductQuery& query = std::get<ProductQuery>(parsed);
+    ResultPage page;
+    {
+      auto session = sessions.take();
+      page = find_products(*session, query);
+    }
+    if (form == "csv") {
+      res.set_header("Content-Disposition", "attachment; filename=\"results.csv\"");
+      res.set_content(results_csv(page), "text/csv; charset=utf-8");
+    } else if (form == "json") {
+      res.set_content(results_json(query, page), std::string(kJson));
+    } else {
+      res.set_content(results_page(query, page, sortable), std::string(kHtml));
+    }
+  }
+
+  // The browse view: the whole catalogue in the order of the index its
+  // column names (`sort`), by type unless another is asked for.
+  void browse(const httplib::Request& req, httplib::Response& res) {
+    Params params;
+    for (const auto& [name, value] : req.params) {
+      if (name == "sort")
+        params.emplace("by", value);
+      else if (name == "page" || name == "size")
+        params.emplace(name, value);
+      else
+        return answer_error(req, res, 400, "unknown parameter");
+    }
+    if (!params.count("by")) params.emplace("by", "type");
+    if (params.find("by")->second == "text") return answer_error(req, res, 400, "unknown order");
+    results(req, res, params, true, "html");
+  }
+
+  std::optional<ProductDetail> product(const httplib::Request& req, httplib::Response& res) {
+    const auto recno = path_number(req.matches[1].str());
+    std::optional<ProductDetail> detail;
+    if (recno) {
+      auto session = sessions.take();
+      detail = product_detail(*session, *recno);
+    }
+    if (!detail) answer_error(req, res, 404, "no such product");
+    return detail;
+  }
+
+  void routes() {
+    http.Get("/", guarded([this](const auto&, auto& res) { res.set_content(home_page(types), std::string(kHtml)); }));
+    http.Get("/style.css", [](const auto&, auto& res) { res.set_content(std::string(stylesheet()), "text/css"); });
+    http.Get("/healthz", [](const auto&, auto& res) { res.set_content("ok\n", std::string(kPlain)); });
+    http.Get("/results", guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "html"); }));
+    http.Get("/results.csv", guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "csv"); }));
+    http.Get("/api/results", guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "json"); }));
+    http.Get("/browse", guarded([this](const auto& req, auto& res) { browse(req, res); }));
+    http.Get(R"(/product/([^/]+))", guarded([this](const auto& req, auto& res) {
+      if (const auto p = product(req, res)) res.set_content(product_page(*p), std::string(kHtml));
+    }));
+    http.Get(R"(/api/product/([^/]+))", guarded([this](const auto& req, auto& res) {
+      if (const auto p = product(req, res)) res.set_content(product_json(*p), std::string(kJson));
+    }));
+    http.Get("/api/types", [this](const auto&, auto& res) { res.set_content(types_json(types), std::string(kJson)); });
+    http.Get("/about", [this](const auto&, auto& res) { res.set_content(text_page("About", about), std::string(kHtml)); });
+    http.Get("/api/about", [this](const auto&, auto& res) { res.set_content(lines_json("About", about), std::string(kJson)); });
+    http.Get("/readme", [this](const auto& req, auto& res) {
+      if (!readme) return answer_error(req, res, 404, "this catalogue has no README file");
+      res.set_content(text_page("README", *readme), std::string(kHtml));
+    });
+    http.Get("/api/readme", [this](const auto& req, auto& res) {
+      if (!readme) return answer_error(req, res, 404, "this catalogue has no README file");
+      res.set_content(lines_json("README", *readme), std::string(kJson));
+    });
+    http.Get(".*", [](const auto& req, auto& res) { answer_error(req, res, 404, "no such page"); });
+  }
+
+  void limits() {
+    http.new_task_queue = [n = std::max(1u, options.threads)] { return new httplib::ThreadPool(n); };
+    http.set_payload_max_length(kMaxBodyBytes);
+    http.set_read_timeout(options.io_timeout_seconds, 0);
+    http.set_write_timeout(options.io_timeout_seconds, 0);
+    http.set_keep_alive_timeout(options.io_timeout_seconds);
+    http.set_keep_alive_max_count(1000);
+    http.set_default_headers({{"Content-Security-Policy", kSecurityPolicy},
+                              {"X-Content-Type-Options", "nosniff"},
+                              {"Referrer-Policy", "no-referrer"},
+                              {"X-Frame-Options", "DENY"}});
+    http.set_exception_handler([](const auto& req, auto& res, std::exception_ptr) {
+      answer_error(req, res, 500, "internal error");
+    });
+  }
+};
+
+WebServer::WebServer(const ServerOptions& options, const platform::EnvLookup& env)
+    : state_(std::make_unique<State>(options, env)) {
+  state_->limits();
+  state_->routes();
+  if (options.port == 0) {
+    state_->port = state_->http.bind_to_any_port(options.host);
+  } else if (state_->http.bind_to_port(options.host, options.port)) {
+    state_->port = options.port;
+  }
+  if (state_->port <= 0)
+    throw ProgramExit(1, "cannot listen on " + options.host + ":" + std::to_string(options.port));
+}
+
+WebServer::~WebServer() { stop(); }
+
+int WebServer::port() const { return state_->port; }
+
+bool WebServer::run() { return state_->http.listen_after_bind(); }
+
+void WebServer::stop() { state_->http.stop(); }
+
+}  // namespace tarsel::web
