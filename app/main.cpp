@@ -50,6 +50,10 @@ void close_everything(Context& ctx) {
   }
 }
 
+void print_end_notes(const Context& ctx) {
+  for (const std::string& line : ctx.end_notes.lines()) std::fprintf(stderr, "tarsel: %s\n", line.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,10 +93,12 @@ int main(int argc, char** argv) {
     close_everything(ctx);
     // The failure line on row 0 went with the program's screen; it stays
     // readable on the terminal the program gives back.
+    print_end_notes(ctx);
     if (!end.why.empty()) std::fprintf(stderr, "tarsel: %s\n", end.why.c_str());
     code = end.code;
   } catch (const std::exception& e) {
     close_everything(ctx);
+    print_end_notes(ctx);
     std::fprintf(stderr, "tarsel: %s\n", e.what());
   }
   // Ended by SIGINT, SIGTERM or SIGHUP: now that the files are in place,

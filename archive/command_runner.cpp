@@ -3,6 +3,7 @@
 #include "archive/location_prompt.h"
 #include "runner/command_tail.h"
 #include "runner/kavimocl.h"
+#include "runner/refusal_reason.h"
 
 namespace tarsel::archive {
 
@@ -21,14 +22,24 @@ bool run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::
     return false;
   }
   ctx.console.refresh();
-  runner(ctx, "", kilobytes, command);
-  return true;
+  const int result = runner(ctx, "", kilobytes, command);
+  if (result == 0) return true;
+  // A command that was not run must not look done: the reason is shown
+  // now and left on standard error at the end.
+  const std::string reason = runner::refusal_reason(result);
+  ctx.end_notes.add("a command was not run, " + reason + " (result code " + std::to_string(result) +
+                    "): " + std::string(command));
+  refuse(ctx, row, col, "Not run: " + reason + ". Press any key.");
+  return false;
 }
 
 bool run_command_keeping_failure(Context& ctx, const CommandRunner& runner, int kilobytes,
                                  std::string_view command, int row, int col) {
   machine::Machine& m = runner::runner_machine(ctx);
   m.keep_failed_output(true);
+  // The command processor's messages begin on a row of their own, below
+  // the answers.
+  ctx.console.set_cursor(row, 0);
   try {
     const bool ran = run_command(ctx, runner, kilobytes, command, row, col);
     m.keep_failed_output(false);

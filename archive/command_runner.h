@@ -21,14 +21,18 @@ CommandRunner real_command_runner();
 bool fits_command_processor(std::string_view command);
 
 // Shows the screen as it stands (the wait message, the answers), then runs
-// the command; the runner's result is not examined. A command that does not
-// fit the command processor is not run: the message kCommandTooLong stands
-// at (row, col) until a key is pressed, and the result is false.
+// the command. A command that does not fit the command processor is not
+// run: the message kCommandTooLong stands at (row, col) until a key is
+// pressed, and the result is false. So is a command the runner refuses (no
+// command processor, too little memory, a swap failure): "Not run: " and
+// the reason stand at (row, col) until a key is pressed, and the reason is
+// noted for standard error at the end of the run.
 bool run_command(Context& ctx, const CommandRunner& runner, int kilobytes, std::string_view command, int row,
                  int col);
-// The same for a command whose failure the user must see: when the command
-// processor ends with a non-zero exit code, its messages stay on the
-// program's screen until a key is pressed.
+// The same for a command whose failure the user must see: its messages
+// begin at the start of `row`, and when the command processor ends with a
+// non-zero exit code they stay on the program's screen until a key is
+// pressed.
 bool run_command_keeping_failure(Context& ctx, const CommandRunner& runner, int kilobytes,
                                  std::string_view command, int row, int col);
 

@@ -3,6 +3,7 @@
 // (raw mode, escape sequences); the headless one, for tests, takes keys from
 // a script and keeps the cells for the test to read back.
 #include <optional>
+#include <string_view>
 
 #include "platform/cells.h"
 #include "platform/keystroke.h"
@@ -35,9 +36,10 @@ class Terminal {
   // writes appears over it, as on the original system.
   virtual void suspend() = 0;
   virtual void resume() = 0;
-  // While lent: waits for one key (typed after the call), the child's output
-  // still on the screen.
+  // While lent: says kHoldPrompt below the child's output, which stays on
+  // the screen, and waits for one key (typed after the call).
   virtual void hold_until_key() {}
+  static constexpr std::string_view kHoldPrompt = "Press any key.";
 };
 
 }  // namespace tarsel::platform

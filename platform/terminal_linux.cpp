@@ -223,6 +223,7 @@ void LinuxTerminal::resume() {
 
 void LinuxTerminal::hold_until_key() {
   if (!lent_) return;
+  write_all(std::string(kHoldPrompt));
   tcsetattr(in_fd_, TCSADRAIN, &g_raw);
   discard_pending_input();
   read_key(-1);

@@ -10,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
+#include "services/end_notes.h"
 #include "services/screen/console.h"
 #include "services/tables/database.h"
 #include "services/tables/plain_files.h"
@@ -40,6 +41,9 @@ struct Context {
     bool installed = false;
     bool per_user = false;
   } home;
+  // Lines for standard error at the end of the run (files written, commands
+  // refused), printed once the terminal is given back.
+  EndNotes end_notes;
   // Members added by the layers as they arrive.
 };
 

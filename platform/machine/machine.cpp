@@ -65,10 +65,19 @@ std::optional<fs::path> find_command_processor(const platform::EnvLookup& env) {
   return std::nullopt;
 }
 
-std::string dos_form(const platform::Drives& drives, const std::string& host_or_dos) {
-  if (!host_or_dos.empty() && host_or_dos[0] == '/') {
-    if (auto dos = drives.to_dos(host_or_dos)) return *dos;
-  }
+// The longest program path the runner takes from COMSPEC.
+constexpr std::size_t kMaxProcessorPath = 79;
+
+// The DOS name of the command processor named by a host path (a DOS path
+// stays as given). A program whose DOS path would be longer than the runner
+// takes, as below a deep install prefix, or that lies on no drive, gets a
+// drive letter of its own for its directory: "Y:\tarsel-command".
+std::string processor_name(platform::Drives& drives, const std::string& host_or_dos) {
+  if (host_or_dos.empty() || host_or_dos[0] != '/') return host_or_dos;
+  if (auto dos = drives.to_dos(host_or_dos); dos && dos->size() <= kMaxProcessorPath) return *dos;
+  const fs::path program(host_or_dos);
+  if (const auto drive = drives.map_free_drive(program.parent_path()))
+    return std::string(1, static_cast<char>('A' + *drive)) + ":\\" + program.filename().string();
   return host_or_dos;
 }
 
@@ -94,20 +103,20 @@ std::uint8_t scan_code_of(std::uint8_t ascii) {
 
 }  // namespace
 
-MachineConfig machine_config_from_host(const platform::EnvLookup& env, const platform::Drives& drives) {
+MachineConfig machine_config_from_host(const platform::EnvLookup& env, platform::Drives& drives) {
   MachineConfig config;
   bool has_comspec = false;
   for (char** e = environ; e && *e; ++e) {
     std::string entry(*e);
     if (entry.rfind("COMSPEC=", 0) == 0) {
       has_comspec = true;
-      entry = "COMSPEC=" + dos_form(drives, entry.substr(8));
+      entry = "COMSPEC=" + processor_name(drives, entry.substr(8));
     }
     config.layout.environment.push_back(std::move(entry));
   }
   if (!has_comspec) {
     if (auto stand_in = find_command_processor(env))
-      config.layout.environment.push_back("COMSPEC=" + dos_form(drives, stand_in->string()));
+      config.layout.environment.push_back("COMSPEC=" + processor_name(drives, stand_in->string()));
   }
   config.xms_kb = kilobytes_from(env, "TARSEL_XMS_KB");
   config.ems_kb = kilobytes_from(env, "TARSEL_EMS_KB");

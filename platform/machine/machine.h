@@ -55,12 +55,15 @@ struct MachineConfig {
 };
 
 // The host's environment as the model's environment block, with COMSPEC
-// naming the command processor stand-in unless the host has one; XMS and
+// naming the command processor stand-in unless the host has one (a host
+// path in COMSPEC, or the stand-in's, is given in DOS form, through a drive
+// letter of its own for the program's directory when that form would be
+// longer than the 79 characters the runner takes); XMS and
 // expanded memory from TARSEL_XMS_KB and TARSEL_EMS_KB; the DOS, XMS and EMS
 // versions from TARSEL_DOS_VERSION, TARSEL_XMS_VERSION and
 // TARSEL_EMS_VERSION ("major.minor") and the EMS status from
 // TARSEL_EMS_STATUS (a number).
-MachineConfig machine_config_from_host(const platform::EnvLookup& env, const platform::Drives& drives);
+MachineConfig machine_config_from_host(const platform::EnvLookup& env, platform::Drives& drives);
 
 // The registers of the running program that outlast a single call: its
 // stack and data segment.

@@ -345,7 +345,7 @@ TEST(MachineConfigFromHost, NamesTheStandInAndSizesTheMemoryAndVersionsFromTheEn
     if (name == "TARSEL_EMS_STATUS") return std::string("0x84");
     return std::nullopt;
   };
-  const auto drives = platform::Drives::from_environment(env, "/");
+  auto drives = platform::Drives::from_environment(env, "/");
   const auto config = machine_config_from_host(env, drives);
   EXPECT_EQ(config.xms_kb, 2048u);
   EXPECT_EQ(config.ems_kb, 0u);

@@ -147,7 +147,8 @@ class InstalledTarselTest : public ::testing::Test {
     }
   }
 
-  fs::path prefix() const { return root_ / "prefix"; }
+  // Where the build is installed.
+  virtual fs::path prefix() const { return root_ / "prefix"; }
   fs::path cat() const { return root_ / "disc" / "CAT"; }
   fs::path archives() const { return root_ / "disc" / "ARCHIVES"; }
   fs::path home() const { return root_ / "home"; }
@@ -168,6 +169,16 @@ class InstalledTarselTest : public ::testing::Test {
                " TARSEL_DRIVE_A=" + testing::shell_quoted(archives().string()) + " " + extra + " " +
                testing::shell_quoted((prefix() / "bin" / "tarsel").string()) + "; echo TARSEL-EXIT=$?";
     pane_ = std::make_unique<testing::TmuxPane>(dir, command, 200, 25);
+  }
+  // From the main menu, a name look-up that opens the product's record.
+  void open_record(const Product& product) {
+    ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
+    pane_->literal("1");
+    ASSERT_TRUE(pane_->shows("Enter first few letters of the program's name:", kWaitMs)) << pane_->pane();
+    pane_->literal(lower(product.name.substr(0, kTypedLetters)));
+    pane_->keys("Enter");
+    ASSERT_TRUE(pane_->shows("Name " + product.name, kWaitMs)) << product.name << "\n" << pane_->pane();
+    ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
   }
   void quit_from_menu() {
     ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
@@ -199,12 +210,7 @@ TEST_F(InstalledTarselTest, OnAReadOnlyCatalogueLooksUpViewsAndCopiesWithEveryth
   EXPECT_EQ(fs::status(own).permissions(), fs::perms(0700));
 
   // A name look-up.
-  pane_->literal("1");
-  ASSERT_TRUE(pane_->shows("Enter first few letters of the program's name:", kWaitMs)) << pane_->pane();
-  pane_->literal(lower(product->name.substr(0, kTypedLetters)));
-  pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows("Name " + product->name, kWaitMs)) << product->name << "\n" << pane_->pane();
-  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
+  open_record(*product);
 
   // The archive view lists the archive and shows its first file.
   pane_->keys("V");
@@ -249,6 +255,67 @@ TEST_F(InstalledTarselTest, OnAReadOnlyCatalogueLooksUpViewsAndCopiesWithEveryth
   for (const char* f : {"TYPELIST.TXT", "DATABASE.DEL"}) EXPECT_TRUE(fs::exists(own / f)) << f;
   EXPECT_EQ(snapshot(root_ / "disc"), disc_before) << "nothing of the disc changed";
   EXPECT_EQ(snapshot(prefix()), prefix_before) << "nothing of the prefix changed";
+}
+
+// A command the runner refuses (here: no command processor at COMSPEC)
+// says so on the screen and, at the end, on standard error.
+TEST_F(InstalledTarselTest, ARefusedCommandIsNamedOnTheScreenAndOnStandardError) {
+  const std::optional<Product> product = product_found_by_name(cat(), archives());
+  ASSERT_TRUE(product);
+  start(cat(), "COMSPEC=" + testing::shell_quoted((root_ / "no-such-processor").string()));
+  open_record(*product);
+  pane_->keys("V");
+  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
+  pane_->keys("Enter");
+  ASSERT_TRUE(pane_->shows("Not run: the command processor was not found (COMSPEC). Press any key.", kWaitMs))
+      << pane_->pane();
+  pane_->literal(" ");
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
+  pane_->keys("Escape");
+  quit_from_menu();
+  EXPECT_NE(pane_->pane().find("tarsel: a command was not run, the command processor was not found (COMSPEC) "
+                               "(result code 6): "),
+            std::string::npos)
+      << pane_->pane();
+}
+
+// Installed below a prefix whose path is longer than the 79 characters the
+// runner takes for the command processor: views and copies still work.
+class LongPrefixInstalledTarselTest : public InstalledTarselTest {
+ protected:
+  fs::path prefix() const override {
+    return root_ / "home-of-a-user-with-a-long-name" / "src" / "tarsel-build" / "release-prefix-of-this-user";
+  }
+};
+
+TEST_F(LongPrefixInstalledTarselTest, AViewListsTheArchivesFilesAndACopyCopies) {
+  ASSERT_GT((prefix() / "libexec" / "tarsel" / "tarsel-command").string().size() + 2, 79u);
+  const std::optional<Product> product = product_found_by_name(cat(), archives());
+  ASSERT_TRUE(product);
+  const std::string first_entry = testing::command_output(
+      "unzip -Z1 " + testing::shell_quoted((archives() / (product->catname + ".ZIP")).string()) +
+      " | head -1 | tr -d '\\n'");
+  ASSERT_GT(first_entry.size(), 1u);
+  start(cat());
+  open_record(*product);
+  pane_->keys("V");
+  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
+  pane_->keys("Enter");
+  ASSERT_TRUE(pane_->shows("Highlight file with cursor control", kWaitMs)) << pane_->pane();
+  EXPECT_TRUE(pane_->shows(first_entry.substr(0, 12), kWaitMs)) << first_entry << "\n" << pane_->pane();
+  pane_->keys("Escape");
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
+  pane_->keys("C");
+  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
+  pane_->keys("Enter");
+  ASSERT_TRUE(pane_->shows("be copied? A:", kWaitMs)) << pane_->pane();
+  pane_->literal((root_ / "out").string());
+  pane_->keys("Enter");
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
+  EXPECT_EQ(testing::read_file(root_ / "out" / (product->catname + ".ZIP")),
+            testing::read_file(archives() / (product->catname + ".ZIP")));
+  pane_->keys("Escape");
+  quit_from_menu();
 }
 
 TEST_F(InstalledTarselTest, AMergeBatchOnAReadOnlyCatalogueIsNotMergedAndStays) {

@@ -12,9 +12,8 @@
 #include <thread>
 
 namespace tarsel::testing {
-namespace {
 
-std::string run(const std::string& command) {
+std::string command_output(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -24,6 +23,10 @@ std::string run(const std::string& command) {
   pclose(pipe);
   return out;
 }
+
+namespace {
+
+std::string run(const std::string& command) { return command_output(command); }
 
 std::string unique_socket() {
   static std::atomic<int> count{0};

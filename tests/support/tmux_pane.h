@@ -16,6 +16,8 @@ namespace tarsel::testing {
 bool tmux_available();
 // `text` in single quotes for the shell.
 std::string shell_quoted(const std::string& text);
+// What the shell command line `command` writes to standard output.
+std::string command_output(const std::string& command);
 
 class TmuxPane {
  public:
