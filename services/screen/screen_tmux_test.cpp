@@ -160,7 +160,8 @@ TEST_F(ScreenTmuxTest, ChildProcessRunsOnTheProgramsScreenInCookedModeAndTheScre
   // A failing child's message stands over the program's screen until a key.
   pane.keys("F3");
   ASSERT_TRUE(pane.shows("CHILD-FAILED")) << pane.pane();
-  EXPECT_NE(pane.pane().find("Press Esc"), std::string::npos) << "the program's screen stays shown";
+  EXPECT_TRUE(pane.shows("Press any key.")) << "the wait says so below the message\n" << pane.pane();
+  EXPECT_NE(pane.pane().find("You typed: "), std::string::npos) << "the program's screen stays shown";
   EXPECT_EQ(pane.format("#{alternate_on}"), "1");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_NE(pane.pane().find("CHILD-FAILED"), std::string::npos) << "kept until a key is pressed";
