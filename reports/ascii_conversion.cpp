@@ -14,16 +14,6 @@ void create_with_retry(ReportFile& file, std::string_view shown_name, const Crea
   }
 }
 
-// The lines of a chunk of records.
-struct LineChunk {
-  std::string text;
-  std::uint64_t lines = 0;
-  void clear() {
-    text.clear();
-    lines = 0;
-  }
-};
-
 }  // namespace
 
 std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::string_view shown_name,
@@ -36,24 +26,16 @@ std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::s
   if (form == ConversionForm::kColumnar && !db.area().filter())
     file.reserve(columnar_file_bytes(db.area().table(), line));
   std::uint64_t written = 0;
-  // The lines are made side by side and written in order; a record the
-  // pass could not make is where single steps go on.
   db.go_top();
-  const auto produce = [&line](const tables::RecordScope& record, LineChunk& chunk) {
-    line.append(record.record(), chunk.text);
-    ++chunk.lines;
+  const auto make_line = [&line](const tables::Scope& record, std::string& out, std::string_view&) {
+    line.append(record.stored_record(), out);
+    return true;
   };
-  const auto consume = [&file, &written](LineChunk& chunk) {
-    file.write(chunk.text);
-    written += chunk.lines;
+  const auto write = [&file, &written](std::string_view, std::string_view lines, std::uint64_t count) {
+    file.write(lines);
+    written += count;
   };
-  if (!db.pass<LineChunk>(produce, consume)) {
-    for (; !db.eof(); db.skip(1)) {
-      line.append(db.area().record(), file.buffer());
-      file.flush_if_full();
-      ++written;
-    }
-  }
+  db.pass(make_line, write);
   if (written > 0) file.buffer() += '\x1A';
   file.close();
   return written;

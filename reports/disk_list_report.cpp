@@ -1,7 +1,5 @@
 #include "reports/disk_list_report.h"
 
-#include <vector>
-
 #include "app/catalogue/tables.h"
 #include "reports/disk_list_format.h"
 #include "reports/disklist.h"
@@ -29,12 +27,6 @@ void seek_disk_one(tables::Database& db) {
   db.set_softseek(soft);
 }
 
-// The lines of a chunk of records.
-struct Lines {
-  std::string text;
-  void clear() { text.clear(); }
-};
-
 }  // namespace
 
 void write_disk_list(Context& ctx, std::string_view operation) {
@@ -53,23 +45,15 @@ void write_disk_list(Context& ctx, std::string_view operation) {
   const int catname = required_field(db, f::kCatName, site);
   const int description = required_field(db, f::kDescription, site);
   db.set_caller(operation, 23);
-  const auto append_line = [=](const tables::Scope& record, std::string& out) {
+  const auto make_line = [=](const tables::Scope& record, std::string& line, std::string_view&) {
     append_disk_list_line(number_or_zero(record.field_value(disknum)), record.field_bytes(catname),
-                          record.field_bytes(description), out);
+                          record.field_bytes(description), line);
+    return true;
   };
-  // The lines are made side by side and written in order, a chunk's lines
-  // in one write; a record the pass could not make is where single steps
-  // go on.
-  const auto produce = [&](const tables::Scope& record, Lines& chunk) { append_line(record, chunk.text); };
-  const auto consume = [&](Lines& chunk) { check_write(site, kDiskListName, console.send(chunk.text)); };
-  if (!db.pass<Lines>(produce, consume)) {
-    std::string line;
-    for (; !db.eof(); db.skip(1)) {
-      line.clear();
-      append_line(db, line);
-      check_write(site, kDiskListName, console.send(line));
-    }
-  }
+  const auto write = [&](std::string_view, std::string_view lines, std::uint64_t) {
+    check_write(site, kDiskListName, console.send(lines));
+  };
+  db.pass(make_line, write);
   db.close_indexes();
   console.alternate_on = false;
   close_alternate(console.alternate(), site);

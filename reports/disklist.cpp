@@ -78,20 +78,6 @@ class ListingWriter {
   std::optional<std::string> last_type_;
 };
 
-// The entries of a chunk of records, with the type of each.
-struct EntryChunk {
-  std::string text;
-  struct Start {
-    std::size_t at;
-    std::string type;
-  };
-  std::vector<Start> starts;
-  void clear() {
-    text.clear();
-    starts.clear();
-  }
-};
-
 }  // namespace
 
 std::string report_title(const tables::Database& db) {
@@ -118,32 +104,18 @@ void DISKLIST(Context& ctx) {
   const EntryFields fields = find_fields(db, site);
   ListingWriter writer(console, site);
   db.set_caller(kOperation, 6);
-  // The entries are made side by side and written in order; a record the
-  // pass could not make is where single steps go on.
-  const auto produce = [&fields](const tables::Scope& record, EntryChunk& chunk) {
-    if (is_blank(record.field_bytes(fields.catname))) return;
-    chunk.starts.push_back({chunk.text.size(), std::string(record.field_bytes(fields.type))});
-    append_entry(record, fields, chunk.text);
+  // A product without a library file name has no entry; the entries of
+  // one type follow its group heading.
+  const auto make_entry = [&fields](const tables::Scope& record, std::string& entry, std::string_view& type) {
+    if (is_blank(record.field_bytes(fields.catname))) return false;
+    type = record.field_bytes(fields.type);
+    append_entry(record, fields, entry);
+    return true;
   };
-  const auto consume = [&writer](EntryChunk& chunk) {
-    const std::string_view text = chunk.text;
-    for (std::size_t i = 0; i < chunk.starts.size();) {
-      std::size_t next = i + 1;  // the first entry of another type
-      while (next < chunk.starts.size() && chunk.starts[next].type == chunk.starts[i].type) ++next;
-      const std::size_t end = next < chunk.starts.size() ? chunk.starts[next].at : text.size();
-      writer.write(chunk.starts[i].type, text.substr(chunk.starts[i].at, end - chunk.starts[i].at));
-      i = next;
-    }
+  const auto write = [&writer](std::string_view type, std::string_view entries, std::uint64_t) {
+    writer.write(type, entries);
   };
-  if (!db.pass<EntryChunk>(produce, consume)) {
-    std::string entry;
-    for (; !db.eof(); db.skip(1)) {
-      if (is_blank(db.field_bytes(fields.catname))) continue;
-      entry.clear();
-      append_entry(db, fields, entry);
-      writer.write(db.field_bytes(fields.type), entry);
-    }
-  }
+  db.pass(make_entry, write);
   console.console_on = true;
 }
 

@@ -282,6 +282,16 @@ PassOrder Database::pass_order() {
   return PassOrder{wa.table(), wa.index(), wa.position(), wa.filter(), &memory_, exact_};
 }
 
+void Database::pass(const MakeLine& make_line, const WriteLines& write, const PassOptions& options) {
+  go_from(run_record_pass(pass_order(), options, make_line, write));
+  std::string line;
+  for (; !eof(); skip(1)) {
+    line.clear();
+    std::string_view group;
+    if (make_line(*this, line, group)) write(group, line, 1);
+  }
+}
+
 void Database::set_filter(std::string_view expression) {
   if (expression.find_first_not_of(' ') == std::string_view::npos) {
     area().set_filter(std::nullopt);

@@ -78,16 +78,12 @@ class Database : public Scope {
   // A pass over the current work area's order from its current record on,
   // with its filter, for run_record_pass().
   PassOrder pass_order();
-  // run_record_pass() from the current record on; afterwards the work area
-  // stands where an ordinary loop of single steps goes on: at the end of
-  // the table when the pass went through (true), else on the position it
-  // stopped at (false).
-  template <class Chunk, class Produce, class Consume>
-  bool pass(Produce&& produce, Consume&& consume, const PassOptions& options = {}) {
-    const std::size_t at = run_record_pass<Chunk>(pass_order(), options, produce, consume);
-    go_from(at);
-    return at == kPassThrough;
-  }
+  // Every admitted record's line from the current record on, made by
+  // `make_line` and written in order by `write`: side by side as
+  // run_record_pass() makes them and, from a record the pass could not
+  // make, in single steps the ordinary way (which reports a failure as
+  // always). Afterwards the work area stands at the end of the table.
+  void pass(const MakeLine& make_line, const WriteLines& write, const PassOptions& options = {});
   std::uint32_t recno() const { return area().recno(); }
   std::uint32_t record_count() const { return area().table().record_count(); }
   bool eof() const { return area().eof(); }
@@ -124,6 +120,7 @@ class Database : public Scope {
   int field_slot(std::string_view name) const override;
   Value field_value(int slot) const override { return area().field_value(slot); }
   std::string_view field_bytes(int slot) const override { return area().field_bytes(slot); }
+  std::string_view stored_record() const override { return area().record(); }
   unsigned binding_generation() const override { return generation_; }
   Memory& memory() override { return memory_; }
   const Memory& memory() const override { return memory_; }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 #include "platform/program_exit.h"
+#include "services/tables/record_scope.h"
 #include "services/tables/table_test_env.h"
 
 namespace tarsel::tables {
@@ -15,10 +17,7 @@ namespace {
 struct Reached {
   std::vector<int> recnos;
   std::string bytes;
-  void clear() {
-    recnos.clear();
-    bytes.clear();
-  }
+  std::uint64_t lines = 0;
   void add(const Scope& record) {
     recnos.push_back(static_cast<int>(record.field_value(record.field_slot("SIZE")).as_double()));
     bytes += record.field_bytes(record.field_slot("NAME"));
@@ -32,17 +31,34 @@ Reached by_single_steps(Database& db) {
   return r;
 }
 
+// A line per record: its number, then its name and memo bytes.
+bool make_line(const Scope& record, std::string& line, std::string_view&) {
+  line += std::to_string(static_cast<int>(record.field_value(record.field_slot("SIZE")).as_double()));
+  line += ' ';
+  line += record.field_bytes(record.field_slot("NAME"));
+  line += record.field_bytes(record.field_slot("NOTES"));
+  line += '\n';
+  return true;
+}
+
+// The records reached, read back from the lines written.
+void add_lines(Reached& reached, std::string_view text, std::uint64_t lines) {
+  reached.lines += lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t blank = text.find(' ', at), end = text.find('\n', at);
+    reached.recnos.push_back(std::stoi(std::string(text.substr(at, blank - at))));
+    reached.bytes += text.substr(blank + 1, end - blank - 1);
+    at = end + 1;
+  }
+}
+
 Reached by_pass(Database& db, const PassOptions& options) {
   Reached all;
-  const bool through = db.pass<Reached>([](const Scope& record, Reached& chunk) { chunk.add(record); },
-                                        [&all](Reached& chunk) {
-                                          all.recnos.insert(all.recnos.end(), chunk.recnos.begin(),
-                                                            chunk.recnos.end());
-                                          all.bytes += chunk.bytes;
-                                        },
-                                        options);
-  EXPECT_TRUE(through);
+  db.pass(make_line, [&all](std::string_view, std::string_view text, std::uint64_t lines) {
+    add_lines(all, text, lines);
+  }, options);
   EXPECT_TRUE(db.eof());
+  EXPECT_EQ(all.lines, all.recnos.size());
   return all;
 }
 
@@ -112,12 +128,11 @@ TEST(RecordPassTest, AFilterThatFailsStopsThePassWhereSingleStepsFail) {
   db.set_filter("size < 30 .or. (substr(name, 1, 1) = 'Q' .and. name + size = '')");
   db.go_top();
   Reached before;
-  EXPECT_THROW(db.pass<Reached>([](const Scope& record, Reached& chunk) { chunk.add(record); },
-                                [&before](Reached& chunk) {
-                                  before.recnos.insert(before.recnos.end(), chunk.recnos.begin(),
-                                                       chunk.recnos.end());
-                                },
-                                PassOptions{4, 5, 2}),
+  EXPECT_THROW(db.pass(make_line,
+                       [&before](std::string_view, std::string_view text, std::uint64_t lines) {
+                         add_lines(before, text, lines);
+                       },
+                       PassOptions{4, 5, 2}),
                ProgramExit);
   std::vector<int> first_29(29);
   for (int i = 0; i < 29; ++i) first_29[static_cast<std::size_t>(i)] = i + 1;
@@ -125,6 +140,35 @@ TEST(RecordPassTest, AFilterThatFailsStopsThePassWhereSingleStepsFail) {
   EXPECT_GE(db.recno(), 30u);
   EXPECT_EQ(db.field("NAME").as_text()[0], 'Q');
   ASSERT_EQ(env.reporter.reports().size(), 1u);
+}
+
+// A line the pass cannot make (here: records 30 and 31 off the calling
+// thread's single steps) is made, and written, by the single steps that go
+// on from it, and so is every line after it.
+TEST(RecordPassTest, TheLinesAfterOneThePassCannotMakeComeFromSingleSteps) {
+  TableTestEnv env;
+  write_random_catalogue(env, 5, 200);
+  Database& db = env.db;
+  db.go_top();
+  const Reached expected = by_single_steps(db);
+  const MakeLine fails_in_the_pass = [](const Scope& record, std::string& line, std::string_view& group) {
+    const double size = record.field_value(record.field_slot("SIZE")).as_double();
+    if (dynamic_cast<const RecordScope*>(&record) && (size == 30 || size == 31)) {
+      line += "half a line";
+      throw std::runtime_error("not here");
+    }
+    return make_line(record, line, group);
+  };
+  for (const unsigned threads : {0u, 4u}) {
+    db.go_top();
+    Reached all;
+    db.pass(fails_in_the_pass, [&all](std::string_view, std::string_view text, std::uint64_t lines) {
+      add_lines(all, text, lines);
+    }, PassOptions{threads, 8, 2});
+    EXPECT_TRUE(db.eof());
+    EXPECT_EQ(all.recnos, expected.recnos) << threads << " threads";
+    EXPECT_EQ(all.bytes, expected.bytes) << threads << " threads";
+  }
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "services/tables/pages_behind.h"
 #include "services/tables/scope.h"
 #include "services/tables/table.h"
 
 namespace tarsel::tables {
 
-class RecordScope : public Scope {
+class RecordScope : public Scope, public MemoPages {
  public:
   RecordScope(const Table& table, Memory& memory, bool exact) : table_(table), memory_(memory), exact_(exact) {}
 
@@ -22,9 +23,11 @@ class RecordScope : public Scope {
     if (record_.empty()) record_ = blank_ = table_.blank_record();
   }
   std::string_view record() const { return record_; }
+  std::string_view stored_record() const override { return record_; }
   // The bytes of the memo map between the memo texts read since the last
   // take_memo_span().
-  std::size_t memo_span_size() const { return static_cast<std::size_t>(memo_to_ - memo_from_); }
+  std::uint64_t memo_span_size() const override { return static_cast<std::uint64_t>(memo_to_ - memo_from_); }
+  void release_memo_pages() override { table_.release_memo_text(take_memo_span()); }
   // The memo texts read since the last call, as one span of the memo map.
   std::string_view take_memo_span() {
     const std::string_view span(memo_from_, static_cast<std::size_t>(memo_to_ - memo_from_));

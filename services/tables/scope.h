@@ -21,6 +21,9 @@ class Scope {
   // their full width, memo texts without their end mark), for the hot path
   // of filters and keys that need no Value. Valid until the next move.
   virtual std::string_view field_bytes(int slot) const = 0;
+  // The current record's stored bytes, deleted mark first (blanks at end
+  // of table; empty for a scope without a table). Valid until the next move.
+  virtual std::string_view stored_record() const { return {}; }
   // Changes whenever the meaning of slots changes (another table becomes
   // current, a table is reopened), so a compiled expression knows when to
   // bind its names again.

@@ -167,13 +167,14 @@ int write_sqlite(const Options& o, const SourceTable& s, convert::RecordCells& c
   convert::SqliteRows sqlite(o.database, table, o.replace, !o.skip_deleted);
   Status status = sqlite.begin(cells.columns());
   std::uint64_t memos_unread = 0;
+  tables::PagesBehind behind(s.table, &cells);
   for (std::uint32_t r = 1; status.ok() && r <= s.table.record_count(); ++r) {
     const std::string_view record = s.table.record(r);
     if (!keep(record)) continue;
     cells.decode(record);
     memos_unread += cells.memo_unread() ? 1 : 0;
     status = sqlite.row(cells, tables::Table::deleted(record));
-    if (r % convert::RecordCells::kRecordsBetweenReleases == 0) cells.release_memo_pages();
+    behind.read(r);
   }
   if (status.ok()) status = sqlite.finish();
   if (!status.ok()) {

@@ -1,126 +1,53 @@
 #include "tools/convert/parallel_rows.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
 
-#include "platform/cores.h"
+#include "services/tables/ordered_pass.h"
 
 namespace tarsel::convert {
 namespace {
 
-constexpr unsigned kMostThreads = 8;
-constexpr unsigned kChunksWaitingPerThread = 2;
-
-struct Chunk {
-  ChunkRows rows;
-  bool ready = false;
-};
-
-// The chunks between the threads that fill them and the one that writes
-// them, and the texts of written chunks kept for the next ones to fill (so
-// that the threads do not map and unmap fresh memory for every chunk).
-class ChunkQueue {
+// One thread's rows: a chunk of consecutive records at a time.
+class ChunkRowsMaker : public tables::ChunkMaker {
  public:
-  ChunkQueue(std::uint64_t chunks, std::size_t window) : chunks_(chunks), slots_(window) {}
+  ChunkRowsMaker(const tables::Table& table, const KeepRecord& keep, std::unique_ptr<RowMaker> rows,
+                 std::uint32_t chunk_records, std::atomic<std::uint64_t>& memos_unread)
+      : table_(table),
+        keep_(keep),
+        rows_(std::move(rows)),
+        chunk_records_(chunk_records),
+        memos_unread_(memos_unread),
+        behind_(table, rows_->memo_pages()) {}
+  ~ChunkRowsMaker() override { memos_unread_ += unread_; }
 
-  // The next chunk to fill and a text to fill it into, or false when there
-  // is none (or the writer stopped).
-  bool take(std::uint64_t& chunk, std::string& text) {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return stopped_ || next_ >= chunks_ || next_ < written_ + slots_.size(); });
-    if (stopped_ || next_ >= chunks_) return false;
-    chunk = next_++;
-    if (next_ == chunks_) room_.notify_all();  // the others have nothing left to wait for
-    if (!spare_texts_.empty()) {
-      text = std::move(spare_texts_.back());
-      spare_texts_.pop_back();
+  bool make(std::size_t c, tables::PassSink& out) override {
+    const auto first = static_cast<std::uint32_t>(std::uint64_t{c} * chunk_records_ + 1);
+    const auto last = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(table_.record_count(), std::uint64_t{first} + chunk_records_ - 1));
+    behind_.start(first);
+    for (std::uint32_t r = first; r <= last; ++r) {
+      const std::string_view record = table_.record_in_map(r);
+      if (keep_(record)) {
+        unread_ += rows_->append_row(record, out.text()) ? 1 : 0;
+        out.end_line();
+      }
+      behind_.read(r);
     }
+    behind_.release_through(last);  // the rows are copies: the pages they came from may go
     return true;
-  }
-  void fill(std::uint64_t chunk, ChunkRows&& filled) {
-    std::lock_guard lock(mutex_);
-    slots_[chunk % slots_.size()].rows = std::move(filled);
-    slots_[chunk % slots_.size()].ready = true;
-    if (chunk == written_) filled_.notify_one();
-  }
-  // Waits for `chunk` and hands it over (not ready when the fillers stopped).
-  Chunk next_to_write(std::uint64_t chunk) {
-    std::unique_lock lock(mutex_);
-    Chunk& slot = slots_[chunk % slots_.size()];
-    filled_.wait(lock, [&] { return slot.ready || stopped_; });
-    Chunk out = std::move(slot);
-    slot = Chunk{};
-    written_ = chunk + 1;
-    room_.notify_one();
-    return out;
-  }
-  // The text of a written chunk, for another chunk.
-  void give_back(std::string&& text) {
-    text.clear();
-    std::lock_guard lock(mutex_);
-    spare_texts_.push_back(std::move(text));
-  }
-  void stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    room_.notify_all();
-    filled_.notify_all();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable room_;    // a slot came free (or the end)
-  std::condition_variable filled_;  // the chunk the writer waits for is ready
-  std::uint64_t chunks_;
-  std::uint64_t next_ = 0, written_ = 0;
-  bool stopped_ = false;
-  std::vector<Chunk> slots_;
-  std::vector<std::string> spare_texts_;
+  const tables::Table& table_;
+  const KeepRecord& keep_;
+  std::unique_ptr<RowMaker> rows_;
+  const std::uint32_t chunk_records_;
+  std::atomic<std::uint64_t>& memos_unread_;
+  std::uint64_t unread_ = 0;
+  tables::PagesBehind behind_;
 };
-
-struct Job {
-  const tables::Table& table;
-  const KeepRecord& keep;
-  const MakeRowMaker& make_rows;
-  std::uint32_t chunk_records;
-};
-
-// Fills the next chunk through `maker`; false when there is none to fill.
-// `expected` is the size of the chunk filled before, so that the next
-// seldom grows.
-bool fill_next_chunk(const Job& job, RowMaker& maker, ChunkQueue& queue, std::size_t& expected) {
-  ChunkRows out;
-  std::uint64_t chunk = 0;
-  if (!queue.take(chunk, out.text)) return false;
-  out.text.reserve(expected + expected / 8);
-  const std::uint32_t count = job.table.record_count();
-  const auto first = static_cast<std::uint32_t>(chunk * job.chunk_records + 1);
-  const std::uint32_t last = std::min<std::uint64_t>(count, first + std::uint64_t{job.chunk_records} - 1);
-  for (std::uint32_t r = first; r <= last; ++r) {
-    const std::string_view record = job.table.record_in_map(r);
-    if (!job.keep(record)) continue;
-    maker.append_row(record, out);
-    ++out.rows;
-  }
-  expected = out.text.size();
-  // The chunk's text is a copy: the pages it came from may go.
-  job.table.release_records(first, last);
-  maker.release_pages();
-  queue.fill(chunk, std::move(out));
-  return true;
-}
-
-void fill_chunks(const Job& job, ChunkQueue& queue) {
-  const std::unique_ptr<RowMaker> maker = job.make_rows();
-  if (!maker) return queue.stop();
-  for (std::size_t expected = 0; fill_next_chunk(job, *maker, queue, expected);) {
-  }
-}
 
 // The CSV or JSON Lines row of a record, decoded by the thread's own decoder.
 class TextRowMaker : public RowMaker {
@@ -128,12 +55,12 @@ class TextRowMaker : public RowMaker {
   TextRowMaker(const SourceTable& source, std::unique_ptr<platform::Utf8Decoder> decoder, CellOptions options,
                const TextRows& rows)
       : decoder_(std::move(decoder)), cells_(source, *decoder_, options), rows_(rows) {}
-  void append_row(std::string_view record, ChunkRows& out) override {
+  bool append_row(std::string_view record, std::string& out) override {
     cells_.decode(record);
-    out.memos_unread += cells_.memo_unread() ? 1 : 0;
-    rows_.append_row(cells_, tables::Table::deleted(record), out.text);
+    rows_.append_row(cells_, tables::Table::deleted(record), out);
+    return cells_.memo_unread();
   }
-  void release_pages() override { cells_.release_memo_pages(); }
+  tables::MemoPages* memo_pages() override { return &cells_; }
 
  private:
   std::unique_ptr<platform::Utf8Decoder> decoder_;
@@ -145,7 +72,10 @@ class TextRowMaker : public RowMaker {
 class AsciiLineMaker : public RowMaker {
  public:
   explicit AsciiLineMaker(const reports::ConversionLine& line) : line_(line) {}
-  void append_row(std::string_view record, ChunkRows& out) override { line_.append(record, out.text); }
+  bool append_row(std::string_view record, std::string& out) override {
+    line_.append(record, out);
+    return false;
+  }
 
  private:
   const reports::ConversionLine& line_;
@@ -155,7 +85,7 @@ class AsciiLineMaker : public RowMaker {
 
 ParallelRows machine_parallel_rows() {
   ParallelRows p;
-  p.threads = std::clamp(platform::usable_cores(), 1u, kMostThreads);
+  p.threads = tables::pass_threads();
   return p;
 }
 
@@ -163,45 +93,22 @@ RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& 
                                   const MakeRowMaker& make_rows, reports::ReportFile& file,
                                   ParallelRows parallel) {
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, parallel.chunk_records);
-  const std::uint32_t count = table.record_count();
-  const std::uint64_t chunks = (std::uint64_t{count} + per_chunk - 1) / per_chunk;
-  // No more threads than chunks, and none for one chunk: a small table is
-  // not worth them.
-  const auto threads = chunks <= 1 ? 0u : static_cast<unsigned>(std::min<std::uint64_t>(parallel.threads, chunks));
-  ChunkQueue queue(chunks, std::size_t{std::max(1u, threads)} * kChunksWaitingPerThread);
-  const Job job{table, keep, make_rows, per_chunk};
+  tables::PassPlan plan;
+  plan.chunks = static_cast<std::size_t>((std::uint64_t{table.record_count()} + per_chunk - 1) / per_chunk);
+  plan.threads = parallel.threads;
+  std::atomic<std::uint64_t> memos_unread{0};
   RowsWritten written;
-  {
-    std::vector<std::jthread> workers;
-    // Stops the workers when a failed write ends the conversion early.
-    struct StopOnExit {
-      ChunkQueue& queue;
-      ~StopOnExit() { queue.stop(); }
-    } stop_on_exit{queue};
-    for (unsigned t = 0; t < threads; ++t) {
-      try {
-        workers.emplace_back([&] { fill_chunks(job, queue); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: those started do the work
-      }
-    }
-    // Without a thread, the calling thread fills each chunk before writing it.
-    std::unique_ptr<RowMaker> own = workers.empty() ? make_rows() : nullptr;
-    if (workers.empty() && !own) queue.stop();
-    std::size_t expected = 0;
-    for (std::uint64_t c = 0; c < chunks; ++c) {
-      if (own) fill_next_chunk(job, *own, queue, expected);
-      Chunk chunk = queue.next_to_write(c);
-      if (!chunk.ready) {
-        written.complete = false;
-        break;
-      }
-      file.write_block(chunk.rows.text);
-      written.rows += chunk.rows.rows;
-      written.memos_unread += chunk.rows.memos_unread;
-      queue.give_back(std::move(chunk.rows.text));
-    }
-  }
+  const tables::MakeChunkMaker make = [&](unsigned) -> std::unique_ptr<tables::ChunkMaker> {
+    std::unique_ptr<RowMaker> rows = make_rows();
+    if (!rows) return nullptr;
+    return std::make_unique<ChunkRowsMaker>(table, keep, std::move(rows), per_chunk, memos_unread);
+  };
+  const tables::WriteLines write = [&](std::string_view, std::string_view text, std::uint64_t rows) {
+    file.write_block(text);
+    written.rows += rows;
+  };
+  written.complete = tables::run_ordered_pass(plan, make, write).complete;
+  written.memos_unread = memos_unread.load();
   return written;
 }
 

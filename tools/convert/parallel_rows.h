@@ -1,11 +1,11 @@
 #pragma once
-// The conversions on several threads: the records are formatted in chunks
-// of consecutive records, each thread with its own row maker, straight from
-// the table's and memo file's maps; the chunks are written in record order
-// by the calling thread. Each thread lets go of the pages under a chunk
-// once it has formatted it, and at most a few chunks per thread wait to be
-// written, so memory stays flat in the table's size. One thread gives the
-// same bytes as many.
+// The conversions on several threads (services/tables/ordered_pass.h): the
+// records are formatted in chunks of consecutive records, each thread with
+// its own row maker, straight from the table's and memo file's maps; the
+// rows are written in record order by the calling thread. Each thread lets
+// go of the pages behind it, and the rows made but not yet written are
+// bounded in bytes, so memory stays flat in the table's size and in its
+// memos' length. One thread gives the same bytes as many.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "reports/conversion_line.h"
+#include "services/tables/pages_behind.h"
 #include "reports/report_file.h"
 #include "tools/convert/record_cells.h"
 #include "tools/convert/text_rows.h"
@@ -24,7 +25,7 @@ struct ParallelRows {
   std::uint32_t chunk_records = 2048;
 };
 
-// Threads on this machine's cores (at most 8).
+// A thread on each core this process may use.
 ParallelRows machine_parallel_rows();
 
 struct RowsWritten {
@@ -36,23 +37,16 @@ struct RowsWritten {
 // Whether a record is written (the deleted mark and --library).
 using KeepRecord = std::function<bool(std::string_view record)>;
 
-// The rows of one chunk, as a worker thread made them.
-struct ChunkRows {
-  std::string text;
-  std::uint64_t rows = 0;
-  std::uint64_t memos_unread = 0;
-};
-
 // What makes the rows of one thread; each thread has its own.
 class RowMaker {
  public:
   virtual ~RowMaker() = default;
-  // Appends the row of a kept record to `out.text`, and counts a record
-  // whose memos could not be read in full.
-  virtual void append_row(std::string_view record, ChunkRows& out) = 0;
-  // Lets go of the pages read for the rows since the last call, beyond the
-  // records' own (memos).
-  virtual void release_pages() {}
+  // Appends the row of a kept record to `out`; true when the record's
+  // memos could not be read in full.
+  virtual bool append_row(std::string_view record, std::string& out) = 0;
+  // The memo pages read for the rows, for letting them go (null when the
+  // rows read no memo).
+  virtual tables::MemoPages* memo_pages() { return nullptr; }
 };
 
 // One thread's row maker, or null when it cannot be made (the conversion

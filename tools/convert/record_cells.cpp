@@ -36,6 +36,11 @@ RecordCells::RecordCells(const SourceTable& source, const platform::Utf8Decoder&
   cells_.resize(columns_.size());
 }
 
+std::uint64_t RecordCells::memo_span_size() const {
+  if (first_memo_.empty()) return 0;
+  return static_cast<std::uint64_t>(last_memo_.data() + last_memo_.size() - first_memo_.data());
+}
+
 void RecordCells::release_memo_pages() {
   if (!first_memo_.empty()) source_.memo.release(first_memo_, last_memo_);
   first_memo_ = last_memo_ = {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "services/tables/pages_behind.h"
 #include "tools/convert/source_table.h"
 
 namespace tarsel::convert {
@@ -45,7 +46,7 @@ struct CellOptions {
   bool memos = true;         // memo fields are columns
 };
 
-class RecordCells {
+class RecordCells : public tables::MemoPages {
  public:
   RecordCells(const SourceTable& source, const platform::Utf8Decoder& decoder, CellOptions options);
   const std::vector<Column>& columns() const { return columns_; }
@@ -60,11 +61,10 @@ class RecordCells {
   // could not be read), and whether a memo could not be read.
   const std::vector<FieldProblem>& problems() const { return problems_; }
   bool memo_unread() const { return memo_unread_; }
-  // Lets go of the memo file's pages under the memos decoded since the
-  // last call (the texts of cells() are copies, so they stay).
-  void release_memo_pages();
-  // A pass over the table lets go of the memo pages it read after this many records.
-  static constexpr std::uint32_t kRecordsBetweenReleases = 2048;
+  // The memo file's pages under the memos decoded since the last release,
+  // and letting go of them (the texts of cells() are copies, so they stay).
+  std::uint64_t memo_span_size() const override;
+  void release_memo_pages() override;
 
  private:
   void decode_field(const Column& column, std::string_view raw, Cell& cell);

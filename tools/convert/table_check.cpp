@@ -84,6 +84,7 @@ std::uint64_t check_table(const SourceTable& source, std::FILE* out) {
   std::unique_ptr<platform::Utf8Decoder> latin;
   platform::Utf8Decoder::open("ISO-8859-1", latin);
   RecordCells cells(source, *latin, CellOptions{});
+  tables::PagesBehind behind(source.table, &cells);
   for (std::uint32_t recno = 1; recno <= source.table.record_count(); ++recno) {
     const std::string_view record = source.table.record(recno);
     if (!record.empty() && record[0] != ' ' && record[0] != '*') {
@@ -93,7 +94,7 @@ std::uint64_t check_table(const SourceTable& source, std::FILE* out) {
     }
     cells.decode(record);
     for (const FieldProblem& p : cells.problems()) r.field_line(recno, p.field, p.what);
-    if (recno % RecordCells::kRecordsBetweenReleases == 0) cells.release_memo_pages();
+    behind.read(recno);
   }
   if (r.problems == 0)
     std::fprintf(out, "%s: no damage found in %u records\n", source.shown.c_str(), source.table.record_count());
