@@ -23,14 +23,15 @@ class MemoPages {
 class PagesBehind {
  public:
   // `memos` may be null (a pass that reads no memo).
-  PagesBehind(const Table& table, MemoPages* memos) : table_(table), memos_(memos) {}
+  PagesBehind(const Table& table, MemoPages* memos, std::uint64_t bytes_behind = kBytesBehind)
+      : table_(table), memos_(memos), bytes_behind_(bytes_behind) {}
 
   // A stretch of records begins at `first`.
   void start(std::uint32_t first) { released_ = first; }
   // Record `recno` was read: the pages behind it go once there are enough.
   void read(std::uint32_t recno) {
     const std::uint64_t behind = std::uint64_t{recno - released_ + 1} * table_.header().record_length;
-    if (behind + (memos_ ? memos_->memo_span_size() : 0) >= kBytesBehind) release_through(recno);
+    if (behind + (memos_ ? memos_->memo_span_size() : 0) >= bytes_behind_) release_through(recno);
   }
   // Lets go of everything read up to `last`.
   void release_through(std::uint32_t last) {
@@ -44,6 +45,7 @@ class PagesBehind {
  private:
   const Table& table_;
   MemoPages* memos_;
+  const std::uint64_t bytes_behind_;
   std::uint32_t released_ = 1;
 };
 
