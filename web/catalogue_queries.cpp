@@ -193,6 +193,7 @@ std::optional<ProductDetail> product_detail(Context& ctx, std::uint32_t recno) {
   d.more_info = wrapped(ctx, field::kAdvert);
   d.vendor_key = stored(ctx, field::kVendor);
   d.type_key = stored(ctx, field::kType);
+  d.catname_key = stored(ctx, field::kCatName);
   return d;
 }
 

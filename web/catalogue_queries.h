@@ -61,6 +61,7 @@ struct ProductDetail {
   // The vendor and type as stored, for the look-ups of the same vendor
   // and type (code page 437).
   std::string vendor_key, type_key;
+  std::string catname_key;  // CATNAME as stored, which names the archive
 };
 
 struct FileType {

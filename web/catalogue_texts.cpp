@@ -1,15 +1,12 @@
 #include "web/catalogue_texts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/catalogue/main_values.h"
 #include "platform/cells.h"
 #include "platform/cp437.h"
 #include "reports/creport.h"
 #include "screens/custhelp.h"
 #include "services/screen/keyboard.h"
+#include "web/plain_file.h"
 #include "web/text_lines.h"
 
 namespace tarsel::web {
@@ -18,27 +15,6 @@ namespace {
 std::string memory_text(Context& ctx, std::string_view name) {
   const tables::Value* v = ctx.db.memory().find(name);
   return v && v->is_text() ? v->as_text() : std::string();
-}
-
-// The bytes of a plain file, never through a link and without waiting on
-// a FIFO or device.
-std::optional<std::string> plain_file_bytes(const std::string& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.emplace();
-    char buffer[65536];
-    while (bytes->size() < limit) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes->append(buffer, static_cast<std::size_t>(n));
-    }
-    if (bytes->size() > limit) bytes->resize(limit);
-  }
-  ::close(fd);
-  return bytes;
 }
 
 bool frame_glyph(std::uint8_t ch) { return ch >= 179 && ch <= 218; }
@@ -52,7 +28,7 @@ std::optional<std::vector<std::string>> readme_lines(Context& session, std::size
   const auto path = session.drives.resolve_existing(memory_text(session, main_value::kStartDrive) + dir +
                                                     std::string(reports::kReadmeFile));
   if (!path) return std::nullopt;
-  const auto bytes = plain_file_bytes(path->string(), limit);
+  const auto bytes = PlainFile(*path).read_start(limit);
   if (!bytes) return std::nullopt;
   return text_lines(*bytes);
 }

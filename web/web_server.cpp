@@ -4,16 +4,21 @@
 
 #include <chrono>
 #include <functional>
+#include <semaphore>
 
+#include "platform/host_unzip.h"
 #include "platform/program_exit.h"
 #include "services/tables/table.h"
+#include "web/archive_pages.h"
 #include "web/catalogue_queries.h"
 #include "web/catalogue_session.h"
 #include "web/catalogue_texts.h"
 #include "web/pages.h"
+#include "web/plain_file.h"
 #include "web/request_query.h"
 #include "web/result_forms.h"
 #include "web/session_pool.h"
+#include "web/text_lines.h"
 
 namespace tarsel::web {
 namespace {
@@ -62,8 +67,19 @@ struct WebServer::State {
   std::optional<std::vector<std::string>> readme;
   httplib::Server http;
   int port = 0;
+  std::optional<ArchiveShelf> shelf;
+  std::string no_shelf;  // why archives cannot be read
+  std::counting_semaphore<> archive_slots;
 
-  State(const ServerOptions& o, const platform::EnvLookup& env) : options(o), sessions(open_sessions(o, env)) {
+  State(const ServerOptions& o, const platform::EnvLookup& env)
+      : options(o), sessions(open_sessions(o, env)), archive_slots(std::max(1, o.archive_limits.concurrent_reads)) {
+    const auto unzip = platform::find_host_unzip(env);
+    if (!options.archives_dir)
+      no_shelf = "no archive directory was given (--archives)";
+    else if (!unzip)
+      no_shelf = "the host has no unpacking program (unzip)";
+    else
+      shelf.emplace(*unzip, *options.archives_dir, options.archive_limits);
     auto session = sessions.take();
     types = file_types(*session);
     about = about_lines(*session);
@@ -135,6 +151,104 @@ struct WebServer::State {
     return detail;
   }
 
+  // Runs `use` on the product's archive with one of the archive slots;
+  // answers 404 for a product without one, 503 when every slot stays busy.
+  void with_archive(const httplib::Request& req, httplib::Response& res,
+                    const std::function<void(const ProductDetail&, const std::filesystem::path&)>& use) {
+    const auto detail = product(req, res);
+    if (!detail) return;
+    if (!detail->on_disc) return answer_error(req, res, 404, "this product is not on the disc");
+    if (!shelf) return answer_error(req, res, 404, no_shelf);
+    const auto archive = shelf->archive_of(detail->catname_key);
+    if (!archive) return answer_error(req, res, 404, "the archive is not in the archive directory");
+    if (!archive_slots.try_acquire_for(std::chrono::seconds(2)))
+      return answer_error(req, res, 503, "too many archives are being read; try again");
+    struct Release {
+      std::counting_semaphore<>& slots;
+      ~Release() { slots.release(); }
+    } release{archive_slots};
+    use(*detail, *archive);
+  }
+
+  void listing(const httplib::Request& req, httplib::Response& res, bool json) {
+    with_archive(req, res, [&](const ProductDetail& detail, const std::filesystem::path& archive) {
+      const auto members = shelf->list(archive);
+      if (!members) return answer_error(req, res, 502, "the archive's listing cannot be read");
+      if (json)
+        res.set_content(archive_json(detail, *members), std::string(kJson));
+      else
+        res.set_content(archive_page(detail, *members), std::string(kHtml));
+    });
+  }
+
+  // The member the second path part names, by its place in the listing.
+  std::optional<ArchiveMember> listed_member(const httplib::Request& req, httplib::Response& res,
+                                             const std::filesystem::path& archive, std::size_t& index) {
+    const auto n = path_number(req.matches[2].str());
+    const auto members = shelf->list(archive);
+    if (!members) {
+      answer_error(req, res, 502, "the archive's listing cannot be read");
+      return std::nullopt;
+    }
+    if (!n || *n > members->size() || (*members)[*n - 1].directory) {
+      answer_error(req, res, 404, "no such file in the archive");
+      return std::nullopt;
+    }
+    index = *n;
+    return (*members)[*n - 1];
+  }
+
+  void member_text(const httplib::Request& req, httplib::Response& res, bool json) {
+    std::size_t page_no = 1;
+    for (const auto& [name, value] : req.params) {
+      const auto n = name == "page" ? path_number(value) : std::nullopt;
+      if (!n) return answer_error(req, res, 400, "bad page");
+      page_no = *n;
+    }
+    with_archive(req, res, [&](const ProductDetail& detail, const std::filesystem::path& archive) {
+      MemberText text;
+      const auto member = listed_member(req, res, archive, text.index);
+      if (!member) return;
+      const auto bytes = shelf->member(archive, *member, options.archive_limits.shown_bytes, text.cut);
+      if (!bytes) return answer_error(req, res, 502, "the file cannot be read from the archive");
+      text.name = member->name;
+      text.lines = text_lines(*bytes);
+      text.page = page_no;
+      if ((page_no - 1) * kLinesPerPage > text.lines.size()) return answer_error(req, res, 404, "no such page");
+      if (json)
+        res.set_content(member_json(text), std::string(kJson));
+      else
+        res.set_content(member_page(detail, text), std::string(kHtml));
+    });
+  }
+
+  void member_download(const httplib::Request& req, httplib::Response& res) {
+    with_archive(req, res, [&](const ProductDetail&, const std::filesystem::path& archive) {
+      std::size_t index = 0;
+      const auto member = listed_member(req, res, archive, index);
+      if (!member) return;
+      bool cut = false;
+      const auto bytes = shelf->member(archive, *member, options.archive_limits.member_bytes, cut);
+      if (!bytes) return answer_error(req, res, 502, "the file cannot be read from the archive");
+      if (cut) return answer_error(req, res, 413, "the file is larger than this server sends");
+      res.set_header("Content-Disposition", "attachment; filename=\"" + download_name(member->name) + "\"");
+      res.set_content(*bytes, "application/octet-stream");
+    });
+  }
+
+  void archive_download(const httplib::Request& req, httplib::Response& res) {
+    with_archive(req, res, [&](const ProductDetail& detail, const std::filesystem::path& archive) {
+      auto file = std::make_shared<PlainFile>(archive);
+      if (!file->is_open()) return answer_error(req, res, 404, "the archive is not in the archive directory");
+      res.set_header("Content-Disposition", "attachment; filename=\"" + download_name(detail.archive_file) + "\"");
+      res.set_content_provider(file->size(), "application/zip",
+                               [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const std::string chunk = file->read_at(offset, std::min<std::size_t>(length, 1 << 16));
+                                 return !chunk.empty() && sink.write(chunk.data(), chunk.size());
+                               });
+    });
+  }
+
   void routes() {
     http.Get("/", guarded([this](const auto&, auto& res) { res.set_content(home_page(types), std::string(kHtml)); }));
     http.Get("/style.css", [](const auto&, auto& res) { res.set_content(std::string(stylesheet()), "text/css"); });
@@ -149,6 +263,12 @@ struct WebServer::State {
     http.Get(R"(/api/product/([^/]+))", guarded([this](const auto& req, auto& res) {
       if (const auto p = product(req, res)) res.set_content(product_json(*p), std::string(kJson));
     }));
+    http.Get(R"(/product/([^/]+)/archive)", guarded([this](const auto& req, auto& res) { listing(req, res, false); }));
+    http.Get(R"(/api/product/([^/]+)/archive)", guarded([this](const auto& req, auto& res) { listing(req, res, true); }));
+    http.Get(R"(/product/([^/]+)/archive\.zip)", guarded([this](const auto& req, auto& res) { archive_download(req, res); }));
+    http.Get(R"(/product/([^/]+)/archive/([^/]+))", guarded([this](const auto& req, auto& res) { member_text(req, res, false); }));
+    http.Get(R"(/api/product/([^/]+)/archive/([^/]+))", guarded([this](const auto& req, auto& res) { member_text(req, res, true); }));
+    http.Get(R"(/product/([^/]+)/archive/([^/]+)/download)", guarded([this](const auto& req, auto& res) { member_download(req, res); }));
     http.Get("/api/types", [this](const auto&, auto& res) { res.set_content(types_json(types), std::string(kJson)); });
     http.Get("/about", [this](const auto&, auto& res) { res.set_content(text_page("About", about), std::string(kHtml)); });
     http.Get("/api/about", [this](const auto&, auto& res) { res.set_content(lines_json("About", about), std::string(kJson)); });

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/drives.h"
+#include "web/archive_contents.h"
 
 namespace tarsel::web {
 
@@ -24,6 +25,7 @@ struct ServerOptions {
   int port = 8080;  // 0: any free port
   unsigned threads = 8;
   int io_timeout_seconds = 5;
+  ArchiveLimits archive_limits;
 };
 
 class WebServer {
