@@ -191,19 +191,21 @@ std::variant<FoundEntry, std::uint16_t> DosFiles::find_first(std::string_view do
     std::transform(found.name.begin(), found.name.end(), found.name.begin(), upper);
     return found;
   }
-  return std::uint16_t{0x12};
+  const bool pattern = name.find_first_of("?*") != std::string_view::npos;
+  return static_cast<std::uint16_t>(pattern ? 0x12 : 2);
 }
 
-std::optional<FreeSpace> DosFiles::free_space(int drive) const {
+std::optional<FreeSpace> DosFiles::free_space(int drive, DiskGeometry geometry) const {
   const int number = drive == 0 ? drives_.current_drive() : drive - 1;
   const auto root = drives_.drive_root(number);
   if (!root) return std::nullopt;
   struct statvfs st {};
   if (::statvfs(root->c_str(), &st) != 0) return std::nullopt;
   FreeSpace out;
-  out.bytes_per_sector = 512;
-  out.sectors_per_cluster = 64;  // 32 KB clusters
-  const std::uint64_t cluster = 512u * 64u;
+  out.bytes_per_sector = geometry.bytes_per_sector;
+  out.sectors_per_cluster = geometry.sectors_per_cluster;
+  const std::uint64_t cluster =
+      std::max<std::uint64_t>(1, std::uint64_t{geometry.bytes_per_sector} * geometry.sectors_per_cluster);
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
   const std::uint64_t total_bytes = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
   out.free_clusters = static_cast<std::uint16_t>(std::min<std::uint64_t>(free_bytes / cluster, 0xFFFE));

@@ -2,8 +2,10 @@
 // The file side of the model's DOS: handles 5 and up over host files, find
 // first and free space, every DOS path resolved through the drive layer.
 // Errors are DOS error codes (2 file not found, 3 path not found, 4 too
-// many open files, 5 access denied, 6 invalid handle, 12h no more files:
-// what find-first answers for a name that is not there, wildcards or not).
+// many open files, 5 access denied, 6 invalid handle, 12h no more files).
+// Find-first that finds nothing answers 2 for a plain name and 12h for a
+// pattern with wildcards, as DOS tells a missing file from a search that
+// ran out.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -20,6 +22,12 @@ struct FoundEntry {
   std::uint8_t attribute = 0;
   std::uint32_t size = 0;
   std::string name;  // upper case 8.3 form as DOS shows it, else the host name
+};
+
+// The cluster layout the drives report through function 36h.
+struct DiskGeometry {
+  std::uint16_t bytes_per_sector = 512;
+  std::uint16_t sectors_per_cluster = 64;  // 32 KB clusters
 };
 
 struct FreeSpace {
@@ -45,7 +53,7 @@ class DosFiles {
   // component), or the error code.
   std::variant<FoundEntry, std::uint16_t> find_first(std::string_view dos_path, std::uint8_t mask) const;
   // Drive numbers: 0 default, 1 A, ...; nullopt for an invalid drive.
-  std::optional<FreeSpace> free_space(int drive) const;
+  std::optional<FreeSpace> free_space(int drive, DiskGeometry geometry) const;
   std::size_t open_handles() const { return fds_.size(); }
 
  private:

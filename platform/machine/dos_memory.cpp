@@ -17,9 +17,12 @@ std::uint16_t walk(const Memory& mem, const std::function<bool(std::uint16_t, co
   for (int guard = 0; guard < kWalkLimit; ++guard) {
     const auto mcb = read_mcb(mem, seg);
     if (mcb.signature != 'M' && mcb.signature != 'Z') return kMcbDestroyed;
+    const std::uint32_t next = std::uint32_t{seg} + mcb.size + 1;
+    if (next > addr::kTopOfConventional || (mcb.signature == 'M' && next == addr::kTopOfConventional))
+      return kMcbDestroyed;
     if (visit(seg, mcb)) return 0;
     if (mcb.signature == 'Z') return 0;
-    seg = static_cast<std::uint16_t>(seg + mcb.size + 1);
+    seg = static_cast<std::uint16_t>(next);
   }
   return kMcbDestroyed;
 }
@@ -78,6 +81,18 @@ Allocation allocate_largest(Memory& mem, std::uint16_t paragraphs, std::uint16_t
   out.segment = static_cast<std::uint16_t>(best + 1);
   out.size = mcb.size;
   return out;
+}
+
+std::uint16_t check_allocated_block(const Memory& mem, std::uint16_t mcb) {
+  bool found = false, owned = false;
+  const auto error = walk(mem, [&](std::uint16_t seg, const Mcb& m) {
+    if (seg != mcb) return false;
+    found = true;
+    owned = m.owner != 0;
+    return true;
+  });
+  if (error) return error;
+  return found && owned ? 0 : kBadBlock;
 }
 
 std::uint16_t free_blocks_of(Memory& mem, std::uint16_t owner) {

@@ -3,6 +3,7 @@
 // child's end (4Ch, 31h), handle tables, and the memory functions.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/machine/child_report.h"
@@ -46,6 +47,15 @@ std::vector<std::uint8_t> environment_copy(const Memory& mem, std::uint16_t from
 }
 
 }  // namespace
+
+// The PSP, the program's image as a .COM file is loaded (its file, at most
+// one 64 KB segment) and what the program asks for beyond them.
+std::uint16_t Machine::program_need(const fs::path& program) const {
+  std::error_code ec;
+  const auto bytes = fs::file_size(program, ec);
+  const auto image = paragraphs_for(ec ? 0 : std::min<std::uintmax_t>(bytes, 0xFF00));
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(0x10u + image + config_.child_paragraphs, 0xFFFF));
+}
 
 std::optional<std::uint32_t> Machine::handle_entry(std::uint16_t handle) const {
   const auto at = linear(current_psp_);
@@ -114,14 +124,16 @@ void Machine::dos_memory_call(Regs& r) {
       return;
     }
     case 0x49: {
-      const auto mcb = read_mcb(mem_, static_cast<std::uint16_t>(r.es - 1));
-      if (mcb.signature != 'M' && mcb.signature != 'Z') return fail(9);
-      write_mcb(mem_, static_cast<std::uint16_t>(r.es - 1), {mcb.signature, 0, mcb.size});
+      const auto mcb_seg = static_cast<std::uint16_t>(r.es - 1);
+      if (const auto error = check_allocated_block(mem_, mcb_seg)) return fail(error);
+      const auto mcb = read_mcb(mem_, mcb_seg);
+      write_mcb(mem_, mcb_seg, {mcb.signature, 0, mcb.size});
       return;
     }
     default: {
-      const auto mcb = read_mcb(mem_, static_cast<std::uint16_t>(r.es - 1));
-      if (mcb.signature != 'M' && mcb.signature != 'Z') return fail(9);
+      const auto mcb_seg = static_cast<std::uint16_t>(r.es - 1);
+      if (const auto error = check_allocated_block(mem_, mcb_seg)) return fail(error);
+      const auto mcb = read_mcb(mem_, mcb_seg);
       if (r.bx > mcb.size) {
         r.bx = mcb.size;
         return fail(kNoMemory);
@@ -183,13 +195,17 @@ void Machine::dos_exec(Regs& r) {
   std::error_code ec;
   if (fs::is_directory(*host, ec)) return fail(5);
 
+  const auto tail_from = mem_.far_ptr(block + 2).linear();
+  const auto tail_count = mem_.byte(tail_from);
+  if (tail_count > 126 || mem_.byte(tail_from + 1 + tail_count) != 0x0D) return fail(11);
+
   const auto parent = current_psp_;
   std::uint16_t env_from = mem_.word(block);
   if (env_from == 0) env_from = mem_.word(linear(parent, psp::kEnvironment));
   const auto env_bytes = environment_copy(mem_, env_from, name, dos_major_);
   const auto env = allocate_first_fit(mem_, paragraphs_for(env_bytes.size()), parent);
   if (env.error) return fail(env.error);
-  const auto program = allocate_largest(mem_, config_.child_paragraphs, parent);
+  const auto program = allocate_largest(mem_, program_need(*host), parent);
   if (program.error) {
     write_mcb(mem_, static_cast<std::uint16_t>(env.segment - 1),
               {read_mcb(mem_, static_cast<std::uint16_t>(env.segment - 1)).signature, 0, env.size});
@@ -241,6 +257,8 @@ void Machine::dos_exec(Regs& r) {
   children_.push_back(request);
 
   current_psp_ = child;
+  const auto parent_dta = dta_;
+  dta_ = {psp::kTail, child};
   cpu_ = {child, 0xFFFE, child};
   fill_with_child_pattern(static_cast<std::uint16_t>(child + 0x10),
                           static_cast<std::uint16_t>(program.size - 0x10));
@@ -248,6 +266,7 @@ void Machine::dos_exec(Regs& r) {
   if (spawn_error) {
     free_blocks_of(mem_, child);
     current_psp_ = parent;
+    dta_ = parent_dta;
     return fail(spawn_error);
   }
   // Under DOS 3.0 and later the caller's stack comes back from its PSP;
@@ -346,6 +365,7 @@ void Machine::end_child(std::uint8_t code, bool resident, std::uint16_t keep_par
   set_vector(0x23, mem_.far_ptr(at + 0x0E));
   set_vector(0x24, mem_.far_ptr(at + 0x12));
   current_psp_ = mem_.word(at + psp::kParent);
+  dta_ = {psp::kTail, current_psp_};
   child_ended_ = true;
   last_child_end_ = ChildEnd{code, resident, in_keyboard_interrupt_, false};
 }

@@ -41,10 +41,20 @@ void EmsManager::allocate(Regs& r) {
 }
 
 void EmsManager::unmap_current() {
-  if (mapped_handle_ == 0xFFFF) return;
+  if (!frame_holds_page_) return;
   auto it = handles_.find(mapped_handle_);
   if (it != handles_.end()) mem_.read(linear(kFrameSegment), it->second[mapped_page_]);
+  mem_.fill(linear(kFrameSegment), kPageBytes, 0xFF);
   mapped_handle_ = mapped_page_ = 0xFFFF;
+  frame_holds_page_ = false;
+}
+
+void EmsManager::map_into_frame(std::uint16_t handle, std::uint16_t page) {
+  unmap_current();
+  mem_.write(linear(kFrameSegment), handles_.at(handle)[page]);
+  mapped_handle_ = handle;
+  mapped_page_ = page;
+  frame_holds_page_ = true;
 }
 
 void EmsManager::map(Regs& r) {
@@ -57,10 +67,7 @@ void EmsManager::map(Regs& r) {
   }
   if (r.bx >= it->second.size()) return r.set_ah(0x8A);
   if (Faults::fires(faults_.ems_maps_before_failure)) return r.set_ah(0x80);
-  unmap_current();
-  mem_.write(linear(kFrameSegment), it->second[r.bx]);
-  mapped_handle_ = r.dx;
-  mapped_page_ = r.bx;
+  map_into_frame(r.dx, r.bx);
   r.set_ah(0);
 }
 
@@ -84,13 +91,11 @@ void EmsManager::page_map(Regs& r) {
   if (r.al() == 0x01) {
     const auto at = linear(r.ds, r.si);
     const std::uint16_t handle = mem_.word(at), page = mem_.word(at + 2);
-    unmap_current();
     auto it = handles_.find(handle);
-    if (it != handles_.end() && page < it->second.size()) {
-      mem_.write(linear(kFrameSegment), it->second[page]);
-      mapped_handle_ = handle;
-      mapped_page_ = page;
-    }
+    if (it != handles_.end() && page < it->second.size())
+      map_into_frame(handle, page);
+    else
+      unmap_current();
     return r.set_ah(0);
   }
   r.set_ah(0x8F);

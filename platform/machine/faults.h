@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tarsel::machine {
 
@@ -23,6 +24,7 @@ struct Faults {
   int file_reads_before_failure = -1;          // DOS 3Fh
   bool file_close_fails = false;               // DOS 3Eh on a file handle
   std::uint16_t create_error = 0;              // DOS 3Ch fails with this code
+  int failing_creates = -1;                    // that many creates fail, the later ones work (-1: all)
   std::optional<std::uint16_t> free_clusters;  // DOS 36h reports this many free clusters
   std::uint16_t exec_error = 0;                // DOS 4Bh fails with this code
   // Runs while the child runs (after the host process has ended, before its
@@ -30,6 +32,12 @@ struct Faults {
   // memory, hooking vectors, removing files. Its 4Ch or 31h ends the child;
   // after Machine::start_program() the next one ends that program instead.
   std::function<void(Machine&)> during_child;
+  // Vectors raised while the child runs (after during_child), as its
+  // hardware or its own INT instructions would raise them.
+  std::vector<std::uint8_t> interrupts_during_child;
+  // Runs after every DOS call the model carries out, as an interrupt that
+  // arrives between two instructions would.
+  std::function<void(Machine&)> after_each_dos_call;
   // Replaces the host clock of DOS 2Ch.
   std::function<ClockTime()> clock;
 

@@ -276,6 +276,14 @@ void Machine::take_back_terminal() {
 }
 
 void Machine::dos(Regs& r) {
+  dos_function(r);
+  if (!faults_.after_each_dos_call || in_dos_call_observer_) return;
+  in_dos_call_observer_ = true;
+  faults_.after_each_dos_call(*this);
+  in_dos_call_observer_ = false;
+}
+
+void Machine::dos_function(Regs& r) {
   r.carry = false;
   switch (r.ah()) {
     case 0x09: {
@@ -289,6 +297,7 @@ void Machine::dos(Regs& r) {
       return;
     }
     case 0x0D:
+      ++disk_flushes_;
       return;
     case 0x0E:
       drives_.select_drive(r.dl());
@@ -408,7 +417,10 @@ void Machine::dos_files_call(Regs& r) {
   switch (r.ah()) {
     case 0x3C:
     case 0x3D: {
-      if (r.ah() == 0x3C && faults_.create_error) return fail(faults_.create_error);
+      if (r.ah() == 0x3C && faults_.create_error && faults_.failing_creates != 0) {
+        if (faults_.failing_creates > 0) --faults_.failing_creates;
+        return fail(faults_.create_error);
+      }
       const int file = r.ah() == 0x3C ? files_.create(path()) : files_.open(path(), r.al());
       if (file < 0) return fail(-file);
       const int h = take_handle(file);
@@ -478,7 +490,7 @@ void Machine::dos_find_first(Regs& r) {
 }
 
 void Machine::dos_free_space(Regs& r) {
-  const auto space = files_.free_space(r.dl());
+  const auto space = files_.free_space(r.dl(), config_.disk);
   if (!space) {
     r.ax = 0xFFFF;
     return;
@@ -502,8 +514,13 @@ std::vector<std::string> Machine::environment_strings(std::uint16_t env_seg) con
 }
 
 // Timer ticks, a key, the serial ports (when the controller lets them
-// through), Ctrl-Break, Ctrl-C and a critical error, all while the child runs.
+// through), Ctrl-Break, Ctrl-C, a critical error and the vectors a test
+// names, all while the child runs.
 void Machine::simulate_hardware_interrupts() {
+  for (const auto n : faults_.interrupts_during_child) {
+    Regs r;
+    interrupt(n, r);
+  }
   for (std::uint8_t n : {0x08, 0x1C}) {
     Regs r;
     interrupt(n, r);

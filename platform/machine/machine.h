@@ -8,11 +8,19 @@
 //
 // DOS is modelled as strictly as the runner needs: EXEC allocates the
 // child's environment and program blocks through the memory chain (a
-// damaged chain fails with error 7), writes the child's PSP, keeps the
-// caller's SS:SP at PSP:2Eh and gives the child a copy of the caller's
-// handle table; file handles are entries of the current PSP's handle table;
+// damaged chain fails with error 7, a largest block smaller than the PSP,
+// the program's image and what it asks for beyond that with error 8),
+// takes the command tail only with its carriage return right after the
+// counted characters (error 11 otherwise), writes the child's PSP, keeps the
+// caller's SS:SP at PSP:2Eh, gives the child a copy of the caller's handle
+// table and sets the DTA to the child's PSP:80h (its end sets it to the
+// parent's); file handles are entries of the current PSP's handle table;
 // function 4Ch or 31h while the child runs ends it, as the abort key's
 // INT 09h does when the terminal's interrupt key ended the host child.
+//
+// The child fills every paragraph of the memory it is given with a pattern
+// in which no byte is one of the harmless forms below, so that a vector
+// left pointing into that memory always shows as a wild interrupt.
 //
 // Interrupts go through the vector table. A vector's target is either a
 // handler of the model itself (DOS, BIOS, drivers, and hooks a program
@@ -21,6 +29,7 @@
 // IRET (B0h n CFh) and a far jump (EAh). Anything else is counted as a wild
 // interrupt: a vector that points into memory overwritten by a child.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,7 +59,10 @@ struct MachineConfig {
   std::uint16_t xms_version = 0x0300;       // as driver function 00h gives it (BCD)
   std::uint8_t ems_version = 0x40;          // as function 46h gives it (BCD)
   std::uint8_t ems_status = 0x00;           // as function 40h gives it in AH
-  std::uint16_t child_paragraphs = 0x0400;  // least free block the command processor loads into
+  // What the command processor's program asks for beyond its PSP and its
+  // image, as the minimum allocation of a program file's header does.
+  std::uint16_t child_paragraphs = 0x0400;
+  DiskGeometry disk;  // every drive's, through function 36h
   std::uint8_t pic_mask = 0x00;             // interrupt controller mask at start
 };
 
@@ -152,6 +164,7 @@ class Machine {
   const std::vector<WildInterrupt>& wild_interrupts() const { return wild_; }
   const std::vector<HostChildRequest>& children() const { return children_; }
   int mode_sets() const { return mode_sets_; }
+  int disk_flushes() const { return disk_flushes_; }  // DOS function 0Dh
   int end_of_interrupts() const { return eoi_count_; }
   // Keys acknowledged to the keyboard controller (port 61h bit 7 set and
   // cleared again) and keys the BIOS keyboard interrupt took in.
@@ -167,18 +180,23 @@ class Machine {
   std::uint16_t cursor_shape() const { return cursor_shape_; }
   std::uint16_t current_psp() const { return current_psp_; }
   FarPtr dta() const { return dta_; }
-  // The byte pattern a child leaves in the free memory it was given.
+  // The byte pattern a child leaves in the free memory it was given: it
+  // differs from paragraph to paragraph and is never IRET (CFh), MOV AL
+  // (B0h) or a far jump (EAh).
   static std::uint8_t child_pattern_byte(std::uint32_t linear) {
-    return static_cast<std::uint8_t>(0xA5 ^ (linear >> 4));
+    const auto v = static_cast<std::uint8_t>(0xA5 ^ (linear >> 4));
+    return (v == 0xCF || v == 0xB0 || v == 0xEA) ? static_cast<std::uint8_t>(v ^ 0x01) : v;
   }
 
  private:
   void install_rom_handlers();
   void dos(Regs& r);
+  void dos_function(Regs& r);
   void dos_files_call(Regs& r);
   void dos_find_first(Regs& r);
   void dos_free_space(Regs& r);
   void dos_exec(Regs& r);
+  std::uint16_t program_need(const std::filesystem::path& program) const;
   std::uint16_t run_child(const HostChildRequest& request, const std::string& report_path);
   void dos_terminate(Regs& r);
   void end_child(std::uint8_t code, bool resident, std::uint16_t keep_paragraphs);
@@ -216,7 +234,7 @@ class Machine {
   std::uint8_t port60_ = 0, port61_ = 0;
   std::uint8_t video_mode_ = 3, video_cols_ = 80, video_page_ = 0;
   std::uint16_t cursor_pos_ = 0, cursor_shape_ = 0x0607;
-  int mode_sets_ = 0, eoi_count_ = 0;
+  int mode_sets_ = 0, eoi_count_ = 0, disk_flushes_ = 0;
   int keyboard_acks_ = 0, keys_to_bios_ = 0;
   bool ack_raised_ = false;
   std::uint16_t current_psp_ = 0;
@@ -226,6 +244,7 @@ class Machine {
   int running_programs_ = 0;  // programs the child started that have not ended
   bool child_ended_ = false;
   bool in_keyboard_interrupt_ = false;
+  bool in_dos_call_observer_ = false;
   std::optional<ChildEnd> last_child_end_;
   bool keyboard_closed_ = false;
   bool terminal_lent_for_text_ = false;

@@ -147,7 +147,10 @@ TEST_F(MachineTest, ExpandedMemoryKeepsPagesAcrossMappings) {
   EXPECT_NE(map(1), 0);
 }
 
-TEST_F(MachineTest, FindFirstAnswersNoMoreFilesForAMissingNameAndPathNotFoundForAMissingDirectory) {
+// A plain name that is not there is "file not found" (2), a pattern that
+// matches nothing "no more files" (12h), a directory that is not there
+// "path not found" (3).
+TEST_F(MachineTest, FindFirstTellsAMissingFileFromAnExhaustedSearchAndAMissingDirectory) {
   dir.write("FILE.TXT", "abc");
   std::filesystem::create_directory(dir / "SUB");
   struct Case {
@@ -157,8 +160,9 @@ TEST_F(MachineTest, FindFirstAnswersNoMoreFilesForAMissingNameAndPathNotFoundFor
     std::uint16_t code_or_attr;
   } const kCases[] = {
       {"D:\\FILE.TXT", 0x27, true, 0x20},  {"D:\\file.txt", 0x27, true, 0x20},
-      {"D:\\SUB", 0x17, true, 0x10},       {"D:\\SUB", 0x27, false, 0x12},
-      {"D:\\NONE.TXT", 0x27, false, 0x12}, {"D:\\*.XYZ", 0x27, false, 0x12},
+      {"D:\\SUB", 0x17, true, 0x10},       {"D:\\SUB", 0x27, false, 2},
+      {"D:\\NONE.TXT", 0x27, false, 2},    {"D:\\*.XYZ", 0x27, false, 0x12},
+      {"D:\\NONE.T?T", 0x27, false, 0x12},
       {"D:\\NODIR\\X", 0x27, false, 3},
   };
   for (const auto& c : kCases) {
@@ -171,6 +175,118 @@ TEST_F(MachineTest, FindFirstAnswersNoMoreFilesForAMissingNameAndPathNotFoundFor
     else
       EXPECT_EQ(r.ax, c.code_or_attr) << c.path;
   }
+}
+
+// Function 36h: AX sectors per cluster, BX free clusters, CX bytes per
+// sector, DX clusters in all, in the geometry the machine is given.
+TEST_F(MachineTest, FreeSpaceReportsTheDrivesGeometryInItsFourRegisters) {
+  config.disk = {2048, 1};
+  Machine cdrom(config, drives);
+  Regs r;
+  r.set_ah(0x36);
+  r.set_dl(4);  // D:
+  cdrom.interrupt(0x21, r);
+  EXPECT_EQ(r.ax, 1);
+  EXPECT_EQ(r.cx, 2048);
+  EXPECT_GE(r.dx, r.bx);
+  cdrom.faults().free_clusters = 7;
+  r.set_ah(0x36);
+  r.set_dl(4);
+  cdrom.interrupt(0x21, r);
+  EXPECT_EQ(r.bx, 7);
+  r.set_ah(0x36);
+  r.set_dl(17);  // Q: is no drive
+  cdrom.interrupt(0x21, r);
+  EXPECT_EQ(r.ax, 0xFFFF);
+}
+
+// Interrupt 2Fh that no resident program answers comes back as it went in,
+// as DOS's own handler gives it back; functions 0Dh are counted.
+TEST_F(MachineTest, MultiplexNobodyAnswersLeavesTheRegistersAndDiskFlushesAreCounted) {
+  Machine bare(MachineConfig{}, drives);
+  Regs r;
+  r.ax = 0xCB01;
+  r.bx = 0xFFFF;
+  r.dx = 0x1234;
+  bare.interrupt(0x2F, r);
+  EXPECT_EQ(r.ax, 0xCB01);
+  EXPECT_EQ(r.bx, 0xFFFF);
+  EXPECT_EQ(r.dx, 0x1234);
+  r.ax = 0x4300;
+  bare.interrupt(0x2F, r);
+  EXPECT_EQ(r.al(), 0x00) << "no XMS driver";
+  EXPECT_EQ(bare.disk_flushes(), 0);
+  Regs flush;
+  flush.set_ah(0x0D);
+  bare.interrupt(0x21, flush);
+  EXPECT_EQ(bare.disk_flushes(), 1);
+}
+
+// DOS checks the chain on every memory call: a size that runs past the top
+// of conventional memory is a damaged chain (7); freeing or resizing a block
+// that is free or not a block of the chain is refused (9).
+TEST_F(MachineTest, MemoryCallsCheckTheChainAndTheBlock) {
+  auto& mem = machine.memory();
+  const auto free_mcb = machine.layout().free_mcb;
+  auto call = [&](std::uint8_t ah, std::uint16_t es, std::uint16_t bx) {
+    Regs r;
+    r.set_ah(ah);
+    r.es = es;
+    r.bx = bx;
+    return dos(r);
+  };
+  const auto last = read_mcb(mem, free_mcb);
+  struct Case {
+    Mcb mcb;
+    std::uint16_t error;
+  } const kCases[] = {
+      {{'Z', 0, last.size}, 0},
+      {{'Z', 0, static_cast<std::uint16_t>(last.size + 1)}, 7},           // one paragraph past the top
+      {{'M', 0, last.size}, 7},                                            // a next block at the top
+      {{'M', 0, static_cast<std::uint16_t>(0xFFFF - free_mcb + 2)}, 7},  // round onto the start
+  };
+  for (const auto& c : kCases) {
+    write_mcb(mem, free_mcb, c.mcb);
+    const auto r = call(0x48, 0, 0x10);
+    EXPECT_EQ(r.carry ? r.ax : 0, c.error) << c.mcb.size;
+    write_mcb(mem, free_mcb, last);
+  }
+  const auto block = call(0x48, 0, 0x10).ax;
+  EXPECT_FALSE(call(0x49, block, 0).carry);
+  EXPECT_EQ(call(0x49, block, 0).ax, 9) << "a free block";
+  EXPECT_EQ(call(0x49, static_cast<std::uint16_t>(block + 1), 0).ax, 9) << "not a block of the chain";
+  EXPECT_EQ(call(0x4A, block, 0x08).ax, 9);
+}
+
+// The page frame is memory: a mapped page shows there, unmapped it reads
+// FFh; a handle deallocated while its page is mapped leaves the page's
+// bytes in the frame until another page is mapped.
+TEST_F(MachineTest, ExpandedMemoryFrameShowsWhatIsMapped) {
+  auto& mem = machine.memory();
+  const auto frame = linear(EmsManager::kFrameSegment);
+  auto ems = [&](std::uint16_t ax, std::uint16_t bx, std::uint16_t dx) {
+    Regs r;
+    r.ax = ax;
+    r.bx = bx;
+    r.dx = dx;
+    machine.interrupt(0x67, r);
+    return r;
+  };
+  EXPECT_EQ(mem.byte(frame), 0xFF);
+  const auto a = ems(0x4300, 1, 0).dx;
+  const auto b = ems(0x4300, 1, 0).dx;
+  ASSERT_EQ(ems(0x4400, 0, a).ah(), 0);
+  mem.write_text(frame, "page of a");
+  ASSERT_EQ(ems(0x4400, 0xFFFF, a).ah(), 0);
+  EXPECT_EQ(mem.byte(frame), 0xFF);
+  EXPECT_EQ(machine.ems()->mapped_handle(), 0xFFFF);
+  ASSERT_EQ(ems(0x4400, 0, a).ah(), 0);
+  EXPECT_EQ(mem.asciiz(frame, 9), "page of a");
+  EXPECT_EQ(ems(0x4500, 0, a).ah(), 0);
+  EXPECT_EQ(mem.asciiz(frame, 9), "page of a") << "still seen after the handle went";
+  EXPECT_EQ(machine.ems()->mapped_handle(), 0xFFFF);
+  ASSERT_EQ(ems(0x4400, 0, b).ah(), 0);
+  EXPECT_EQ(mem.byte(frame), 0);
 }
 
 TEST_F(MachineTest, FileCallsWriteAndReadThroughDrives) {
@@ -206,11 +322,12 @@ TEST_F(MachineTest, CreateRefusesWildcardNames) {
 // EXEC of D:\CHILD (a host script) with the tail "/c x" and the FCBs of
 // the caller's PSP, as the runner asks for it.
 struct ExecTest : MachineTest {
-  Regs exec() {
-    auto& mem = machine.memory();
-    const auto psp = machine.layout().psp;
+  Regs exec() { return exec_on(machine); }
+  static Regs exec_on(Machine& on, std::uint8_t tail_end = 0x0D) {
+    auto& mem = on.memory();
+    const auto psp = on.layout().psp;
     mem.write_text(linear(0x9000), std::string("D:\\CHILD") + '\0');
-    const std::uint8_t tail[] = {4, '/', 'c', ' ', 'x', 0x0D};
+    const std::uint8_t tail[] = {4, '/', 'c', ' ', 'x', tail_end};
     mem.write(linear(0x9000, 0x100), tail);
     const auto block = linear(0x9000, 0x200);
     mem.set_word(block, 0);
@@ -223,7 +340,8 @@ struct ExecTest : MachineTest {
     r.dx = 0;
     r.es = 0x9000;
     r.bx = 0x200;
-    return dos(r);
+    on.interrupt(0x21, r);
+    return r;
   }
   void write_child(const std::string& script) {
     dir.write("CHILD", script);
@@ -296,6 +414,56 @@ TEST_F(ExecTest, DamagedChainFailsWithError7AndTooLittleRoomWithError8) {
     EXPECT_TRUE(machine.children().empty());
     EXPECT_EQ(machine.current_psp(), machine.layout().psp);
   }
+}
+
+// The child's block must hold its PSP, its program's image and what it
+// asks for beyond them; its tail must end with a carriage return right
+// after the counted characters.
+TEST_F(ExecTest, NeedsTheMemoryTheProgramAsksForAndAWholeTail) {
+  const std::string script = "#!/bin/sh\nexit 0\n";
+  write_child(script + std::string(0x200 - script.size(), '#'));  // 20h paragraphs of image
+  auto& mem = machine.memory();
+  const auto free_mcb = machine.layout().free_mcb;
+  const auto free_size = read_mcb(mem, free_mcb).size;
+  // The environment copy (3 paragraphs and its header) is taken from the
+  // free block first; the program block is the rest.
+  struct Case {
+    std::uint16_t asks;
+    std::uint8_t tail_end;
+    std::uint16_t error;
+  } const kCases[] = {
+      {0x0100, 0x0D, 0},
+      {static_cast<std::uint16_t>(free_size - 0x40), 0x0D, 0},
+      {static_cast<std::uint16_t>(free_size - 0x10), 0x0D, 8},  // fits, but not with the PSP and image
+      {0x0100, ' ', 11},
+  };
+  for (const auto& c : kCases) {
+    config.child_paragraphs = c.asks;
+    Machine m2(config, drives);
+    const auto r = exec_on(m2, c.tail_end);
+    EXPECT_EQ(r.carry ? r.ax : 0, c.error) << c.asks << " " << int{c.tail_end};
+    EXPECT_EQ(m2.children().size(), c.error ? 0u : 1u);
+  }
+}
+
+// EXEC sets the DTA to the child's PSP:80h; the child's end sets it to the
+// parent's.
+TEST_F(ExecTest, TheChildGetsItsOwnDtaAndTheParentItsPspsAfter) {
+  write_child("#!/bin/sh\nexit 0\n");
+  Regs set;
+  set.set_ah(0x1A);
+  set.ds = 0x9000;
+  set.dx = 0x0400;
+  dos(set);
+  FarPtr during;
+  std::uint16_t child = 0;
+  machine.faults().during_child = [&](Machine& mm) {
+    during = mm.dta();
+    child = mm.current_psp();
+  };
+  EXPECT_FALSE(exec().carry);
+  EXPECT_EQ(during, (FarPtr{0x80, child}));
+  EXPECT_EQ(machine.dta(), (FarPtr{0x80, machine.layout().psp}));
 }
 
 TEST_F(MachineTest, TerminateOutsideAChildEndsTheProgram) {
