@@ -13,48 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using machine::linear;
 
-// Conventional memory and the vector table as they were before a call.
-struct Snapshot {
-  std::vector<std::uint8_t> bytes;
-  explicit Snapshot(const machine::Machine& m)
-      : bytes(m.memory().bytes().begin(),
-              m.memory().bytes().begin() + linear(machine::addr::kTopOfConventional)) {}
-};
-
-class CallTest : public RunnerFixture {
- protected:
-  // Addresses below the free block at start (its header paragraph holds
-  // nothing but the five bytes the chain restore writes), the resident part
-  // left out (its counters and buffers change by design), whose bytes differ.
-  std::vector<std::uint32_t> changed_below_free(const Snapshot& before) {
-    std::vector<std::uint32_t> out;
-    const auto home = linear(m().layout().resident_home);
-    const auto end = linear(m().layout().free_mcb);
-    for (std::uint32_t a = 0; a < end; ++a) {
-      if (a >= home && a < home + resident::kParagraphs * 16u) continue;
-      if (m().memory().byte(a) != before.bytes[a]) out.push_back(a);
-    }
-    return out;
-  }
-  // A free block, a block of DOS (as an upper-memory link would be) and a
-  // last free block after the application's: returns the DOS block's MCB.
-  std::uint16_t foreign_block_after_application() {
-    auto& mem = m().memory();
-    const auto seg = m().layout().free_mcb;
-    machine::write_mcb(mem, seg, {'M', 0, 0x1000});
-    const auto foreign = static_cast<std::uint16_t>(seg + 0x1001);
-    machine::write_mcb(mem, foreign, {'M', machine::addr::kDosOwner, 0x10});
-    machine::write_mcb(mem, static_cast<std::uint16_t>(foreign + 0x11), {'Z', 0, 0x100});
-    return foreign;
-  }
-  // A handler of the application's own (an IRET) at a paragraph high in its
-  // program block, which a call without a kilobyte count gives up.
-  machine::FarPtr application_handler() {
-    const auto seg = static_cast<std::uint16_t>(m().layout().free_mcb - 0x20);
-    m().memory().set_byte(linear(seg), 0xCF);
-    return {0, seg};
-  }
-};
+using CallTest = RunnerFixture;
 
 TEST_F(CallTest, AChildRunsAndEveryByteAndVectorComeBack) {
   boot();
@@ -144,6 +103,7 @@ TEST_F(CallTest, WithoutComspecTheDefaultProcessorIsLookedFor) {
   dir.write("COMMAND.COM", "#!/bin/sh\nexit 0\n");
   fs::permissions(dir / "COMMAND.COM", fs::perms::owner_all);
   EXPECT_EQ(call("", 0, "x"), 0);
+  ASSERT_EQ(m().children().size(), 1u);
   EXPECT_EQ(m().children().back().program, (dir / "COMMAND.COM").string());
 }
 

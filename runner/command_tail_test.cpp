@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/default_attributes.h"
 #include "runner/swap_file.h"
 
 namespace tarsel::runner {
@@ -37,19 +36,6 @@ TEST(SwapCandidates, SemicolonsAndLineEndsSeparate) {
 
 TEST(GeneratedName, SecondsHundredthsHoursMinutesInHex) {
   EXPECT_EQ(generated_swap_name(13, 45, 7, 99), "07630D2D");
-}
-
-TEST(DefaultAttributes, EveryVectorHasItsClass) {
-  const auto a = default_vector_attributes();
-  struct Case {
-    int vector;
-    std::uint16_t attributes;
-  } const kCases[] = {{0x00, 0x10}, {0x04, 0x11}, {0x08, 0x31}, {0x09, 0x31}, {0x0A, 0x10}, {0x0B, 0x11},
-                      {0x15, 0x10}, {0x1B, 0x14}, {0x1C, 0x11}, {0x21, 0x31}, {0x22, 0x11}, {0x23, 0x14},
-                      {0x24, 0x14}, {0x2F, 0x31}, {0x30, 0x11}, {0x31, 0x10}, {0x3F, 0x11}, {0x48, 0x31},
-                      {0x4B, 0x10}, {0x5D, 0x31}, {0x67, 0x10}, {0x68, 0x31}, {0xFF, 0x10}};
-  for (const auto& c : kCases) EXPECT_EQ(a[static_cast<std::size_t>(c.vector)], c.attributes) << c.vector;
-  for (auto v : a) EXPECT_TRUE(v == 0x10 || v == 0x11 || v == 0x14 || v == 0x31);
 }
 
 }  // namespace

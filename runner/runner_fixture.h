@@ -12,6 +12,8 @@
 
 #include "platform/headless_terminal.h"
 #include "platform/machine/machine.h"
+#include "platform/program_exit.h"
+#include "runner/resident_part.h"
 #include "runner/kavimocl.h"
 #include "services/context.h"
 #include "tests/support/built_programs.h"
@@ -19,6 +21,14 @@
 #include "tests/support/test_context.h"
 
 namespace tarsel::runner {
+
+// Conventional memory and the vector table as they were before a call.
+struct Snapshot {
+  std::vector<std::uint8_t> bytes;
+  explicit Snapshot(const machine::Machine& m)
+      : bytes(m.memory().bytes().begin(),
+              m.memory().bytes().begin() + machine::linear(machine::addr::kTopOfConventional)) {}
+};
 
 inline std::string stand_in_directory() {
   return testing::built_program("tools/command").string();
@@ -56,6 +66,51 @@ class RunnerFixture : public ::testing::Test {
 
   int call(std::string_view swap_list, double kilobytes, std::string_view command) {
     return KAVIMOCL(*ctx, swap_list, kilobytes, command);
+  }
+
+  // Addresses below the free block at start (its header paragraph holds
+  // nothing but the five bytes the chain restore writes), the resident part
+  // left out (its counters and buffers change by design), whose bytes differ.
+  std::vector<std::uint32_t> changed_below_free(const Snapshot& before) {
+    std::vector<std::uint32_t> out;
+    const auto home = machine::linear(m().layout().resident_home);
+    const auto end = machine::linear(m().layout().free_mcb);
+    for (std::uint32_t a = 0; a < end; ++a) {
+      if (a >= home && a < home + resident::kParagraphs * 16u) continue;
+      if (m().memory().byte(a) != before.bytes[a]) out.push_back(a);
+    }
+    return out;
+  }
+  // A free block, a block of DOS (as an upper-memory link would be) and a
+  // last free block after the application's: returns the DOS block's MCB.
+  std::uint16_t foreign_block_after_application() {
+    auto& mem = m().memory();
+    const auto seg = m().layout().free_mcb;
+    machine::write_mcb(mem, seg, {'M', 0, 0x1000});
+    const auto foreign = static_cast<std::uint16_t>(seg + 0x1001);
+    machine::write_mcb(mem, foreign, {'M', machine::addr::kDosOwner, 0x10});
+    machine::write_mcb(mem, static_cast<std::uint16_t>(foreign + 0x11), {'Z', 0, 0x100});
+    return foreign;
+  }
+  // A handler of the application's own (an IRET) at a paragraph high in its
+  // program block, which a call without a kilobyte count gives up.
+  machine::FarPtr application_handler() {
+    const auto seg = static_cast<std::uint16_t>(m().layout().free_mcb - 0x20);
+    m().memory().set_byte(machine::linear(seg), 0xCF);
+    return {0, seg};
+  }
+  // The exit code of a call that ends the program (-1 when it returns).
+  int exit_code_of_call(std::string_view swap_list, double kilobytes, std::string_view command) {
+    try {
+      call(swap_list, kilobytes, command);
+    } catch (const ProgramExit& e) {
+      return e.code();
+    }
+    return -1;
+  }
+  machine::Regs dos(machine::Regs r) {
+    m().interrupt(0x21, r);
+    return r;
   }
 
   // Names in the test's directory that look like generated swap files.

@@ -37,18 +37,19 @@ bool Companion::signature_at(std::uint32_t at, const char* text, std::size_t len
 void Companion::answer(Regs& r) {
   if (r.ah() != 0xCB || r.bx != 0xFFFF) return machine_.run_handler(previous_, 0x2F, r);
   const auto sig = linear(r.ds, r.dx);
+  const auto present = [&] {
+    if (clears_ax_) r.ax = 0;
+    if (clears_bx_) r.bx = 0;
+  };
   if (signature_at(sig, "Quenaro", 7)) {
     if (r.al() == 0x02 || r.al() == 0x03) notices_.push_back(r.al());
-    if (r.al() >= 0x01 && r.al() <= 0x03) {
-      r.ax = 0;
-      r.bx = 0;
-    }
+    if (r.al() == 0x01) present();
+    if (r.al() == 0x02 || r.al() == 0x03) r.ax = r.bx = 0;
     return;
   }
   if (signature_at(sig, "TSRINT()", 8)) {
     if (r.al() == 0x00) {
-      r.ax = 0;
-      r.bx = 0;
+      present();
     } else if (r.al() == 0x02) {
       ++table_requests_;
       identification_.resize(16);

@@ -21,6 +21,12 @@ class Companion {
   // Offers a handler (an IRET in its own memory) for vector n.
   void serve(std::uint8_t n);
   FarPtr handler_for(std::uint8_t n) const;
+  // Which of AX and BX its presence answers (AL 00h and 01h) clear; a
+  // companion that clears only one of them is not present.
+  void answer_presence_with(bool clear_ax, bool clear_bx) {
+    clears_ax_ = clear_ax;
+    clears_bx_ = clear_bx;
+  }
 
   const std::vector<int>& notices() const { return notices_; }
   int table_requests() const { return table_requests_; }
@@ -36,6 +42,7 @@ class Companion {
   std::vector<int> notices_;
   int table_requests_ = 0;
   std::vector<std::uint8_t> identification_;
+  bool clears_ax_ = true, clears_bx_ = true;
 };
 
 }  // namespace tarsel::machine
