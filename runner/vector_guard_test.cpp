@@ -164,24 +164,26 @@ TEST_F(VectorGuardTest, CompanionIsPresentOnlyWhenBothRegistersSayIt) {
   }
 }
 
-// The fatal stop looks at the first marked vector only (1Bh here, as
-// Ctrl-Break is always redirected): served by the companion, no question
-// is asked; not served, the reboot-or-flush question comes even though the
-// companion serves a later one.
+// The fatal stop looks at the first marked vector only, the serial ports'
+// left out (1Bh here, as Ctrl-Break is always redirected): served by the
+// companion, no question is asked; not served, the reboot-or-flush
+// question comes even though the companion serves a later one.
 TEST_F(VectorGuardTest, FatalStopAsksTheQuestionByTheFirstMarkedVectorOnly) {
   struct Case {
     std::uint8_t served;
+    bool serial_port_masked;
     bool question;
-  } const kCases[] = {{0x1B, false}, {0x23, true}};
+  } const kCases[] = {{0x1B, false, false}, {0x23, false, true}, {0x1B, true, false}};
   for (const auto& c : kCases) {
     boot();
     machine::Companion companion(m());
     companion.serve(c.served);
+    if (c.serial_port_masked) m().set_vector(0x0B, application_handler());
     m().faults().file_reads_before_failure = 0;
     terminal().type("f");
-    EXPECT_EQ(exit_code_of_call("", 0, "x"), 2) << int{c.served};
+    EXPECT_EQ(exit_code_of_call("", 0, "x"), 2) << int{c.served} << c.serial_port_masked;
     const bool asked = m().dos_output().find("R)eboot, or F)lush") != std::string::npos;
-    EXPECT_EQ(asked, c.question) << int{c.served};
+    EXPECT_EQ(asked, c.question) << int{c.served} << c.serial_port_masked;
     if (!c.question) {
       EXPECT_EQ(m().vector(c.served), companion.handler_for(c.served));
     }
