@@ -6,20 +6,18 @@
 
 #include <cerrno>
 
+#include "platform/regular_file.h"
+
 namespace tarsel::viewer {
 
 FileReader::~FileReader() { close(); }
 
 Status FileReader::open(const std::filesystem::path& path) {
   close();
-  // O_NONBLOCK keeps a named pipe from stalling the open; it is refused below.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Status::NotFound("cannot open " + path.string());
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Status::NotFound("not a regular file: " + path.string());
-  }
+  // A named pipe or device never stalls the open: it is refused.
+  const int fd = platform::open_regular(path, O_RDONLY, platform::LinkRule::kFollow);
+  if (fd < 0)
+    return Status::NotFound((errno == EINVAL ? "not a regular file: " : "cannot open ") + path.string());
   fd_ = fd;
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   size_ = end > 0 ? static_cast<std::int64_t>(end) : 0;

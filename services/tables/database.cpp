@@ -91,16 +91,16 @@ bool Database::select(std::string_view alias) {
   return false;
 }
 
-Status Database::try_open(const std::string& file, Table& table) const {
+Status Database::try_open(const std::string& file, Table& table, platform::LinkRule links) const {
   const auto dbf = drives_.resolve_existing(file);
   if (!dbf) return Status::NotFound(file, 2);
   Table t;
-  Status s = t.open(*dbf, std::nullopt);
+  Status s = t.open(*dbf, std::nullopt, links);
   if (s.ok() && t.header().has_memo_fields()) {
     const std::string memo_name = replace_extension(file, ".DBT");
     const auto dbt = drives_.resolve_existing(memo_name);
     if (!dbt) return Status::NotFound(memo_name, 2);
-    s = t.open(*dbf, *dbt);
+    s = t.open(*dbf, *dbt, links);
     if (!s.ok()) return Status(Status::NotFound(memo_name, s.code() ? s.code() : kInvalidDataCode));
   }
   if (!s.ok()) return s.kind() == Status::Kind::kCorruption ? Status::Corruption(file) : s;
@@ -123,11 +123,11 @@ void Database::check_table_write(const Status& s) {
   fatal("disk full");
 }
 
-Table Database::open_table(std::string_view name) {
+Table Database::open_table(std::string_view name, platform::LinkRule links) {
   const std::string file = with_default_extension(name, ".DBF");
   for (;;) {
     Table table;
-    const Status s = try_open(file, table);
+    const Status s = try_open(file, table, links);
     if (s.ok()) return table;
     may_retry(file, s);
   }
@@ -135,11 +135,13 @@ Table Database::open_table(std::string_view name) {
 
 // A merge source is deleted once its records are appended, so it must be
 // whole: a batch cut short, or with memos past the end of its memo file, is
-// reported like a table that cannot be opened and stays as it is.
+// reported like a table that cannot be opened and stays as it is. Its
+// bytes go into the catalogue, which others may read, so a link at either
+// name (to a file of the user's) is refused as a file that cannot be opened.
 Table Database::open_whole_table(std::string_view name) {
   const std::string file = with_default_extension(name, ".DBF");
   for (;;) {
-    Table table = open_table(file);
+    Table table = open_table(file, platform::LinkRule::kRefuse);
     if (table.header().record_count != table.record_count()) {
       may_retry(file, Status::Corruption(file));
     } else if (!table.whole()) {

@@ -130,8 +130,8 @@ class Database : public Scope {
   template <typename F>
   void guarded(F&& move);
   [[noreturn]] void fatal(std::string_view text);
-  Status try_open(const std::string& file, Table& table) const;
-  Table open_table(std::string_view file);
+  Status try_open(const std::string& file, Table& table, platform::LinkRule links) const;
+  Table open_table(std::string_view file, platform::LinkRule links = platform::LinkRule::kFollow);
   Table open_whole_table(std::string_view file);
   bool may_retry(const std::string& file, const Status& status);
   void append_records_of(const Table& source, std::string_view source_name, std::uint64_t mark);

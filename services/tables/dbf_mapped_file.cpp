@@ -12,6 +12,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/host_failure.h"
+#include "platform/regular_file.h"
 
 namespace tarsel::tables {
 
@@ -46,20 +47,20 @@ MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
   return *this;
 }
 
-Status MappedFile::open(const std::filesystem::path& path) {
+Status MappedFile::open(const std::filesystem::path& path, platform::LinkRule links) {
   close();
   path_ = path;
   // A table is written only through its own name: one reached through a
   // link (ELOOP) or known by a second name as well is read, never written.
-  fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ELOOP))
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Neither open waits on a FIFO; only a regular file is taken.
+  fd_ = platform::open_regular(path, O_RDWR, platform::LinkRule::kRefuse);
+  const bool read_only_may_do = errno == EACCES || errno == EROFS || errno == EPERM ||
+                                (errno == ELOOP && links == platform::LinkRule::kFollow);
+  if (fd_ < 0 && read_only_may_do) fd_ = platform::open_regular(path, O_RDONLY, links);
+  if (fd_ < 0 && errno == EINVAL) return Status::IoError("not a regular file", 5);
   if (fd_ < 0) return io_failure("open", errno);
   struct stat st {};
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close();
-    return Status::IoError("not a regular file", 5);
-  }
+  if (fstat(fd_, &st) != 0) return io_failure("stat", errno);
   writable_ = (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR && st.st_nlink == 1;
   return remap();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file_faults.h"
+#include "platform/regular_file.h"
 #include "platform/status.h"
 
 namespace tarsel::tables {
@@ -20,8 +21,10 @@ class MappedFile {
   MappedFile(MappedFile&& o) noexcept;
   MappedFile& operator=(MappedFile&& o) noexcept;
 
-  // Opens for reading and writing, or for reading only when writing is refused.
-  Status open(const std::filesystem::path& path);
+  // Opens a regular file for reading and writing, or for reading only when
+  // writing is refused or the name is a link that `links` lets be read
+  // through. A FIFO or device at the name is refused without waiting.
+  Status open(const std::filesystem::path& path, platform::LinkRule links = platform::LinkRule::kFollow);
   void close();
   bool is_open() const { return fd_ >= 0; }
   bool writable() const { return writable_; }

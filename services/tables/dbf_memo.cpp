@@ -38,10 +38,10 @@ std::uint32_t memo_block_number(std::string_view field) {
   return n;
 }
 
-Status MemoFile::open(const std::filesystem::path& path, bool length_prefixed) {
+Status MemoFile::open(const std::filesystem::path& path, bool length_prefixed, platform::LinkRule links) {
   length_prefixed_ = length_prefixed;
   block_size_ = kBlockSize;
-  if (Status s = file_.open(path); !s.ok()) return s;
+  if (Status s = file_.open(path, links); !s.ok()) return s;
   const auto b = file_.bytes();
   if (length_prefixed_ && b.size() >= 22) {
     const auto* u = reinterpret_cast<const unsigned char*>(b.data());

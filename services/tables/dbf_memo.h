@@ -19,7 +19,8 @@ class MemoFile {
  public:
   static constexpr std::uint32_t kBlockSize = 512;
 
-  Status open(const std::filesystem::path& path, bool length_prefixed);
+  Status open(const std::filesystem::path& path, bool length_prefixed,
+              platform::LinkRule links = platform::LinkRule::kFollow);
   void close() {
     file_.close();
     forget_recent();

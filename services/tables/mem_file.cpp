@@ -8,13 +8,25 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 
 #include "platform/host_failure.h"
+#include "platform/regular_file.h"
 
 namespace tarsel::tables {
 namespace {
+
+// Every byte of the open file `fd` from its start; false on a read error.
+bool read_whole(int fd, std::string& out) {
+  char block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(block, static_cast<std::size_t>(n));
+  }
+}
 
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kNameField = 11;
@@ -199,10 +211,13 @@ Status restore_variables(const platform::Drives& drives, Memory& memory, std::st
   const std::string name = variable_file_name(file);
   auto source = drives.resolve_existing(name);
   if (!source) return Status::NotFound(name, 2);
-  std::ifstream in(*source, std::ios::binary);
-  if (!in) return Status::IoError(name, 5);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return Status::IoError(name, 30);
+  // A FIFO or device planted at the name is refused, never waited on.
+  const int fd = platform::open_regular(*source, O_RDONLY, platform::LinkRule::kFollow);
+  if (fd < 0) return Status::IoError(name, 5);
+  std::string bytes;
+  const bool read = read_whole(fd, bytes);
+  ::close(fd);
+  if (!read) return Status::IoError(name, 30);
   decode_variables(bytes, memory);
   return Status::Ok();
 }

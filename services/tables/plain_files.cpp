@@ -12,6 +12,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/fresh_file.h"
+#include "platform/regular_file.h"
 
 namespace tarsel::tables {
 namespace fs = std::filesystem;
@@ -182,10 +183,12 @@ Status PlainFiles::copy(std::string_view from, std::string_view to) {
     last_error_ = 2;
     return Status::NotFound(std::string(from), 2);
   }
-  Fd source(::open(source_path->c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  if (source.get() < 0 || ::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    last_error_ = source.get() < 0 ? platform::dos_error_code(errno) : kAccessDenied;
+  // The bytes go on into another file or to the printer: only a regular
+  // file reached by its own name is copied (a link at the name could carry
+  // a file of the user's out), and a FIFO there is never waited on.
+  Fd source(platform::open_regular(*source_path, O_RDONLY, platform::LinkRule::kRefuse));
+  if (source.get() < 0) {
+    last_error_ = errno == EINVAL || errno == ELOOP ? kAccessDenied : platform::dos_error_code(errno);
     return Status::NotFound(std::string(from), last_error_);
   }
   Status s;

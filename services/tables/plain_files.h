@@ -53,7 +53,8 @@ class PlainFiles {
   int last_error() const { return last_error_; }
 
   // Copies the bytes of `from` unchanged to the file `to` (replaced) or to
-  // the device NUL or PRN. Failures: NotFound (source), IoError (target),
+  // the device NUL or PRN. The source must be a regular file that no link
+  // names. Failures: NotFound (source), IoError (target),
   // DiskFull, NotReady (printer); a file is never copied onto itself.
   Status copy(std::string_view from, std::string_view to);
 

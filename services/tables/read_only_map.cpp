@@ -7,13 +7,16 @@
 
 #include <cerrno>
 
+#include "platform/regular_file.h"
+
 namespace tarsel::tables {
 
 Status ReadOnlyMap::open(const std::filesystem::path& path, std::shared_ptr<const ReadOnlyMap>& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits on a FIFO planted at the name; only a regular file maps.
+  const int fd = platform::open_regular(path, O_RDONLY, platform::LinkRule::kFollow);
   if (fd < 0) return Status::NotFound("cannot open " + path.string());
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     ::close(fd);
     return Status::NotFound("cannot open " + path.string());
   }

@@ -27,15 +27,16 @@ std::string fit(std::string_view s, int width) {
 
 }  // namespace
 
-Status Table::open(const std::filesystem::path& dbf, const std::optional<std::filesystem::path>& memo) {
+Status Table::open(const std::filesystem::path& dbf, const std::optional<std::filesystem::path>& memo,
+                   platform::LinkRule links) {
   close();
-  if (Status s = dbf_.open(dbf); !s.ok()) return s;
+  if (Status s = dbf_.open(dbf, links); !s.ok()) return s;
   if (Status s = read_header(); !s.ok()) {
     close();
     return s;
   }
   if (header_.has_memo_fields() && memo) {
-    if (Status s = memo_.open(*memo, memo_blocks_length_prefixed(header_.version)); !s.ok()) {
+    if (Status s = memo_.open(*memo, memo_blocks_length_prefixed(header_.version), links); !s.ok()) {
       close();
       return s;
     }

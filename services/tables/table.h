@@ -20,8 +20,11 @@ namespace tarsel::tables {
 class Table {
  public:
   // Opens `dbf`; `memo` is the memo file, needed when the header declares
-  // memo fields. A header that does not fit the file is a Corruption.
-  Status open(const std::filesystem::path& dbf, const std::optional<std::filesystem::path>& memo);
+  // memo fields. A header that does not fit the file is a Corruption. Both
+  // must be regular files; `links` says whether a link at either name is
+  // read through.
+  Status open(const std::filesystem::path& dbf, const std::optional<std::filesystem::path>& memo,
+              platform::LinkRule links = platform::LinkRule::kFollow);
   void close();
 
   const DbfHeader& header() const { return header_; }

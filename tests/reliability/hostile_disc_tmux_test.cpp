@@ -11,6 +11,7 @@
 // program runs as an ordinary user (nobody, when the tests run as root),
 // who owns the whole tree. Skipped when tmux or the program is missing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -230,6 +231,20 @@ TEST_F(HostileDiscTmuxTest, ProgramsOfTheDiscNeverRunThroughEmptyOrRelativePathE
     quit();
   }
   EXPECT_FALSE(fs::exists(marker)) << "a program of the disc ran";
+}
+
+// An archive that is a FIFO would keep its listing (and the unpacking
+// program) waiting for ever: it is refused as an archive not found.
+TEST_F(HostileDiscTmuxTest, AnArchiveThatIsAFifoIsNotWaitedOn) {
+  fs::remove(zips() / "EVIL.ZIP");
+  ASSERT_EQ(::mkfifo((zips() / "EVIL.ZIP").c_str(), 0644), 0);
+  start();
+  open_product("EVIL");
+  view();
+  ASSERT_TRUE(pane->shows("EVIL.ZIP could not be found")) << pane->pane();
+  pane->keys("Space");
+  ASSERT_TRUE(pane->shows(kRecordKeys)) << pane->pane();
+  quit();
 }
 
 // A work directory linked to a directory outside; archives with

@@ -1,13 +1,15 @@
 #include "tools/command/builtins.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/fresh_file.h"
+#include "platform/regular_file.h"
 #include "platform/machine/dos_files.h"
 #include "tools/command/terminal_text.h"
 
@@ -48,13 +50,14 @@ std::vector<fs::path> matching_files(const fs::path& dir, std::string_view patte
   return out;
 }
 
-// The host files a source argument names: one file, or the matches of a
-// wildcard in its last component.
+// The host files a source argument names: one regular file (a link, a
+// FIFO or a device at the name is none), or the matches of a wildcard in
+// its last component.
 std::vector<fs::path> sources_of(const platform::Drives& drives, std::string_view arg) {
   std::error_code ec;
   if (!has_wildcards(arg)) {
     auto host = drives.resolve_existing(arg);
-    if (host && fs::is_regular_file(*host, ec)) return {*host};
+    if (host && fs::is_regular_file(fs::symlink_status(*host, ec))) return {*host};
     if (host && fs::is_directory(*host, ec)) return matching_files(*host, "*.*");
     return {};
   }
@@ -76,34 +79,65 @@ bool write_fully(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
-enum class CopyResult { kCopied, kCannotCreate, kDiskFull, kWriteFailed };
+enum class CopyResult { kCopied, kNoSource, kCannotCreate, kDiskFull, kWriteFailed };
+
+// The permission bits of a copy, as cp gives a new file: the source's,
+// less the process's umask; never wider than those of a target it
+// replaces either, so that a private source never becomes readable to
+// others through its copy.
+mode_t copy_mode(const struct stat& source, const fs::path& to) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = source.st_mode & 0777 & ~mask;
+  struct stat target {};
+  if (::lstat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode)) mode &= target.st_mode;
+  return mode;
+}
+
+// Reads `fd` up to `limit` bytes in all and writes them to `out`, asking
+// `faults` before each write.
+CopyResult copy_stream(int fd, std::uint64_t limit, int out, const fs::path& to, platform::FileFaults& faults) {
+  char block[65536];
+  std::uint64_t copied = 0;
+  while (copied < limit) {
+    const ssize_t n = ::read(fd, block, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, limit - copied)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return CopyResult::kWriteFailed;
+    if (n == 0) break;
+    if (const int err = faults.before_write(to)) return err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
+    if (!write_fully(out, block, static_cast<std::size_t>(n)))
+      return errno == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
+    copied += static_cast<std::uint64_t>(n);
+  }
+  return CopyResult::kCopied;
+}
 
 // Copies through a temporary file beside the target that takes the
 // target's place only when complete, so a failed copy leaves no partial
-// file and an existing target as it was. The temporary file is created
-// exclusively under a name that cannot be guessed, and a link or device at
-// the target's name is replaced, never written through. Writes ask
-// `faults` first.
+// file and an existing target as it was. The source must be a regular
+// file reached without a link at its name (a link could publish a file of
+// the user's, a FIFO would stall the copy), and no more bytes are copied
+// than it held when the copy began, so a file that grows meanwhile cannot
+// fill the disk. The temporary file is created exclusively under a name
+// that cannot be guessed, and a link or device at the target's name is
+// replaced, never written through. Writes ask `faults` first.
 CopyResult copy_bytes(const fs::path& from, const fs::path& to, platform::FileFaults& faults) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return CopyResult::kCannotCreate;
+  const int in = platform::open_regular(from, O_RDONLY, platform::LinkRule::kRefuse);
+  if (in < 0) return CopyResult::kNoSource;
+  struct stat source {};
   std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(to, ec))) return CopyResult::kCannotCreate;
-  std::string temp;
-  const int fd = platform::create_temporary_beside(to, temp, 0644);
-  if (fd < 0) return CopyResult::kCannotCreate;
-  CopyResult result = CopyResult::kCopied;
-  char block[65536];
-  while (result == CopyResult::kCopied && in) {
-    in.read(block, sizeof block);
-    const std::streamsize n = in.gcount();
-    if (n <= 0) break;
-    if (const int err = faults.before_write(to)) {
-      result = err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
-    } else if (!write_fully(fd, block, static_cast<std::size_t>(n))) {
-      result = errno == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
-    }
+  if (::fstat(in, &source) != 0 || fs::is_directory(fs::symlink_status(to, ec))) {
+    ::close(in);
+    return CopyResult::kCannotCreate;
   }
+  std::string temp;
+  const int fd = platform::create_temporary_beside(to, temp, copy_mode(source, to));
+  if (fd < 0) {
+    ::close(in);
+    return CopyResult::kCannotCreate;
+  }
+  CopyResult result = copy_stream(in, static_cast<std::uint64_t>(source.st_size), fd, to, faults);
+  ::close(in);
   if (::close(fd) != 0 && result == CopyResult::kCopied) result = CopyResult::kWriteFailed;
   if (result == CopyResult::kCopied) fs::rename(temp, to, ec);
   if (result != CopyResult::kCopied || ec) {
@@ -147,6 +181,10 @@ int copy_command(ShellState& state, const std::vector<std::string>& args, std::F
     }
     if (sources.size() > 1) put_line(out, upper(src.filename().string()));
     const CopyResult result = copy_bytes(src, *dst, state.drives.faults());
+    if (result == CopyResult::kNoSource) {
+      put_line(out, "File not found - " + upper(args[0]));
+      break;
+    }
     if (result == CopyResult::kDiskFull) {
       put_line(out, "Insufficient disk space");
       break;

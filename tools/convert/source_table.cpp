@@ -1,9 +1,14 @@
 #include "tools/convert/source_table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
+#include "platform/regular_file.h"
 #include "services/tables/value.h"
 
 namespace tarsel::convert {
@@ -11,13 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The version byte: EOF for an empty file, nullopt when the file cannot be read at all.
+// The version byte: EOF for an empty file, nullopt when the file cannot be
+// read at all (a FIFO or device included, which is never waited on).
 std::optional<int> first_byte(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  const int c = std::fgetc(f);
-  std::fclose(f);
-  return c;
+  const int fd = platform::open_regular(path, O_RDONLY, platform::LinkRule::kFollow);
+  if (fd < 0) return std::nullopt;
+  unsigned char c = 0;
+  ssize_t n = 0;
+  do n = ::read(fd, &c, 1);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return n == 0 ? EOF : c;
 }
 
 bool may_be_null(const SourceTable& t, const tables::DbfField& f) {
