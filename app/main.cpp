@@ -13,6 +13,7 @@
 #include "platform/program_exit.h"
 #include "platform/terminal_capability.h"
 #include "platform/terminal_linux.h"
+#include "platform/visible_text.h"
 #include "services/context.h"
 #include "services/screen/screen_failure_reporter.h"
 #include "services/tables/failure_text.h"
@@ -20,6 +21,10 @@
 namespace {
 
 using namespace tarsel;
+
+// Every line on standard error names the program; the texts in it (names
+// of the disc's files and fields among them) show their control bytes.
+constexpr std::string_view kProgram = "tarsel";
 
 struct RunEnd {
   int code = 0;
@@ -46,12 +51,12 @@ void close_everything(Context& ctx) {
   ctx.terminal.reset();  // the terminal as it was before the program started
   if (open && alternate.dropped()) {
     const std::string note = tables::incomplete_file_text(alternate.name(), alternate.old_kept());
-    std::fprintf(stderr, "tarsel: %s\n", note.c_str());
+    platform::print_error_line(kProgram, note, ctx.env);
   }
 }
 
 void print_end_notes(const Context& ctx) {
-  for (const std::string& line : ctx.end_notes.lines()) std::fprintf(stderr, "tarsel: %s\n", line.c_str());
+  for (const std::string& line : ctx.end_notes.lines()) platform::print_error_line(kProgram, line, ctx.env);
 }
 
 }  // namespace
@@ -65,7 +70,7 @@ int main(int argc, char** argv) {
   Context ctx;
   ctx.env = platform::process_environment();
   if (const auto refusal = platform::unusable_terminal(ctx.env("TERM"))) {
-    std::fprintf(stderr, "tarsel: %s\n", refusal->c_str());
+    platform::print_error_line(kProgram, *refusal, ctx.env);
     return 1;
   }
   std::error_code ec;
@@ -78,7 +83,7 @@ int main(int argc, char** argv) {
   ctx.printer = platform::Printer::from_environment(ctx.env);
   ctx.terminal = platform::LinuxTerminal::open(ctx.env);
   if (!ctx.terminal) {
-    std::fputs("tarsel: standard input and output must be a terminal\n", stderr);
+    platform::print_error_line(kProgram, "standard input and output must be a terminal", ctx.env);
     return 1;
   }
   ctx.console.attach(ctx.terminal.get());
@@ -94,12 +99,12 @@ int main(int argc, char** argv) {
     // The failure line on row 0 went with the program's screen; it stays
     // readable on the terminal the program gives back.
     print_end_notes(ctx);
-    if (!end.why.empty()) std::fprintf(stderr, "tarsel: %s\n", end.why.c_str());
+    if (!end.why.empty()) platform::print_error_line(kProgram, end.why, ctx.env);
     code = end.code;
   } catch (const std::exception& e) {
     close_everything(ctx);
     print_end_notes(ctx);
-    std::fprintf(stderr, "tarsel: %s\n", e.what());
+    platform::print_error_line(kProgram, e.what(), ctx.env);
   }
   // Ended by SIGINT, SIGTERM or SIGHUP: now that the files are in place,
   // the process ends by the signal, as its parent expects.

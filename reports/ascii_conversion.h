@@ -19,10 +19,15 @@ namespace tarsel::reports {
 // directory does not exist. Asked again on each retry.
 using CreatePath = std::function<std::optional<std::filesystem::path>()>;
 
-// Writes the file and returns the number of records written. A file that
-// cannot be created is reported under `shown_name` with the retry question.
-// Writes ask `faults` (when given) whether they are to fail.
-std::uint64_t write_conversion(tables::Database& db, ConversionForm form, std::string_view shown_name,
+struct ConversionWritten {
+  std::uint64_t records = 0;
+  std::uint64_t fields_blanked = 0;  // fields whose control bytes were written as blanks
+};
+
+// Writes the file and says how many records it holds. A file that cannot
+// be created is reported under `shown_name` with the retry question. Writes
+// ask `faults` (when given) whether they are to fail.
+ConversionWritten write_conversion(tables::Database& db, ConversionForm form, std::string_view shown_name,
                                const CreatePath& path, const FailureSite& site,
                                platform::FileFaults* faults = nullptr);
 

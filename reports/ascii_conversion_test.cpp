@@ -18,7 +18,7 @@ using test::ReportsFixture;
 
 std::uint64_t convert(ReportsFixture& f, ConversionForm form, std::string_view name) {
   const CreatePath path = [&f, name] { return f.ctx->drives.resolve_for_create(name); };
-  return write_conversion(f.ctx->db, form, name, path, FailureSite{&f.reporter, "CREPORT", 40});
+  return write_conversion(f.ctx->db, form, name, path, FailureSite{&f.reporter, "CREPORT", 40}).records;
 }
 
 TEST(AsciiConversion, WritesBothFormsOfEveryRecordIncludingDeletedOnes) {
@@ -110,7 +110,7 @@ TEST(AsciiConversion, FullDiskAsksWhetherToContinue) {
   full.fail_writes(ENOSPC);
   const FailureSite site{&f.reporter, "CREPORT", 40};
   f.reporter.answer(true);
-  EXPECT_EQ(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, path, site, &full), 8u);
+  EXPECT_EQ(write_conversion(f.ctx->db, ConversionForm::kColumnar, kColumnarName, path, site, &full).records, 8u);
   ASSERT_EQ(f.reporter.reports().size(), 2u);
   EXPECT_EQ(f.reporter.lines()[0], "proc CREPORT line 40, disk full");
   // Going on wrote a file that lost bytes: the close drops it and says so.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "reports/control_blanks.h"
 #include "reports/type_list_format.h"
 #include "services/tables/binary_fields.h"
 
@@ -156,41 +157,67 @@ bool ConversionLine::holds_text_form(const Written& w, std::string_view stored) 
   }
 }
 
-void ConversionLine::append_run(const Run& run, std::string_view record, std::string& out) const {
+int ConversionLine::append_run(const Run& run, std::string_view record, std::string& out) const {
   bool whole = written_[run.first].source != Source::kComputed && run.offset + run.length <= record.size();
   for (std::size_t i = run.first; whole && i < run.end; ++i)
     whole = holds_text_form(written_[i], table_.raw_field(record, written_[i].field));
   if (whole) {
-    out.append(record.substr(run.offset, run.length));
-    return;
+    const std::string_view bytes = record.substr(run.offset, run.length);
+    out.append(bytes);
+    if (!holds_control(bytes, Controls::kAll)) return 0;
+    blank_controls(out.data() + out.size() - bytes.size(), bytes.size(), Controls::kAll);
+    int blanked = 0;
+    for (std::size_t i = run.first; i < run.end; ++i)
+      blanked += holds_control(table_.raw_field(record, written_[i].field), Controls::kAll) ? 1 : 0;
+    return blanked;
   }
-  for (std::size_t i = run.first; i < run.end; ++i) append_field(written_[i].field, record, out);
+  int blanked = 0;
+  for (std::size_t i = run.first; i < run.end; ++i) {
+    const std::size_t from = out.size();
+    append_field(written_[i].field, record, out);
+    if (!holds_control(std::string_view(out).substr(from), Controls::kAll)) continue;
+    blank_controls(out.data() + from, out.size() - from, Controls::kAll);
+    ++blanked;
+  }
+  return blanked;
 }
 
-void ConversionLine::append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
-                                            std::string& out) const {
+int ConversionLine::append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
+                                           std::string& out) const {
   const tables::DbfField& f = shown_[static_cast<std::size_t>(w.field)];
   const std::string_view stored = table_.raw_field(record, w.field);
   if (stored.size() == static_cast<std::size_t>(f.length) && holds_text_form(w, stored)) {
-    append_delimited(f.type, stored, out);
-    return;
+    if (!holds_control(stored, Controls::kAll)) {
+      append_delimited(f.type, stored, out);
+      return 0;
+    }
+    text_form.assign(stored);
+  } else {
+    text_form.clear();
+    append_field(w.field, record, text_form);
+    if (!holds_control(text_form, Controls::kAll)) {
+      append_delimited(f.type, text_form, out);
+      return 0;
+    }
   }
-  text_form.clear();
-  append_field(w.field, record, text_form);
+  blank_controls(text_form.data(), text_form.size(), Controls::kAll);
   append_delimited(f.type, text_form, out);
+  return 1;
 }
 
-void ConversionLine::append(std::string_view record, std::string& out) const {
+int ConversionLine::append(std::string_view record, std::string& out) const {
+  int blanked = 0;
   if (form_ == ConversionForm::kColumnar) {
-    for (const Run& run : runs_) append_run(run, record, out);
+    for (const Run& run : runs_) blanked += append_run(run, record, out);
   } else {
     std::string text_form;
     for (std::size_t i = 0; i < written_.size(); ++i) {
       if (i > 0) out += ',';
-      append_delimited_field(written_[i], record, text_form, out);
+      blanked += append_delimited_field(written_[i], record, text_form, out);
     }
   }
   out += kLineBreak;
+  return blanked;
 }
 
 std::string ConversionLine::line(std::string_view record) const {

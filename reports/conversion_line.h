@@ -12,7 +12,8 @@
 // a number right-aligned in the width with the field's decimals (a blank
 // number is 0), a date as YYYYMMDD (8 blanks when empty), a logical as T
 // or F. A table without memo fields is written from its stored bytes
-// unchanged instead.
+// unchanged instead. Control bytes inside a field are written as blanks
+// (control_blanks.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,7 +60,9 @@ std::uint64_t columnar_file_bytes(const tables::Table& table, const ConversionLi
 class ConversionLine {
  public:
   ConversionLine(const tables::Table& table, ConversionForm form);
-  void append(std::string_view record, std::string& out) const;
+  // Appends the record's line; returns the number of its fields whose
+  // control bytes were written as blanks.
+  int append(std::string_view record, std::string& out) const;
   std::string line(std::string_view record) const;
 
  private:
@@ -83,9 +86,10 @@ class ConversionLine {
   };
 
   void append_field(int field, std::string_view record, std::string& text_form) const;
-  void append_run(const Run& run, std::string_view record, std::string& out) const;
-  void append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
-                              std::string& out) const;
+  // Both return the number of fields whose control bytes became blanks.
+  int append_run(const Run& run, std::string_view record, std::string& out) const;
+  int append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
+                             std::string& out) const;
   bool holds_text_form(const Written& w, std::string_view stored) const;
 
   const tables::Table& table_;

@@ -9,9 +9,11 @@
 #include "app/title/titlebox.h"
 #include "platform/program_exit.h"
 #include "reports/ascii_conversion.h"
+#include "reports/control_blanks.h"
 #include "reports/disk_list_report.h"
 #include "reports/disklist.h"
 #include "services/screen/read_fields.h"
+#include "services/tables/failure_text.h"
 #include "services/tables/plain_files.h"
 #include "viewer/dispfile.h"
 
@@ -20,6 +22,9 @@ namespace {
 
 constexpr std::string_view kOperation = "CREPORT";
 constexpr int kEsc = 27;
+// Where each action's message stands.
+constexpr int kMessageRow = 5;
+constexpr int kMessageColumn = 5;
 
 struct MenuLine {
   int row;
@@ -111,11 +116,21 @@ void read_readme(Context& ctx) {
   console.clear();
 }
 
+// A report or conversion that wrote control bytes of fields as blanks says
+// how many on its message row, and waits for a key before the menu comes back.
+void note_fields_blanked(Context& ctx, std::uint64_t fields) {
+  if (fields == 0) return;
+  ctx.console.clear_to_end_of_line(kMessageRow, kMessageColumn);
+  ctx.console.say(kMessageRow, kMessageColumn, blanked_fields_text(fields) + std::string(tables::kPressAKey));
+  (void)ctx.console.keyboard().wait_key();
+}
+
 void convert(Context& ctx, ConversionForm form, std::string_view name, int statement) {
   const CreatePath path = [&ctx, name] { return ctx.drives.resolve_for_create(name); };
   ctx.db.set_caller(kOperation, statement);
-  write_conversion(ctx.db, form, name, path, FailureSite{ctx.db.reporter(), kOperation, statement},
-                   &ctx.drives.faults());
+  const ConversionWritten written = write_conversion(
+      ctx.db, form, name, path, FailureSite{ctx.db.reporter(), kOperation, statement}, &ctx.drives.faults());
+  note_fields_blanked(ctx, written.fields_blanked);
 }
 
 // The actions that ask the library question first: 4, 2 and 3.
@@ -129,7 +144,7 @@ void run_catalogue_action(Context& ctx, char choice) {
       break;
     case '2':
       ctx.console.say(5, 5, "Creating report by disk number to file \"DISKLIST.TXT\"");
-      write_disk_list(ctx, kOperation);
+      note_fields_blanked(ctx, write_disk_list(ctx, kOperation));
       break;
     default:
       ctx.console.say(5, 5, "Creating columnar ASCII format file \"DATABASE.COL\"");
@@ -141,7 +156,7 @@ void run_catalogue_action(Context& ctx, char choice) {
 void carry_out(Context& ctx, char choice) {
   tables::PlainFiles files(ctx.drives, ctx.printer);
   if (choice == '1') {
-    DISKLIST(ctx);
+    note_fields_blanked(ctx, DISKLIST(ctx));
   } else if (choice == '5' || choice == '6') {
     if (!files.exists(kReadmeFile))
       show_missing_readme(ctx);

@@ -1,18 +1,22 @@
 #include "reports/disk_list_format.h"
 
+#include "reports/control_blanks.h"
 #include "reports/type_list_format.h"
 #include "services/tables/value.h"
 
 namespace tarsel::reports {
 
-void append_disk_list_line(double disknum, std::string_view catname, std::string_view description,
-                           std::string& out) {
+int append_disk_list_line(double disknum, std::string_view catname, std::string_view description,
+                          std::string& out) {
+  const BlankedText name(catname, Controls::kAll);
+  const BlankedText start(description.substr(0, kDiskListDescription), Controls::kBeyondLineBreaks);
   out += kLineBreak;
   out += tables::format_number(disknum, 3, 0);
   out += ' ';
-  out += catname;
+  out += name.text();
   out += ' ';
-  out += description.substr(0, kDiskListDescription);
+  out += start.text();
+  return (name.changed() ? 1 : 0) + (start.changed() ? 1 : 0);
 }
 
 std::string disk_list_line(double disknum, std::string_view catname, std::string_view description) {

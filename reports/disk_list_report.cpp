@@ -1,5 +1,7 @@
 #include "reports/disk_list_report.h"
 
+#include <atomic>
+
 #include "app/catalogue/tables.h"
 #include "reports/disk_list_format.h"
 #include "reports/disklist.h"
@@ -29,7 +31,7 @@ void seek_disk_one(tables::Database& db) {
 
 }  // namespace
 
-void write_disk_list(Context& ctx, std::string_view operation) {
+std::uint64_t write_disk_list(Context& ctx, std::string_view operation) {
   screen::Console& console = ctx.console;
   tables::Database& db = ctx.db;
   const FailureSite site{db.reporter(), operation, 21};
@@ -45,9 +47,12 @@ void write_disk_list(Context& ctx, std::string_view operation) {
   const int catname = required_field(db, f::kCatName, site);
   const int description = required_field(db, f::kDescription, site);
   db.set_caller(operation, 23);
-  const auto make_line = [=](const tables::Scope& record, std::string& line, std::string_view&) {
-    append_disk_list_line(number_or_zero(record.field_value(disknum)), record.field_bytes(catname),
-                          record.field_bytes(description), line);
+  // The lines are made on several threads, which count the fields they changed.
+  std::atomic<std::uint64_t> blanked = 0;
+  const auto make_line = [=, &blanked](const tables::Scope& record, std::string& line, std::string_view&) {
+    const int changed = append_disk_list_line(number_or_zero(record.field_value(disknum)),
+                                              record.field_bytes(catname), record.field_bytes(description), line);
+    if (changed > 0) blanked.fetch_add(static_cast<std::uint64_t>(changed), std::memory_order_relaxed);
     return true;
   };
   const auto write = [&](std::string_view, std::string_view lines, std::uint64_t) {
@@ -57,6 +62,7 @@ void write_disk_list(Context& ctx, std::string_view operation) {
   db.close_indexes();
   console.alternate_on = false;
   close_alternate(console.alternate(), site);
+  return blanked.load();
 }
 
 }  // namespace tarsel::reports

@@ -1,11 +1,13 @@
 #include "reports/disklist.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
+#include "reports/control_blanks.h"
 #include "reports/ecnparse.h"
 #include "reports/report_failures.h"
 #include "reports/report_fields.h"
@@ -46,12 +48,16 @@ void show_group_dot(screen::Console& console) {
 }
 
 // The entry of the record `scope` stands on (its line and its wrapped
-// description), after the CR LF that begins it.
-void append_entry(const tables::Scope& scope, const EntryFields& fields, std::string& out) {
+// description), after the CR LF that begins it. Returns the number of its
+// fields whose control bytes were written as blanks.
+int append_entry(const tables::Scope& scope, const EntryFields& fields, std::string& out) {
+  const BlankedText catname(scope.field_bytes(fields.catname), Controls::kAll);
+  const BlankedText description(trim_right(scope.field_bytes(fields.description)), Controls::kBeyondLineBreaks);
   out += kLineBreak;
-  append_entry_prefix(scope.field_bytes(fields.catname), date_or_blank(scope.field_value(fields.reldate)),
+  append_entry_prefix(catname.text(), date_or_blank(scope.field_value(fields.reldate)),
                       number_or_zero(scope.field_value(fields.disknum)), out);
-  ECNPARSE(trim_right(scope.field_bytes(fields.description)), out);
+  ECNPARSE(trim_right(description.text()), out);
+  return (catname.changed() ? 1 : 0) + (description.changed() ? 1 : 0);
 }
 
 // Writes entries in listing order: a group heading, and its dot on the
@@ -67,15 +73,20 @@ class ListingWriter {
     }
     last_type_ = std::string(type);
     show_group_dot(console_);
-    std::string headed = group_heading(type);
+    const BlankedText code(type, Controls::kAll);
+    fields_blanked_ += code.changed() ? 1 : 0;
+    std::string headed = group_heading(code.text());
     headed += entries;
     check_write(site_, kTypeListFile, console_.send(headed));
   }
+  // Group headings whose type code had control bytes written as blanks.
+  std::uint64_t fields_blanked() const { return fields_blanked_; }
 
  private:
   screen::Console& console_;
   const FailureSite& site_;
   std::optional<std::string> last_type_;
+  std::uint64_t fields_blanked_ = 0;
 };
 
 }  // namespace
@@ -85,7 +96,7 @@ std::string report_title(const tables::Database& db) {
   return title && title->is_text() ? title->as_text() : std::string(catalogue::kTitle);
 }
 
-void DISKLIST(Context& ctx) {
+std::uint64_t DISKLIST(Context& ctx) {
   screen::Console& console = ctx.console;
   tables::Database& db = ctx.db;
   const FailureSite site{db.reporter(), kOperation, 4};
@@ -105,11 +116,15 @@ void DISKLIST(Context& ctx) {
   ListingWriter writer(console, site);
   db.set_caller(kOperation, 6);
   // A product without a library file name has no entry; the entries of
-  // one type follow its group heading.
-  const auto make_entry = [&fields](const tables::Scope& record, std::string& entry, std::string_view& type) {
+  // one type follow its group heading. The entries are made on several
+  // threads, which count the fields they changed.
+  std::atomic<std::uint64_t> entries_blanked = 0;
+  const auto make_entry = [&fields, &entries_blanked](const tables::Scope& record, std::string& entry,
+                                                      std::string_view& type) {
     if (is_blank(record.field_bytes(fields.catname))) return false;
     type = record.field_bytes(fields.type);
-    append_entry(record, fields, entry);
+    if (const int blanked = append_entry(record, fields, entry); blanked > 0)
+      entries_blanked.fetch_add(static_cast<std::uint64_t>(blanked), std::memory_order_relaxed);
     return true;
   };
   const auto write = [&writer](std::string_view type, std::string_view entries, std::uint64_t) {
@@ -117,6 +132,7 @@ void DISKLIST(Context& ctx) {
   };
   db.pass(make_entry, write);
   console.console_on = true;
+  return entries_blanked.load() + writer.fields_blanked();
 }
 
 }  // namespace tarsel::reports

@@ -8,6 +8,10 @@
 // the alternate file with the alternate switch on (later line output goes
 // into it; it is closed with its 1Ah byte when another alternate file is
 // set or the program ends), the console switch on.
+//
+// Control bytes are written as blanks (control_blanks.h): in the type code
+// and the archive name all of them, in the description all but CR, LF and
+// tab. Returns the number of fields changed so.
 #include "services/context.h"
 
 namespace tarsel::reports {
@@ -16,7 +20,7 @@ inline constexpr std::string_view kTypeListMessage = "Writing report to file \"T
 inline constexpr std::string_view kTypeListKey = "type+catname";
 inline constexpr std::string_view kScratchIndex = "TEMP";
 
-void DISKLIST(Context& ctx);
+std::uint64_t DISKLIST(Context& ctx);
 
 // The catalogue's title as the reports show it: the public setting TITLE.
 std::string report_title(const tables::Database& db);

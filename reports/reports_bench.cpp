@@ -60,7 +60,7 @@ void disk_list(Context& ctx) {
 std::uint64_t conversion(Context& ctx, ConversionForm form, std::string_view name) {
   library_filter(ctx);
   const CreatePath path = [&ctx, name] { return ctx.drives.resolve_for_create(name); };
-  const std::uint64_t n = write_conversion(ctx.db, form, name, path, FailureSite{nullptr, "CREPORT", 40});
+  const std::uint64_t n = write_conversion(ctx.db, form, name, path, FailureSite{nullptr, "CREPORT", 40}).records;
   ctx.db.set_filter("");
   return n;
 }

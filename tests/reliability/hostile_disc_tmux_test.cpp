@@ -164,6 +164,10 @@ TEST_F(HostileDiscTmuxTest, PlantedNamesAndControlBytesChangeNothingAndReachTheT
     pane->keys(choice);
     ASSERT_TRUE(pane->shows("Include only products in Library (L), or all products (A)?")) << pane->pane();
     pane->keys("A");
+    // The escape-sequence name is written with blanks for its control
+    // bytes, and the conversion says so before the menu comes back.
+    ASSERT_TRUE(pane->shows("1 field held control bytes, written as blanks. Press a key.")) << pane->pane();
+    pane->keys("Space");
     ASSERT_TRUE(pane->shows("Reports and Conversion Menu")) << pane->pane();
   }
   pane->keys("R");

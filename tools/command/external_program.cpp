@@ -10,6 +10,7 @@
 
 #include "platform/host_unzip.h"
 #include "platform/program_search.h"
+#include "tools/command/terminal_relay.h"
 
 namespace tarsel::command {
 
@@ -102,11 +103,12 @@ int run_program(const ShellState& state, const fs::path& program, const std::vec
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
+  TerminalRelay relay(out, err);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fileno(in), 0);
-  posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
-  posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
+  posix_spawn_file_actions_adddup2(&actions, relay.child_out(), 1);
+  posix_spawn_file_actions_adddup2(&actions, relay.child_err(), 2);
   if (auto cwd = state.drives.resolve_existing("."))
     posix_spawn_file_actions_addchdir_np(&actions, cwd->c_str());
   pid_t pid = 0;
@@ -114,6 +116,7 @@ int run_program(const ShellState& state, const fs::path& program, const std::vec
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
+  relay.relay();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;

@@ -23,7 +23,8 @@ std::optional<std::filesystem::path> find_program(const ShellState& state, std::
 // argument (options such as -o) is passed on as written.
 std::string host_argument(const platform::Drives& drives, const std::string& arg);
 
-// Runs the program with the three streams; its exit code (128 + signal when
+// Runs the program with the three streams (what it writes to a terminal
+// goes through terminal_relay.h); its exit code (128 + signal when
 // a signal ended it), or -1 when it could not be started.
 int run_program(const ShellState& state, const std::filesystem::path& program,
                 const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err);

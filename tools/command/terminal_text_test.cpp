@@ -9,6 +9,7 @@
 #include "tests/support/drive_d.h"
 #include "tests/support/temp_dir.h"
 #include "tools/command/command_processor.h"
+#include "tools/command/external_program.h"
 
 namespace tarsel::command {
 namespace {
@@ -95,6 +96,38 @@ TEST(TerminalText, NameWithControlsInAMessageReachesTheTerminalAsSymbols) {
   EXPECT_NE(shown.find("File not found"), std::string::npos) << shown;
   EXPECT_NE(shown.find("OWNED"), std::string::npos) << shown;
   EXPECT_FALSE(holds_control(shown)) << shown;
+}
+
+// A C1 CSI and OSC, an ESC sequence and a line end, as a name in the
+// unpacking program's warning carries them.
+const std::string kChildBytes = "a\x9b" "b\x9d" "c\x1b[2Jd\n";
+
+int run_printf(std::FILE* out) {
+  testing::TempDir dir;
+  const ShellState state{testing::drive_d_at(dir.path()), platform::Printer{}, {}, "/usr/bin:/bin", "", false, 0};
+  std::FILE* in = std::fopen("/dev/null", "r");
+  const int code = run_program(state, "/usr/bin/printf", {kChildBytes}, in, out, out);
+  std::fclose(in);
+  return code;
+}
+
+TEST(TerminalText, WhatAProgramWritesToTheTerminalGoesThroughTheSameMapping) {
+  PseudoTerminal pty;
+  ASSERT_NE(pty.slave(), nullptr);
+  EXPECT_EQ(run_printf(pty.slave()), 0);
+  // CSI as the cent sign, OSC as the yen sign, ESC as the left arrow (the
+  // terminal's line discipline makes the line end CR LF).
+  EXPECT_EQ(pty.received(), "a\xc2\xa2" "b\xc2\xa5" "c\xe2\x86\x90[2Jd\r\n");
+}
+
+TEST(TerminalText, WhatAProgramWritesIntoAFileStaysByteForByte) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_EQ(run_printf(file), 0);
+  std::rewind(file);
+  char buf[64] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(buf, n), kChildBytes);
 }
 
 }  // namespace

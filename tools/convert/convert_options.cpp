@@ -33,6 +33,9 @@ const char* const kUsage =
     "                  otherwise they are written with the column _deleted true\n"
     "  --keep-blanks   keep the trailing blanks of character fields\n"
     "  --lf            end CSV lines with LF instead of CR LF\n"
+    "  --spreadsheet-safe  a leading ' for CSV cells that begin with =, +, -, @,\n"
+    "                  a tab or a CR and are no number (spreadsheet programs take\n"
+    "                  them as formulas), and NUL bytes dropped from cells\n"
     "  --no-memos      leave memo fields out (the memo file is then not needed)\n"
     "  --encoding NAME the code page of the table's texts (an iconv name such as\n"
     "                  CP850 or CP1252); by default the one its language-driver\n"
@@ -70,6 +73,7 @@ constexpr Flag kFlags[] = {
     {"--skip-deleted", &Options::skip_deleted},
     {"--no-memos", &Options::no_memos},
     {"--replace", &Options::replace},
+    {"--spreadsheet-safe", &Options::spreadsheet_safe},
 };
 
 std::optional<Form> form_of(std::string_view arg) {
@@ -144,6 +148,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     error = "choose --columnar, --delimited, --csv, --jsonl, --sqlite FILE or --check";
   else if (!options.output.empty() && (options.form == Form::kSqlite || options.form == Form::kCheck))
     error = "-o is not used with --sqlite or --check";
+  else if (options.spreadsheet_safe && options.form != Form::kCsv)
+    error = "--spreadsheet-safe is used with --csv only";
   if (!error.empty()) return std::nullopt;
   return options;
 }

@@ -25,6 +25,7 @@ struct Options {
   bool skip_deleted = false;
   bool no_memos = false;
   bool replace = false;
+  bool spreadsheet_safe = false;  // --spreadsheet-safe: CSV formula cells get a leading ', NUL bytes dropped
   bool help = false;
   bool version = false;
 

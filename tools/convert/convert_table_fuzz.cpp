@@ -25,13 +25,17 @@ void convert_every_record(const tarsel::convert::SourceTable& source, const tars
   const TextRows json(TextRowOptions{TextForm::kJsonLines}, cells.columns());
   const tarsel::reports::ConversionLine columnar(source.table, tarsel::reports::ConversionForm::kColumnar);
   const tarsel::reports::ConversionLine delimited(source.table, tarsel::reports::ConversionForm::kDelimited);
+  const TextRows safe_csv(TextRowOptions{TextForm::kCsv, false, true, true, tarsel::platform::VisibleForm{}},
+                         cells.columns());
   std::string out;
+  RowNotes notes;
   for (std::uint32_t r = 1; r <= source.table.record_count(); ++r) {
     const std::string_view record = source.table.record(r);
     cells.decode(record);
     out.clear();
-    csv.append_row(cells, false, out);
-    json.append_row(cells, true, out);
+    csv.append_row(cells, false, out, notes);
+    safe_csv.append_row(cells, false, out, notes);
+    json.append_row(cells, true, out, notes);
     columnar.append(record, out);
     delimited.append(record, out);
   }
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarsel::convert::SourceTable source;
   std::string error;
   if (tarsel::convert::open_source((dir / "FUZZ.DBF").string(), source, error)) {
-    tarsel::convert::check_table(source, sink);
+    tarsel::convert::check_table(source, sink, tarsel::platform::VisibleForm{});
     convert_every_record(source, *decoder);
   }
   return 0;

@@ -16,6 +16,8 @@
 
 #include "platform/code_page.h"
 #include "platform/program_exit.h"
+#include "platform/visible_text.h"
+#include "reports/control_blanks.h"
 #include "reports/conversion_line.h"
 #include "reports/report_file.h"
 #include "tools/convert/convert_options.h"
@@ -38,7 +40,10 @@ constexpr const char* kOperation = "CONVERT";
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
 
-void say(const std::string& text) { std::fprintf(stderr, "tarsel-convert: %s\n", text.c_str()); }
+using convert::say;
+
+// The damage report shows control bytes visibly wherever it goes.
+platform::VisibleForm report_form() { return platform::visible_form_for(platform::process_environment()); }
 
 // The records to write: --library keeps those whose DISKNUM is not 0.
 class RecordFilter {
@@ -63,15 +68,17 @@ class RecordFilter {
 // Opens the output: standard output for "-"; a device or FIFO that the user
 // names is written in place (-o /dev/null must not replace /dev/null); any
 // other name gets a new file, written to a temporary name and renamed when
-// complete.
-bool open_output(reports::ReportFile& file, const std::string& name) {
+// complete. `terminal` tells whether the output is a terminal.
+bool open_output(reports::ReportFile& file, const std::string& name, bool& terminal) {
   struct stat st {};
+  terminal = false;
   if (name == "-" || (::stat(name.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))) {
     const int fd = name == "-" ? ::dup(STDOUT_FILENO) : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
       say("cannot open " + name + ": " + std::strerror(errno));
       return false;
     }
+    terminal = ::isatty(fd) == 1;
     file.use_descriptor(fd);
     return true;
   }
@@ -101,7 +108,8 @@ int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filt
   convert::StderrReporter reporter(o.table);
   reporter.set_output(output);
   reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
-  if (!open_output(file, output)) return kFailed;
+  bool terminal = false;
+  if (!open_output(file, output, terminal)) return kFailed;
   const reports::ConversionLine line(s.table, o.ascii_form());
   if (o.form == Form::kColumnar && !o.library_only) file.reserve(reports::columnar_file_bytes(s.table, line));
   const convert::KeepRecord keep = [&s, &filter](std::string_view record) { return filter.keeps(s, record); };
@@ -109,6 +117,8 @@ int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filt
       convert::write_lines_in_parallel(s.table, line, keep, file, convert::machine_parallel_rows());
   if (written.rows > 0) file.buffer() += '\x1A';
   file.close();
+  if (written.notes.fields_blanked > 0)
+    say(output + ": " + reports::blanked_fields_text(written.notes.fields_blanked));
   return report_unread(s, 0);
 }
 
@@ -137,19 +147,37 @@ convert::KeepRecord keep_of(const Options& o, const SourceTable& s, const Record
   };
 }
 
+// What the CSV held that a spreadsheet program opening it acts on.
+void say_spreadsheet_notes(const convert::RowNotes& notes, bool safe) {
+  const auto count = [](std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + (n == 1 ? one : many);
+  };
+  if (notes.formula_cells > 0 && !safe)
+    say(count(notes.formula_cells, " cell begins", " cells begin") +
+        " with =, +, -, @, a tab or a CR, which spreadsheet programs take as a formula; "
+        "--spreadsheet-safe writes a leading ' before them");
+  if (notes.nul_bytes > 0)
+    say(count(notes.nul_bytes, " NUL byte", " NUL bytes") +
+        (safe ? " dropped from the cells" : " in the cells, written as they are; --spreadsheet-safe drops them"));
+}
+
 // The records of a text form, decoded and formatted on every core.
 int write_text_rows(const Options& o, const SourceTable& s, const convert::RecordCells& cells,
                     const convert::KeepRecord& keep, const std::string& encoding) {
   convert::StderrReporter reporter(o.table);
   reporter.set_output(o.output);
   reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
-  if (!open_output(file, o.output.empty() ? "-" : o.output)) return kFailed;
+  bool terminal = false;
+  if (!open_output(file, o.output.empty() ? "-" : o.output, terminal)) return kFailed;
   convert::TextRowOptions text;
   text.form = o.form == Form::kCsv ? convert::TextForm::kCsv : convert::TextForm::kJsonLines;
   text.lf = o.lf;
   text.deleted_column = !o.skip_deleted;
+  text.spreadsheet_safe = o.spreadsheet_safe;
+  if (terminal) text.terminal = platform::visible_form_for(platform::process_environment(), true);
   const convert::TextRows rows(text, cells.columns());
-  rows.append_header(file.buffer());
+  convert::RowNotes header_notes;
+  rows.append_header(file.buffer(), header_notes);
   const convert::RowsWritten written = convert::write_rows_in_parallel(
       s, encoding, cells.options(), rows, keep, file, convert::machine_parallel_rows());
   if (!written.complete) {
@@ -157,6 +185,11 @@ int write_text_rows(const Options& o, const SourceTable& s, const convert::Recor
     return kFailed;
   }
   file.close();
+  if (o.form == Form::kCsv) {
+    convert::RowNotes notes = written.notes;
+    notes += header_notes;
+    say_spreadsheet_notes(notes, o.spreadsheet_safe);
+  }
   return report_unread(s, written.memos_unread);
 }
 
@@ -203,17 +236,17 @@ int convert_table(const Options& o) {
   std::string error;
   if (!convert::open_source(o.table, source, error)) {
     if (o.form == Form::kCheck && !source.header_damage.empty()) {
-      convert::report_unreadable_header(o.table, source.header_damage, stdout);
+      convert::report_unreadable_header(o.table, source.header_damage, stdout, report_form());
       return kFailed;
     }
     if (o.form == Form::kCheck && source.unsupported) {
-      std::printf("%s\n", error.c_str());
+      convert::put_report_line(error, stdout, report_form());
       return kFailed;
     }
     say(error);
     return kFailed;
   }
-  if (o.form == Form::kCheck) return convert::check_table(source, stdout) == 0 ? 0 : kFailed;
+  if (o.form == Form::kCheck) return convert::check_table(source, stdout, report_form()) == 0 ? 0 : kFailed;
   if (source.memo_missing && !o.without_memos()) {
     say("memo file " + source.memo_shown + " is missing (--no-memos converts the table without it)");
     return kFailed;
@@ -230,7 +263,8 @@ int main(int argc, char** argv) {
   std::string error;
   const std::optional<Options> options = convert::parse_options(args, error);
   if (!options) {
-    std::fprintf(stderr, "tarsel-convert: %s\n%s", error.c_str(), convert::kUsage);
+    convert::say(error);
+    std::fputs(convert::kUsage, stderr);
     return kBadCommandLine;
   }
   if (options->help) {

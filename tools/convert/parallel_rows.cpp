@@ -3,24 +3,39 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "services/tables/ordered_pass.h"
 
 namespace tarsel::convert {
 namespace {
 
+// The notes of every thread's maker, added up as each maker ends.
+struct SharedNotes {
+  std::mutex mutex;
+  RowNotes notes;
+  void add(const RowNotes& more) {
+    std::lock_guard lock(mutex);
+    notes += more;
+  }
+};
+
 // One thread's rows: a chunk of consecutive records at a time.
 class ChunkRowsMaker : public tables::ChunkMaker {
  public:
   ChunkRowsMaker(const tables::Table& table, const KeepRecord& keep, std::unique_ptr<RowMaker> rows,
-                 std::uint32_t chunk_records, std::atomic<std::uint64_t>& memos_unread)
+                 std::uint32_t chunk_records, std::atomic<std::uint64_t>& memos_unread, SharedNotes& notes)
       : table_(table),
         keep_(keep),
         rows_(std::move(rows)),
         chunk_records_(chunk_records),
         memos_unread_(memos_unread),
+        notes_(notes),
         behind_(table, rows_->memo_pages()) {}
-  ~ChunkRowsMaker() override { memos_unread_ += unread_; }
+  ~ChunkRowsMaker() override {
+    memos_unread_ += unread_;
+    notes_.add(rows_->notes());
+  }
 
   bool make(std::size_t c, tables::PassSink& out) override {
     const auto first = static_cast<std::uint32_t>(std::uint64_t{c} * chunk_records_ + 1);
@@ -45,6 +60,7 @@ class ChunkRowsMaker : public tables::ChunkMaker {
   std::unique_ptr<RowMaker> rows_;
   const std::uint32_t chunk_records_;
   std::atomic<std::uint64_t>& memos_unread_;
+  SharedNotes& notes_;
   std::uint64_t unread_ = 0;
   tables::PagesBehind behind_;
 };
@@ -57,7 +73,7 @@ class TextRowMaker : public RowMaker {
       : decoder_(std::move(decoder)), cells_(source, *decoder_, options), rows_(rows) {}
   bool append_row(std::string_view record, std::string& out) override {
     cells_.decode(record);
-    rows_.append_row(cells_, tables::Table::deleted(record), out);
+    rows_.append_row(cells_, tables::Table::deleted(record), out, notes_);
     return cells_.memo_unread();
   }
   tables::MemoPages* memo_pages() override { return &cells_; }
@@ -73,7 +89,7 @@ class AsciiLineMaker : public RowMaker {
  public:
   explicit AsciiLineMaker(const reports::ConversionLine& line) : line_(line) {}
   bool append_row(std::string_view record, std::string& out) override {
-    line_.append(record, out);
+    notes_.fields_blanked += static_cast<std::uint64_t>(line_.append(record, out));
     return false;
   }
 
@@ -97,11 +113,12 @@ RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& 
   plan.chunks = static_cast<std::size_t>((std::uint64_t{table.record_count()} + per_chunk - 1) / per_chunk);
   plan.threads = parallel.threads;
   std::atomic<std::uint64_t> memos_unread{0};
+  SharedNotes notes;
   RowsWritten written;
   const tables::MakeChunkMaker make = [&](unsigned) -> std::unique_ptr<tables::ChunkMaker> {
     std::unique_ptr<RowMaker> rows = make_rows();
     if (!rows) return nullptr;
-    return std::make_unique<ChunkRowsMaker>(table, keep, std::move(rows), per_chunk, memos_unread);
+    return std::make_unique<ChunkRowsMaker>(table, keep, std::move(rows), per_chunk, memos_unread, notes);
   };
   const tables::WriteLines write = [&](std::string_view, std::string_view text, std::uint64_t rows) {
     file.write_block(text);
@@ -109,6 +126,7 @@ RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& 
   };
   written.complete = tables::run_ordered_pass(plan, make, write).complete;
   written.memos_unread = memos_unread.load();
+  written.notes = notes.notes;
   return written;
 }
 

@@ -16,6 +16,7 @@
 #include "services/tables/pages_behind.h"
 #include "reports/report_file.h"
 #include "tools/convert/record_cells.h"
+#include "tools/convert/row_notes.h"
 #include "tools/convert/text_rows.h"
 
 namespace tarsel::convert {
@@ -32,6 +33,7 @@ struct RowsWritten {
   std::uint64_t rows = 0;
   std::uint64_t memos_unread = 0;  // records whose memos could not be read in full
   bool complete = true;            // false when a thread could not start
+  RowNotes notes;                  // summed over the threads' makers
 };
 
 // Whether a record is written (the deleted mark and --library).
@@ -47,6 +49,11 @@ class RowMaker {
   // The memo pages read for the rows, for letting them go (null when the
   // rows read no memo).
   virtual tables::MemoPages* memo_pages() { return nullptr; }
+  // What the rows this maker made held (row_notes.h).
+  const RowNotes& notes() const { return notes_; }
+
+ protected:
+  RowNotes notes_;
 };
 
 // One thread's row maker, or null when it cannot be made (the conversion

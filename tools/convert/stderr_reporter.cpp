@@ -1,11 +1,14 @@
 #include "tools/convert/stderr_reporter.h"
 
-#include <cstdio>
-
 #include "platform/program_exit.h"
+#include "platform/visible_text.h"
 #include "services/tables/failure_text.h"
 
 namespace tarsel::convert {
+
+void say(std::string_view text) {
+  platform::print_error_line("tarsel-convert", text, platform::process_environment());
+}
 
 std::string open_failure_reason(int code) {
   switch (code) {
@@ -25,30 +28,29 @@ std::string open_failure_reason(int code) {
 bool StderrReporter::retry_open(std::string_view, int, std::string_view file, int code) {
   const std::string reason = open_failure_reason(code);
   if (file == output_) {
-    std::fprintf(stderr, "tarsel-convert: cannot create %s: %s\n", output_.c_str(), reason.c_str());
+    say("cannot create " + output_ + ": " + reason);
   } else {
-    std::fprintf(stderr, "tarsel-convert: cannot open %s: %s\n", table_.c_str(), reason.c_str());
+    say("cannot open " + table_ + ": " + reason);
   }
   return false;
 }
 
 bool StderrReporter::retry_printer(std::string_view, int) {
-  std::fprintf(stderr, "tarsel-convert: printer not ready\n");
+  say("printer not ready");
   return false;
 }
 
 bool StderrReporter::continue_disk_full(std::string_view, int) {
-  std::fprintf(stderr, "tarsel-convert: cannot write %s: disk full\n", output_.c_str());
+  say("cannot write " + output_ + ": disk full");
   return false;
 }
 
 void StderrReporter::note_incomplete(std::string_view file, bool old_kept) {
-  const std::string note = tables::incomplete_file_text(file, old_kept);
-  std::fprintf(stderr, "tarsel-convert: %s\n", note.c_str());
+  say(tables::incomplete_file_text(file, old_kept));
 }
 
 void StderrReporter::fatal(std::string_view, int, std::string_view text) {
-  std::fprintf(stderr, "tarsel-convert: %.*s\n", static_cast<int>(text.size()), text.data());
+  say(text);
   throw ProgramExit(1, std::string(text));
 }
 

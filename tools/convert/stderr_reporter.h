@@ -25,6 +25,10 @@ class StderrReporter : public tables::FailureReporter {
   std::string output_;
 };
 
+// A line "tarsel-convert: TEXT" on standard error, TEXT in its visible form
+// (platform/visible_text.h): table and field names may hold control bytes.
+void say(std::string_view text);
+
 // What a DOS-style error code of an open failure means.
 std::string open_failure_reason(int code);
 

@@ -10,10 +10,11 @@ namespace {
 struct Report {
   const SourceTable& source;
   std::FILE* out;
+  platform::VisibleForm form;
   std::uint64_t problems = 0;
 
   void line(const std::string& text) {
-    std::fprintf(out, "%s: %s\n", source.shown.c_str(), text.c_str());
+    put_report_line(source.shown + ": " + text, out, form);
     ++problems;
   }
   void field_line(std::uint32_t recno, int field, std::string_view what) {
@@ -70,13 +71,20 @@ bool version_has_type(const tables::TableVersion& version, char type) {
   return types.find(type) != std::string_view::npos;
 }
 
-void report_unreadable_header(const std::string& shown, const std::string& reason, std::FILE* out) {
-  std::fprintf(out, "%s: header: %s\n", shown.c_str(), reason.c_str());
-  std::fprintf(out, "%s: damaged, 1 problem\n", shown.c_str());
+void put_report_line(std::string_view text, std::FILE* out, platform::VisibleForm form) {
+  std::string line = platform::visible(text, form);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), out);
 }
 
-std::uint64_t check_table(const SourceTable& source, std::FILE* out) {
-  Report r{source, out};
+void report_unreadable_header(const std::string& shown, const std::string& reason, std::FILE* out,
+                              platform::VisibleForm form) {
+  put_report_line(shown + ": header: " + reason, out, form);
+  put_report_line(shown + ": damaged, 1 problem", out, form);
+}
+
+std::uint64_t check_table(const SourceTable& source, std::FILE* out, platform::VisibleForm form) {
+  Report r{source, out, form};
   std::error_code ec;
   const std::uint64_t size = std::filesystem::file_size(source.path, ec);
   check_header(source, ec ? 0 : size, r);
@@ -97,10 +105,13 @@ std::uint64_t check_table(const SourceTable& source, std::FILE* out) {
     behind.read(recno);
   }
   if (r.problems == 0)
-    std::fprintf(out, "%s: no damage found in %u records\n", source.shown.c_str(), source.table.record_count());
+    put_report_line(source.shown + ": no damage found in " + std::to_string(source.table.record_count()) +
+                        " records",
+                    out, form);
   else
-    std::fprintf(out, "%s: damaged, %llu problem%s\n", source.shown.c_str(),
-                 static_cast<unsigned long long>(r.problems), r.problems == 1 ? "" : "s");
+    put_report_line(source.shown + ": damaged, " + std::to_string(r.problems) + " problem" +
+                        (r.problems == 1 ? "" : "s"),
+                    out, form);
   return r.problems;
 }
 

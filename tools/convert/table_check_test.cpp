@@ -14,7 +14,7 @@ using tables::DbfField;
 
 std::string report_of(const SourceTable& source, std::uint64_t& problems) {
   std::FILE* out = std::tmpfile();
-  problems = check_table(source, out);
+  problems = check_table(source, out, platform::VisibleForm{});
   std::rewind(out);
   std::string text;
   char buffer[4096];

@@ -1,5 +1,6 @@
 #include "tools/convert/text_rows.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -29,7 +30,35 @@ bool needs_csv_quotes(std::string_view value) {
   return false;
 }
 
+// A decimal number: a sign, digits with a point, an exponent.
+bool is_number(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 }  // namespace
+
+bool spreadsheet_formula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos &&
+         !is_number(text);
+}
 
 void append_csv_value(std::string_view value, std::string& out) {
   if (!needs_csv_quotes(value)) {
@@ -103,13 +132,20 @@ TextRows::TextRows(TextRowOptions options, const std::vector<Column>& columns) :
   }
 }
 
-void TextRows::append_header(std::string& out) const {
+void TextRows::append_header(std::string& out, RowNotes& notes) const {
   if (options_.form == TextForm::kJsonLines) return;
+  if (!options_.terminal) return csv_header(out, notes);
+  std::string header;
+  csv_header(header, notes);
+  platform::append_visible(header, *options_.terminal, out);
+}
+
+void TextRows::csv_header(std::string& out, RowNotes& notes) const {
   bool first = true;
   for (const std::string& name : names_) {
     if (!first) out += ',';
     first = false;
-    append_csv_value(name, out);
+    csv_text(name, out, notes);
   }
   if (options_.deleted_column) {
     if (!first) out += ',';
@@ -118,20 +154,43 @@ void TextRows::append_header(std::string& out) const {
   out += options_.lf ? "\n" : "\r\n";
 }
 
-void TextRows::append_row(const RecordCells& cells, bool deleted, std::string& out) const {
+void TextRows::append_row(const RecordCells& cells, bool deleted, std::string& out, RowNotes& notes) const {
+  std::string shown;
+  std::string& row = options_.terminal ? shown : out;
   if (options_.form == TextForm::kCsv)
-    csv_row(cells, deleted, out);
+    csv_row(cells, deleted, row, notes);
   else
-    json_row(cells, deleted, out);
+    json_row(cells, deleted, row);
+  if (options_.terminal) platform::append_visible(shown, *options_.terminal, out);
 }
 
-void TextRows::csv_row(const RecordCells& cells, bool deleted, std::string& out) const {
+void TextRows::csv_text(std::string_view value, std::string& out, RowNotes& notes) const {
+  std::string safe;
+  if (std::memchr(value.data(), 0, value.size())) {
+    const auto nuls = static_cast<std::uint64_t>(std::count(value.begin(), value.end(), '\0'));
+    notes.nul_bytes += nuls;
+    if (options_.spreadsheet_safe) {
+      std::remove_copy(value.begin(), value.end(), std::back_inserter(safe), '\0');
+      value = safe;
+    }
+  }
+  if (!spreadsheet_formula(value)) return append_csv_value(value, out);
+  ++notes.formula_cells;
+  if (!options_.spreadsheet_safe) return append_csv_value(value, out);
+  std::string quoted = "'";
+  quoted += value;
+  append_csv_value(quoted, out);
+}
+
+void TextRows::csv_row(const RecordCells& cells, bool deleted, std::string& out, RowNotes& notes) const {
   bool first = true;
   for (const Cell& cell : cells.cells()) {
     if (!first) out += ',';
     first = false;
     if (cell.kind == CellKind::kLogical)
       out += cell.logical ? "true" : "false";
+    else if (cell.kind == CellKind::kText)
+      csv_text(cells.text(cell), out, notes);
     else if (cell.kind != CellKind::kNull)
       append_csv_value(cells.text(cell), out);
   }

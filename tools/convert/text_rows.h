@@ -10,11 +10,20 @@
 //   string with every control character escaped.
 // The deleted mark is the last column, _deleted, unless deleted records
 // are left out.
+//
+// A CSV text cell (and a column name) that begins with =, +, -, @, a tab or
+// a CR and is no number is a formula to spreadsheet programs that open the
+// file; such cells are counted, and with `spreadsheet_safe` written with a
+// leading ' (as spreadsheet-safety guides advise). NUL bytes in CSV cells
+// are counted, and dropped with `spreadsheet_safe`. Rows for a terminal
+// show their control bytes visibly (platform/visible_text.h), line ends kept.
+#include <optional>
 #include <string>
-
 #include <vector>
 
+#include "platform/visible_text.h"
 #include "tools/convert/record_cells.h"
+#include "tools/convert/row_notes.h"
 
 namespace tarsel::convert {
 
@@ -24,24 +33,32 @@ struct TextRowOptions {
   TextForm form = TextForm::kCsv;
   bool lf = false;              // CSV lines end in LF instead of CR LF
   bool deleted_column = true;   // the _deleted column is written
+  bool spreadsheet_safe = false;  // formula cells get a leading ', NUL bytes are dropped
+  std::optional<platform::VisibleForm> terminal;  // the rows go to a terminal
 };
 
 class TextRows {
  public:
   TextRows(TextRowOptions options, const std::vector<Column>& columns);
   // The CSV header row (nothing for JSON Lines).
-  void append_header(std::string& out) const;
-  // The row of one record; several threads may append rows at once.
-  void append_row(const RecordCells& cells, bool deleted, std::string& out) const;
+  void append_header(std::string& out, RowNotes& notes) const;
+  // The row of one record; several threads may append rows at once, each
+  // with notes of its own.
+  void append_row(const RecordCells& cells, bool deleted, std::string& out, RowNotes& notes) const;
 
  private:
-  void csv_row(const RecordCells& cells, bool deleted, std::string& out) const;
+  void csv_header(std::string& out, RowNotes& notes) const;
+  void csv_row(const RecordCells& cells, bool deleted, std::string& out, RowNotes& notes) const;
+  void csv_text(std::string_view value, std::string& out, RowNotes& notes) const;
   void json_row(const RecordCells& cells, bool deleted, std::string& out) const;
 
   TextRowOptions options_;
   std::vector<std::string> names_;      // the column names
   std::vector<std::string> json_keys_;  // "\"NAME\":" for each column
 };
+
+// True when a spreadsheet program takes a CSV cell of this text as a formula.
+bool spreadsheet_formula(std::string_view text);
 
 // A value of a CSV file, quoted when it must be.
 void append_csv_value(std::string_view value, std::string& out);
