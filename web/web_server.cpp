@@ -252,6 +252,8 @@ struct WebServer::State {
   void routes() {
     http.Get("/", guarded([this](const auto&, auto& res) { res.set_content(home_page(types), std::string(kHtml)); }));
     http.Get("/style.css", [](const auto&, auto& res) { res.set_content(std::string(stylesheet()), "text/css"); });
+    // Browsers ask for it on every page; there is none.
+    http.Get("/favicon.ico", [](const auto&, auto& res) { res.status = 204; });
     http.Get("/healthz", [](const auto&, auto& res) { res.set_content("ok\n", std::string(kPlain)); });
     http.Get("/results", guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "html"); }));
     http.Get("/results.csv", guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "csv"); }));
