@@ -6,16 +6,14 @@
 
 #include <cerrno>
 
+#include "platform/regular_file.h"
+
 namespace tarsel::web {
 
 PlainFile::PlainFile(const std::filesystem::path& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  fd_ = platform::open_regular(path, O_RDONLY, platform::LinkRule::kRefuse);
   struct stat st {};
-  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (fd_ >= 0) size_ = static_cast<std::uint64_t>(st.st_size);
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 PlainFile::~PlainFile() {

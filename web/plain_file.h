@@ -1,6 +1,8 @@
 #pragma once
-// A file of the disc opened for reading: never through a link, without
-// waiting on a FIFO or a device, and only when it is a plain file.
+// A file of the disc opened for reading through platform::open_regular:
+// never through a link, without waiting on a FIFO or a device, and only
+// when it is a regular file; read by offset, so that a download can take
+// it in pieces.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
