@@ -43,10 +43,12 @@ TEST_F(ArgumentTest, CommandIsCutTo126ThenTrimmedThenTo123InTheTail) {
   boot();
   const std::string command = "echo " + std::string(200, 'A');
   EXPECT_EQ(call("", 0, command), 0);
+  ASSERT_EQ(m().children().size(), 1u);
   EXPECT_EQ(m().children()[0].arguments[1], command.substr(0, 123));
   // Blanks at 120..125 are trimmed after the cut to 126.
   const std::string spaced = std::string(120, 'B') + std::string(10, ' ') + "C";
   EXPECT_EQ(call("", 0, spaced), 0);
+  ASSERT_EQ(m().children().size(), 2u);
   EXPECT_EQ(m().children()[1].arguments[1], std::string(120, 'B'));
 }
 

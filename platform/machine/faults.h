@@ -1,7 +1,8 @@
 #pragma once
-// Failures a test can inject into the machine model, so that the paths that
-// real hardware rarely takes can be exercised. A counter of -1 never fires;
-// n >= 0 lets n operations succeed and fails every one after them.
+// Failures and events a test can inject into the machine model, so that the
+// paths that real hardware rarely takes can be exercised. A counter of -1
+// never fires; n >= 0 lets n operations succeed and fails every one after
+// them.
 #include <cstdint>
 #include <functional>
 #include <optional>
