@@ -116,9 +116,10 @@ TEST_F(SwapEngineTest, ChildsFreeBlockEndsRightBeforeABlockOfDos) {
 
 // The resident part's home anywhere in the application's block: below the
 // memory given up it stays; reaching into it, overlapping its start, or
-// wholly inside it, it moves down to the relocation place for the child.
-// Either way the caller's memory is whole and no interrupt the child's run
-// raises lands in overwritten memory.
+// wholly inside it, it moves down to the relocation place for the child;
+// so does a home that overlaps the relocation place itself when everything
+// is given up. Either way the caller's memory is whole and no interrupt the
+// child's run raises lands in overwritten memory.
 TEST_F(SwapEngineTest, ResidentPartMovesWheneverItsHomeWouldBeGivenUp) {
   constexpr std::uint16_t kProgram = 0x8000;
   constexpr std::uint16_t r = resident::kParagraphs;
@@ -134,6 +135,7 @@ TEST_F(SwapEngineTest, ResidentPartMovesWheneverItsHomeWouldBeGivenUp) {
     const char* name;
     std::uint16_t offset;
     bool moves;
+    int kilobytes = 256;
   } const kCases[] = {
       {"far below", 0x0800, false},
       {"ends right at F", offset_of(first_given_up - r), false},
@@ -141,6 +143,7 @@ TEST_F(SwapEngineTest, ResidentPartMovesWheneverItsHomeWouldBeGivenUp) {
       {"straddling F", offset_of(first_given_up - r / 2), true},
       {"starting at F", offset_of(first_given_up), true},
       {"wholly inside", offset_of(first_given_up + 0x1000), true},
+      {"overlapping the relocation place", 0x0040, true, 0},
   };
   for (const auto& c : kCases) {
     config.layout.resident_offset = c.offset;
@@ -148,7 +151,7 @@ TEST_F(SwapEngineTest, ResidentPartMovesWheneverItsHomeWouldBeGivenUp) {
     const Snapshot before(m());
     machine::FarPtr ctrl_c;
     m().faults().during_child = [&](machine::Machine& mm) { ctrl_c = mm.vector(0x23); };
-    EXPECT_EQ(call("", 256, "x"), 0) << c.name;
+    EXPECT_EQ(call("", c.kilobytes, "x"), 0) << c.name;
     const auto d = static_cast<std::uint16_t>(psp + 0x10);
     EXPECT_EQ(ctrl_c.seg, c.moves ? d : m().layout().resident_home) << c.name;
     EXPECT_EQ(changed_below_free(before), std::vector<std::uint32_t>{}) << c.name;
