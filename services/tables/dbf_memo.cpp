@@ -1,9 +1,7 @@
 #include "services/tables/dbf_memo.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
-#include <optional>
 
 namespace tarsel::tables {
 namespace {
@@ -21,68 +19,25 @@ std::string le32(std::uint32_t v) {
 }
 
 constexpr char kMemoEnd = 0x1A;
-constexpr unsigned char kPrefixMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 
 }  // namespace
 
-std::uint32_t memo_block_number(std::string_view field) {
-  std::uint32_t n = 0;
-  for (char c : field) {
-    if (c >= '0' && c <= '9') {
-      if (n > 400000000u) return 0;
-      n = n * 10 + static_cast<std::uint32_t>(c - '0');
-    } else if (c != ' ' && c != '\0') {
-      return 0;
-    }
-  }
-  return n;
-}
-
-Status MemoFile::open(const std::filesystem::path& path, bool length_prefixed, platform::LinkRule links) {
-  length_prefixed_ = length_prefixed;
-  block_size_ = kBlockSize;
+Status MemoFile::open(const std::filesystem::path& path, MemoForm form, platform::LinkRule links) {
+  forget_recent();
   if (Status s = file_.open(path, links); !s.ok()) return s;
-  const auto b = file_.bytes();
-  if (length_prefixed_ && b.size() >= 22) {
-    const auto* u = reinterpret_cast<const unsigned char*>(b.data());
-    const std::uint32_t size = u[20] | (u[21] << 8);
-    if (size >= 32) block_size_ = size;
-  }
+  layout_ = memo_layout(file_.bytes().substr(0, 512), form);
   return Status::Ok();
 }
 
-namespace {
-
-// The memo in `rest`, the bytes from its first block on. `to_end` tells
-// that `rest` runs to the end of the file; when it does not and the memo
-// may go on past it, nullopt asks for more bytes.
-std::optional<std::string_view> memo_in(std::string_view rest, bool length_prefixed, bool to_end) {
-  if (length_prefixed && rest.size() < 8 && !to_end) return std::nullopt;
-  if (length_prefixed && rest.size() >= 8 && std::memcmp(rest.data(), kPrefixMark, 4) == 0) {
-    const std::uint32_t length = get32(rest.data() + 4);
-    const std::uint64_t n = length >= 8 ? length - 8 : 0;
-    if (n <= rest.size() - 8) return rest.substr(8, static_cast<std::size_t>(n));
-    if (!to_end) return std::nullopt;
-    return rest.substr(8);
-  }
-  const auto end = rest.find(kMemoEnd);
-  if (end != std::string_view::npos) return rest.substr(0, end);
-  if (!to_end) return std::nullopt;
-  return rest;
-}
-
-}  // namespace
-
 std::string_view MemoFile::text(std::uint32_t block) const {
-  if (block == 0) return {};
-  const std::uint64_t at = static_cast<std::uint64_t>(block) * block_size_;
-  const std::uint64_t size = file_.bytes().size();
-  if (at >= size) return {};
+  const MemoPlace place = memo_place(block, layout_, file_.size());
+  if (block == 0 || place.problem != MemoProblem::kNone) return {};
   // Memos read one after the other (a pass over the table) come through the
   // map; one far from the memo read before (the record screen on a record
   // reached by a seek or in index order) is read from the file, so that it
   // costs no page fault of the map.
-  const bool near = block >= last_block_ && (block - last_block_) * std::uint64_t{block_size_} <= kNearBytes;
+  const bool near =
+      block >= last_block_ && (block - last_block_) * std::uint64_t{layout_.block_size} <= kNearBytes;
   near_streak_ = near ? near_streak_ + 1 : 0;
   last_block_ = block;
   if (near && (last_in_map_ || near_streak_ >= kStreakForMap)) {
@@ -92,38 +47,45 @@ std::string_view MemoFile::text(std::uint32_t block) const {
     return t;
   }
   last_in_map_ = false;
-  for (std::size_t i = 0; i < kRecentMemos; ++i)
-    if (recent_block_[i] == block)
-      return std::string_view(recent_[i]).substr(recent_from_[i], recent_length_[i]);
-  const std::size_t slot = recent_next_;
-  recent_next_ = (recent_next_ + 1) % kRecentMemos;
-  recent_block_[slot] = 0;
-  std::string& buffer = recent_[slot];
-  for (std::uint64_t want = kFirstRead;; want *= 2) {
+  for (const RecentMemo& m : recent_)
+    if (m.block == block) return m.text;
+  return read_far(block, place.offset);
+}
+
+std::string_view MemoFile::read_far(std::uint32_t block, std::uint64_t at) const {
+  const std::uint64_t size = file_.size();
+  for (std::uint64_t want = kFirstRead;; want = std::min<std::uint64_t>(want * 2, kMemoWindow)) {
     const std::uint64_t n = std::min(want, size - at);
-    buffer.resize(static_cast<std::size_t>(n));
-    if (!file_.read_at(at, buffer).ok()) return text_in_map(block);
-    if (const auto t = memo_in(buffer, length_prefixed_, at + n == size)) {
-      recent_block_[slot] = block;
-      recent_from_[slot] = static_cast<std::size_t>(t->data() - buffer.data());
-      recent_length_[slot] = t->size();
-      return *t;
+    window_.resize(static_cast<std::size_t>(n));
+    if (!file_.read_at(at, window_).ok()) return text_in_map(block);
+    const auto memo = memo_in(window_, layout_.form, at + n == size);
+    if (memo || n == size - at || n >= kMemoWindow) {
+      keep_recent(block, memo ? memo->text : std::string_view());
+      if (window_.capacity() > kFirstRead * 32) std::string().swap(window_);
+      return recent_.front().text;
     }
   }
 }
 
+// The newest memo stays whatever its size; older ones go, oldest first,
+// while there are too many or their texts are too long together.
+void MemoFile::keep_recent(std::uint32_t block, std::string_view text) const {
+  recent_.push_front({block, std::string(text)});
+  recent_bytes_ += text.size();
+  while (recent_.size() > 1 && (recent_.size() > kRecentMemos || recent_bytes_ - text.size() > kRecentBytes)) {
+    recent_bytes_ -= recent_.back().text.size();
+    recent_.pop_back();
+  }
+}
+
 void MemoFile::forget_recent() {
-  recent_block_.fill(0);
+  recent_.clear();
+  recent_bytes_ = 0;
   last_block_ = 0;
   last_in_map_ = true;
 }
 
-std::string_view MemoFile::text_in_map(std::uint32_t block) const {
-  const auto b = file_.bytes();
-  const std::uint64_t at = static_cast<std::uint64_t>(block) * block_size_;
-  if (block == 0 || at >= b.size()) return {};
-  return *memo_in(b.substr(static_cast<std::size_t>(at)), length_prefixed_, true);
-}
+std::string_view MemoFile::text_in_map(std::uint32_t block) const { return read_in_map(block).text; }
 
 void MemoFile::release(std::string_view text) const {
   const std::string_view all = file_.bytes();
@@ -132,7 +94,7 @@ void MemoFile::release(std::string_view text) const {
 }
 
 bool MemoFile::holds(std::uint32_t block) const {
-  return block == 0 || static_cast<std::uint64_t>(block) * block_size_ < file_.bytes().size();
+  return memo_place(block, layout_, file_.size()).problem == MemoProblem::kNone;
 }
 
 std::string MemoFile::header_block(std::uint32_t next_free) {
@@ -162,15 +124,15 @@ Status MemoFile::create(const std::filesystem::path& path) {
 Status MemoFile::append(std::string_view text, std::uint32_t& block) {
   const auto b = file_.bytes();
   std::uint32_t next = b.size() >= 4 ? get32(b.data()) : 1;
-  const std::uint64_t end_block = (b.size() + block_size_ - 1) / block_size_;
+  const std::uint64_t end_block = (b.size() + layout_.block_size - 1) / layout_.block_size;
   // Never trust a next-free pointer that would overwrite existing memos.
   if (next < end_block || next == 0) next = static_cast<std::uint32_t>(end_block == 0 ? 1 : end_block);
   std::string bytes = encode(text);
-  bytes.resize((bytes.size() + block_size_ - 1) / block_size_ * block_size_, '\0');
-  const auto blocks = static_cast<std::uint32_t>(bytes.size() / block_size_);
+  bytes.resize((bytes.size() + layout_.block_size - 1) / layout_.block_size * layout_.block_size, '\0');
+  const auto blocks = static_cast<std::uint32_t>(bytes.size() / layout_.block_size);
   if (b.empty())
     if (Status s = file_.write_at(0, header_block(next)); !s.ok()) return s;
-  if (Status s = file_.write_at(static_cast<std::uint64_t>(next) * block_size_, bytes); !s.ok()) return s;
+  if (Status s = file_.write_at(static_cast<std::uint64_t>(next) * layout_.block_size, bytes); !s.ok()) return s;
   if (Status s = file_.write_at(0, le32(next + blocks)); !s.ok()) return s;
   block = next;
   forget_recent();

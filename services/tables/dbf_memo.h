@@ -1,17 +1,16 @@
 #pragma once
-// A dBASE memo file. In the plain form (version 83h tables) memos are
-// stored in 512-byte blocks and a memo's text ends at its first 1Ah byte or
-// at the file's end. In the length-prefixed form (version 8Bh) each memo
-// starts with FFh FFh 08h 00h and a 32-bit length, and the block size comes
-// from the file header. Memos are written in the plain form, ended by two
-// 1Ah bytes and padded to the block size.
-#include <array>
+// The memo file of an open table, in any of the forms of memo_format.h,
+// read by its functions (so no memo costs more than kMemoWindow bytes
+// whatever the file holds). Memos are written in the dBASE III form, ended
+// by two 1Ah bytes and padded to the block size.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "services/tables/dbf_mapped_file.h"
+#include "services/tables/memo_format.h"
 
 namespace tarsel::tables {
 
@@ -19,7 +18,7 @@ class MemoFile {
  public:
   static constexpr std::uint32_t kBlockSize = 512;
 
-  Status open(const std::filesystem::path& path, bool length_prefixed,
+  Status open(const std::filesystem::path& path, MemoForm form,
               platform::LinkRule links = platform::LinkRule::kFollow);
   void close() {
     file_.close();
@@ -28,20 +27,28 @@ class MemoFile {
   bool is_open() const { return file_.is_open(); }
   bool writable() const { return file_.writable(); }
 
-  // The text of the memo that starts at `block`; empty for block 0 or a
-  // block past the file's end. Valid until the next append, and one read
-  // from far away (see text()) until kRecentMemos more have been.
+  // The text of the memo that starts at `block` (at most kMemoCap bytes);
+  // empty for block 0 or a block past the file's end. Valid until the next
+  // append, and one read from far away (see text()) until other such reads
+  // have pushed it out of the recent memos: at most kRecentMemos of them,
+  // holding at most kRecentBytes of texts besides the newest.
   std::string_view text(std::uint32_t block) const;
   static constexpr std::size_t kRecentMemos = 8;
+  static constexpr std::size_t kRecentBytes = std::size_t{2} << 20;
+  // The bytes of text the recent memos hold.
+  std::size_t recent_bytes() const { return recent_bytes_; }
   // The same text, always through the map and without touching what the
   // reads above remember: safe from several threads at once.
   std::string_view text_in_map(std::uint32_t block) const;
+  // The memo with what is wrong with it, through the map like text_in_map().
+  MemoRead read_in_map(std::uint32_t block) const { return memo_at(file_.bytes(), layout_, block); }
   // Lets go of the map's pages under `text` (a view from text_in_map()).
   void release(std::string_view text) const;
   void release_all() const { file_.release(0, file_.size()); }
   // The whole file as mapped.
   std::string_view bytes() const { return file_.bytes(); }
-  // False when a memo field names a block past the end of the file.
+  // False when a memo field names a block past the end of the file or
+  // inside its header.
   bool holds(std::uint32_t block) const;
 
   // Appends a memo; returns its first block number through `block`.
@@ -58,6 +65,9 @@ class MemoFile {
 
  private:
   void forget_recent();
+  // Reads the memo at `at` from the file (not the map) into the recent memos.
+  std::string_view read_far(std::uint32_t block, std::uint64_t at) const;
+  void keep_recent(std::uint32_t block, std::string_view text) const;
 
   // A memo within this many bytes after the one read before counts as near;
   // after kStreakForMap near ones in a row, memos come through the map.
@@ -66,20 +76,19 @@ class MemoFile {
   // Bytes read first for a memo from far away; doubled until it is whole.
   static constexpr std::uint64_t kFirstRead = 2048;
 
+  struct RecentMemo {
+    std::uint32_t block;
+    std::string text;
+  };
+
   MappedFile file_;
-  bool length_prefixed_ = false;
-  std::uint32_t block_size_ = kBlockSize;
+  MemoLayout layout_;
   mutable std::uint32_t last_block_ = 0;
   mutable bool last_in_map_ = true;
   mutable int near_streak_ = 0;
-  mutable std::array<std::string, kRecentMemos> recent_;
-  mutable std::array<std::size_t, kRecentMemos> recent_from_{};  // the text within recent_
-  mutable std::array<std::size_t, kRecentMemos> recent_length_{};
-  mutable std::array<std::uint32_t, kRecentMemos> recent_block_{};
-  mutable std::size_t recent_next_ = 0;
+  mutable std::deque<RecentMemo> recent_;  // newest first
+  mutable std::size_t recent_bytes_ = 0;
+  mutable std::string window_;  // the bytes read for a memo from far away
 };
-
-// The block number stored in a memo field (ten digits, blanks when none).
-std::uint32_t memo_block_number(std::string_view field);
 
 }  // namespace tarsel::tables

@@ -20,10 +20,10 @@ struct Memo {
 
 // Memos far apart are read from the file and near ones through the map;
 // in any order each read gives the memo's text, and so does a read again.
-void expect_texts(const std::filesystem::path& file, bool length_prefixed, const std::vector<Memo>& memos,
+void expect_texts(const std::filesystem::path& file, MemoForm form, const std::vector<Memo>& memos,
                   const std::vector<std::size_t>& order) {
   MemoFile memo;
-  ASSERT_TRUE(memo.open(file, length_prefixed).ok());
+  ASSERT_TRUE(memo.open(file, form).ok());
   std::vector<std::string_view> first_reads;
   for (std::size_t i : order) {
     const std::string_view t = memo.text(memos[i].block);
@@ -49,7 +49,7 @@ TEST(MemoReadsTest, PlainMemosInAnyOrder) {
     dbt.replace(m.block * 512, bytes.size(), bytes);
   }
   dir.write("M.DBT", dbt);
-  expect_texts(dir / "M.DBT", false, memos, {2, 0, 1, 3, 2, 0, 3, 1, 0, 1, 2, 3});
+  expect_texts(dir / "M.DBT", MemoForm::kDbase3, memos, {2, 0, 1, 3, 2, 0, 3, 1, 0, 1, 2, 3});
 }
 
 TEST(MemoReadsTest, LengthPrefixedMemosInAnyOrder) {
@@ -70,7 +70,7 @@ TEST(MemoReadsTest, LengthPrefixedMemosInAnyOrder) {
     dbt.replace(m.block * kBlock, b.size(), b);
   }
   dir.write("P.DBT", dbt);
-  expect_texts(dir / "P.DBT", true, memos, {2, 0, 1, 2, 1, 0, 0, 2});
+  expect_texts(dir / "P.DBT", MemoForm::kDbase4, memos, {2, 0, 1, 2, 1, 0, 0, 2});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "services/tables/binary_fields.h"
 #include "services/tables/dbf_field_bytes.h"
 #include "services/tables/dbf_number.h"
+#include "services/tables/table_version.h"
 
 namespace tarsel::tables {
 
@@ -36,7 +37,7 @@ Status Table::open(const std::filesystem::path& dbf, const std::optional<std::fi
     return s;
   }
   if (header_.has_memo_fields() && memo) {
-    if (Status s = memo_.open(*memo, memo_blocks_length_prefixed(header_.version), links); !s.ok()) {
+    if (Status s = memo_.open(*memo, table_version(header_.version).memo, links); !s.ok()) {
       close();
       return s;
     }
@@ -109,7 +110,8 @@ std::string_view Table::record_in_map(std::uint32_t recno) const {
 
 std::string_view Table::memo_text_in_map(std::string_view raw) const {
   if (!memo_.is_open()) return {};
-  return memo_.text_in_map(memo_block_number(raw));
+  const std::optional<std::uint32_t> block = memo_block(raw);
+  return block ? memo_.text_in_map(*block) : std::string_view();
 }
 
 void Table::release_records(std::uint32_t first, std::uint32_t last) const {
@@ -137,7 +139,8 @@ std::string_view Table::raw_field(std::string_view record, int field) const {
 
 std::string_view Table::memo_text(std::string_view raw) const {
   if (!memo_.is_open()) return {};
-  return memo_.text(memo_block_number(raw));
+  const std::optional<std::uint32_t> block = memo_block(raw);
+  return block ? memo_.text(*block) : std::string_view();
 }
 
 bool Table::whole() const {
@@ -145,10 +148,19 @@ bool Table::whole() const {
   if (!memo_.is_open()) return true;
   for (std::uint32_t r = 1; r <= count_; ++r)
     for (std::size_t f = 0; f < header_.fields.size(); ++f)
-      if (header_.fields[f].type == 'M' &&
-          !memo_.holds(memo_block_number(raw_field(record(r), static_cast<int>(f)))))
-        return false;
+      if (header_.fields[f].type == 'M' && !holds_memo(raw_field(record(r), static_cast<int>(f)))) return false;
   return true;
+}
+
+std::optional<std::uint32_t> Table::memo_block(std::string_view raw) const {
+  return memo_field_block(raw, table_version(header_.version).visual_foxpro);
+}
+
+bool Table::holds_memo(std::string_view raw) const {
+  const std::optional<std::uint32_t> block = memo_block(raw);
+  if (!block) return false;
+  const MemoProblem problem = memo_.read_in_map(*block).problem;
+  return problem != MemoProblem::kPastEnd && problem != MemoProblem::kInHeader && problem != MemoProblem::kCut;
 }
 
 bool Table::sized_as_counted() const {

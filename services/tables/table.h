@@ -58,7 +58,8 @@ class Table {
   std::string_view memo_text(std::string_view raw_field) const;
   Value field_value(std::string_view record, int field) const;
   // True when the header's record count matches the records in the file
-  // and every memo field names a memo inside the memo file.
+  // and every memo field names a memo inside the memo file, within the
+  // longest memo read (kMemoCap).
   bool whole() const;
   // True when the file is exactly as long as the records its header counts
   // (with or without the end-of-file byte after them): neither cut short
@@ -99,6 +100,9 @@ class Table {
 
  private:
   Status read_header();
+  // The block a memo field names; nothing when it names none readably.
+  std::optional<std::uint32_t> memo_block(std::string_view raw_field) const;
+  bool holds_memo(std::string_view raw_field) const;
   MappedFile dbf_;
   MemoFile memo_;
   DbfHeader header_;

@@ -108,6 +108,19 @@ TEST_F(DamagedFileTest, MemoPointerPastTheMemoFileReadsAsEmpty) {
   EXPECT_EQ(env.db.field("NOTES").as_text(), "memo two");
 }
 
+TEST_F(DamagedFileTest, MemoPointerWithABlankAmongItsDigitsNamesNoMemo) {
+  std::string dbt = MemoFile::header_block(124);
+  dbt.resize(123 * 512, '\0');
+  dbt += MemoFile::encode("block 123");
+  std::string bytes = good;
+  bytes.replace(32 * 3 + 1 + 1 + 10, 10, "      12 3");
+  env.dir.write("BAD.DBF", bytes);
+  env.dir.write("BAD.DBT", dbt);
+  env.db.use("BAD");
+  EXPECT_EQ(env.db.field("NOTES").as_text(), "");
+  EXPECT_FALSE(env.db.area().table().whole());
+}
+
 TEST_F(DamagedFileTest, MemoEndsAtItsFirstEndMarkOrTheFileEnd) {
   // One memo ended by a single 1Ah and followed by the next memo in the
   // same block run; the last memo has no end mark at all.
