@@ -34,7 +34,7 @@ class MemoFile {
   // holding at most kRecentBytes of texts besides the newest.
   std::string_view text(std::uint32_t block) const;
   static constexpr std::size_t kRecentMemos = 8;
-  static constexpr std::size_t kRecentBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kRecentBytes = std::size_t{4} << 20;
   // The bytes of text the recent memos hold.
   std::size_t recent_bytes() const { return recent_bytes_; }
   // The same text, always through the map and without touching what the
