@@ -2,10 +2,14 @@
 
 namespace tarsel::app {
 
-std::optional<std::string_view> informational_output(const std::vector<std::string>& words) {
+std::optional<CommandLineAnswer> answer_without_starting(const std::vector<std::string>& words) {
   if (words.empty()) return std::nullopt;
-  if (words[0] == "--help") return kUsageText;
-  if (words[0] == "--version") return kVersionText;
+  const std::string& first = words[0];
+  if (first == "--help" || first == "-h") return CommandLineAnswer{std::string(kUsageText)};
+  if (first == "--version") return CommandLineAnswer{std::string(kVersionText)};
+  if (first.starts_with('-'))
+    return CommandLineAnswer{"tarsel: unknown option " + first + std::string(kUsageLine) + "\n", true,
+                             kBadCommandLine};
   return std::nullopt;
 }
 

@@ -10,6 +10,8 @@
 #include "app/command_line.h"
 #include "app/dbutilty.h"
 #include "app/program_path.h"
+#include "app/start_up.h"
+#include "app/catalogue/tables.h"
 #include "platform/program_exit.h"
 #include "platform/terminal_capability.h"
 #include "platform/terminal_linux.h"
@@ -63,9 +65,9 @@ void print_end_notes(const Context& ctx) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto text = app::informational_output(words)) {
-    std::fwrite(text->data(), 1, text->size(), stdout);
-    return 0;
+  if (const auto answer = app::answer_without_starting(words)) {
+    std::fwrite(answer->text.data(), 1, answer->text.size(), answer->to_standard_error ? stderr : stdout);
+    return answer->exit_code;
   }
   Context ctx;
   ctx.env = platform::process_environment();
@@ -80,6 +82,14 @@ int main(int argc, char** argv) {
   // them: how the failure texts are shown on a real terminal.
   if (const auto rules = ctx.env(platform::kFailWritesVariable))
     if (auto faults = platform::FileFaults::from_environment_value(*rules)) ctx.drives.faults() = *faults;
+  // Started where there is no catalogue at all: the line a user can act on,
+  // before the screen is taken. An open that fails for another reason (a
+  // permission, a device not ready) is asked about on the screen with its
+  // retry.
+  if (!app::catalogue_in_current_directory(ctx.drives)) {
+    std::fprintf(stderr, "tarsel: %s\n", app::not_found_text(catalogue::kCatalogueTable, cwd.string()).c_str());
+    return 1;
+  }
   ctx.printer = platform::Printer::from_environment(ctx.env);
   ctx.terminal = platform::LinuxTerminal::open(ctx.env);
   if (!ctx.terminal) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 
+#include "app/catalogue/catalogue_directory.h"
 #include "app/catalogue/files.h"
 #include "app/catalogue/index_files.h"
 #include "app/catalogue/main_values.h"
@@ -74,9 +75,7 @@ void open_from_starting_directory(Context& ctx, std::string_view file, Open&& op
     open();
   } catch (const ProgramExit& e) {
     if (ctx.drives.resolve_existing(file)) throw;
-    throw ProgramExit(e.code(), std::string(file) + " not found in " + host_text(ctx, current_place(ctx)) +
-                                    ": start Tarsel in the directory that holds " +
-                                    std::string(catalogue::kCatalogueTable));
+    throw ProgramExit(e.code(), not_found_text(file, host_text(ctx, current_place(ctx))));
   }
 }
 
@@ -120,12 +119,19 @@ DosDirectory per_user_program_directory(Context& ctx) {
 // catalogue when the program keeps its files in the per-user directory.
 std::string merge_file(Context& ctx, std::string_view file) {
   if (!ctx.home.per_user) return std::string(file);
-  const std::string dir = text_of(ctx.db.memory(), main_value::kStartDir);
-  return text_of(ctx.db.memory(), main_value::kStartDrive) + dir + (dir.ends_with('\\') ? "" : "\\") +
-         std::string(file);
+  return catalogue::catalogue_file(ctx.db.memory(), file);
 }
 
 }  // namespace
+
+std::string not_found_text(std::string_view file, const std::string& host_dir) {
+  return std::string(file) + " not found in " + host_dir + ": start Tarsel in the directory that holds " +
+         std::string(catalogue::kCatalogueTable);
+}
+
+bool catalogue_in_current_directory(const platform::Drives& drives) {
+  return drives.resolve_existing(catalogue::kCatalogueTable).has_value();
+}
 
 void PRODNAME(Context& ctx) {
   ctx.db.set_caller("PRODNAME", 1);

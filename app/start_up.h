@@ -5,11 +5,18 @@
 // made current, the colours, the merge of a delivered MORERECS batch, the
 // index check, NAME.NTX active, and the saved defaults restored.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/context.h"
 
 namespace tarsel::app {
+
+// "TARSEL.DBF not found in DIR: start Tarsel in the directory that holds
+// TARSEL.DBF", for a table `file` missing from the host directory `host_dir`.
+std::string not_found_text(std::string_view file, const std::string& host_dir);
+// Whether the current directory holds TARSEL.DBF (its name in any case).
+bool catalogue_in_current_directory(const platform::Drives& drives);
 
 // Opens TARSEL.DBF as DBUTIL in the current work area and sets DATABASE
 // and TITLE of this edition.

@@ -49,7 +49,7 @@ void print_file(Context& ctx, const std::string& file) {
     const Status s = ctx.files.copy(file, "PRN");
     if (s.kind() != Status::Kind::kNotReady) return;
     tables::FailureReporter* reporter = ctx.db.reporter();
-    if (!reporter || !reporter->retry_printer("READFILE", 4)) throw ProgramExit(1, "printer not ready");
+    if (!reporter || !reporter->retry_printer("READFILE", 4)) throw ProgramExit(1, ctx.printer.not_ready_text());
   }
 }
 

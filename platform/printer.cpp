@@ -135,4 +135,10 @@ void Printer::discard_spool() {
   spool_fd_ = -1;
 }
 
+std::string Printer::not_ready_text() const {
+  if (available()) return "printer not ready";
+  return "printer not ready: no printer is set up (install lpr, or set TARSEL_PRN_FILE to a file or "
+         "TARSEL_PRN_COMMAND to a print command)";
+}
+
 }  // namespace tarsel::platform

@@ -29,6 +29,10 @@ class Printer {
   ~Printer();
 
   bool available() const { return kind_ != Kind::kNone; }
+  // The reason the program ends with when the user gives up on a printer
+  // that is not ready: "printer not ready", and with no printer at all how
+  // to give Tarsel one.
+  std::string not_ready_text() const;
 
   // Adds bytes to the current print job.
   Status write(std::string_view bytes);

@@ -28,6 +28,9 @@ TEST(Printer, WithoutAnyPrinterEveryWriteIsNotReady) {
   EXPECT_FALSE(p.available());
   EXPECT_EQ(p.write("x").kind(), Status::Kind::kNotReady);
   EXPECT_TRUE(p.end_job().ok());
+  // The reason the program ends with says how to give it a printer.
+  for (const char* how : {"lpr", "TARSEL_PRN_FILE", "TARSEL_PRN_COMMAND"})
+    EXPECT_NE(p.not_ready_text().find(how), std::string::npos) << how;
 }
 
 TEST(Printer, FileReceivesTheBytesAppendedUnchanged) {
@@ -44,6 +47,7 @@ TEST(Printer, FileReceivesTheBytesAppendedUnchanged) {
 TEST(Printer, FileThatCannotBeWrittenIsNotReady) {
   Printer p = Printer::from_environment(env_of({{"TARSEL_PRN_FILE", "/nonexistent-dir/prn.out"}}));
   EXPECT_EQ(p.write("x").kind(), Status::Kind::kNotReady);
+  EXPECT_EQ(p.not_ready_text(), "printer not ready");
 }
 
 TEST(Printer, CommandReceivesOneJobPerEndJob) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/catalogue/catalogue_directory.h"
 #include "app/catalogue/main_values.h"
 #include "app/catalogue/settings.h"
 #include "app/title/center.h"
@@ -91,6 +92,10 @@ void ask_library_question(Context& ctx) {
   if (memory_text(ctx, "ANSR") == "L") ctx.db.set_filter(kLibraryFilter);
 }
 
+// The README comes with the catalogue: it is looked for beside it, also
+// when the program keeps its own files in another directory.
+std::string readme_path(const Context& ctx) { return catalogue::catalogue_file(ctx.db.memory(), kReadmeFile); }
+
 void show_missing_readme(Context& ctx) {
   ctx.console.clear();
   ctx.console.say(5, 5, kMissingReadme);
@@ -99,10 +104,10 @@ void show_missing_readme(Context& ctx) {
 
 void print_readme(Context& ctx, tables::PlainFiles& files) {
   for (;;) {
-    const Status status = files.copy(kReadmeFile, "PRN");
+    const Status status = files.copy(readme_path(ctx), "PRN");
     if (status.kind() != Status::Kind::kNotReady) return;
     tables::FailureReporter* reporter = ctx.db.reporter();
-    if (!reporter || !reporter->retry_printer(kOperation, 30)) throw ProgramExit(1, "printer not ready");
+    if (!reporter || !reporter->retry_printer(kOperation, 30)) throw ProgramExit(1, ctx.printer.not_ready_text());
   }
 }
 
@@ -112,7 +117,7 @@ void read_readme(Context& ctx) {
   console.set_color(colour_of(ctx, catalogue::setting::kReverse));
   console.say(24, 28, "Press <Esc> key to exit.");
   console.set_color(colour_of(ctx, catalogue::setting::kNorm));
-  viewer::DISPFILE(ctx, kReadmeFile, 0, 0, 23, 79, 1, 23, 31, "\x1B", false, 5, 90);
+  viewer::DISPFILE(ctx, readme_path(ctx), 0, 0, 23, 79, 1, 23, 31, "\x1B", false, 5, 90);
   console.clear();
 }
 
@@ -158,7 +163,7 @@ void carry_out(Context& ctx, char choice) {
   if (choice == '1') {
     note_fields_blanked(ctx, DISKLIST(ctx));
   } else if (choice == '5' || choice == '6') {
-    if (!files.exists(kReadmeFile))
+    if (!files.exists(readme_path(ctx)))
       show_missing_readme(ctx);
     else if (choice == '5')
       print_readme(ctx, files);

@@ -1,6 +1,6 @@
 #include "web/catalogue_texts.h"
 
-#include "app/catalogue/main_values.h"
+#include "app/catalogue/catalogue_directory.h"
 #include "platform/cells.h"
 #include "platform/cp437.h"
 #include "reports/creport.h"
@@ -12,21 +12,13 @@
 namespace tarsel::web {
 namespace {
 
-std::string memory_text(Context& ctx, std::string_view name) {
-  const tables::Value* v = ctx.db.memory().find(name);
-  return v && v->is_text() ? v->as_text() : std::string();
-}
-
 bool frame_glyph(std::uint8_t ch) { return ch >= 179 && ch <= 218; }
 
 }  // namespace
 
 std::optional<std::vector<std::string>> readme_lines(Context& session, std::size_t limit) {
-  namespace main_value = catalogue::main_value;
-  std::string dir = memory_text(session, main_value::kStartDir);
-  if (!dir.ends_with('\\')) dir += '\\';
-  const auto path = session.drives.resolve_existing(memory_text(session, main_value::kStartDrive) + dir +
-                                                    std::string(reports::kReadmeFile));
+  const auto path =
+      session.drives.resolve_existing(catalogue::catalogue_file(session.db.memory(), reports::kReadmeFile));
   if (!path) return std::nullopt;
   const auto bytes = PlainFile(*path).read_start(limit);
   if (!bytes) return std::nullopt;

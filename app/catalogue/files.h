@@ -11,8 +11,8 @@ namespace tarsel::catalogue::file {
 inline constexpr std::string_view kDefaults = "DEFAULT.MEM";
 // Every value whose name matches this pattern is saved in DEFAULT.MEM.
 inline constexpr std::string_view kDefaultsPattern = "DEF*";
-// In the current directory: the README file, read or printed by the
-// reports menu.
+// In the catalogue's directory (catalogue_directory.h): the README file,
+// read or printed by the reports menu.
 inline constexpr std::string_view kReadme = "README";
 // The archive viewer's work directory, inside the program directory.
 inline constexpr std::string_view kWorkDirectory = "$.TMP";

@@ -163,11 +163,12 @@ class InstalledTarselTest : public ::testing::Test {
 
   // Starts the installed tarsel in `dir` as the unprivileged user, with a
   // home of its own and drive A: on the archives; `extra` adds variables.
-  void start(const fs::path& dir, const std::string& extra = "") {
+  void start(const fs::path& dir, const std::string& extra = "", const std::string& arguments = "") {
     std::string command = testing::as_program_user() + "env -u TARSEL_HOME -u XDG_STATE_HOME -u TARSEL_BINARY_DIR HOME=" +
                testing::shell_quoted(home().string()) +
                " TARSEL_DRIVE_A=" + testing::shell_quoted(archives().string()) + " " + extra + " " +
-               testing::shell_quoted((prefix() / "bin" / "tarsel").string()) + "; echo TARSEL-EXIT=$?";
+               testing::shell_quoted((prefix() / "bin" / "tarsel").string()) + " " + arguments +
+               "; echo TARSEL-EXIT=$?";
     pane_ = std::make_unique<testing::TmuxPane>(dir, command, 200, 25);
   }
   // From the main menu, a name look-up that opens the product's record.
@@ -257,6 +258,51 @@ TEST_F(InstalledTarselTest, OnAReadOnlyCatalogueLooksUpViewsAndCopiesWithEveryth
   EXPECT_EQ(snapshot(prefix()), prefix_before) << "nothing of the prefix changed";
 }
 
+// The README comes with the catalogue: choice 6 reads it and choice 5
+// prints it from the catalogue's directory, not the per-user one.
+TEST_F(InstalledTarselTest, TheReportsMenuReadsAndPrintsTheCataloguesReadme) {
+  make_read_only(root_ / "disc");
+  const fs::path printed = root_ / "out" / "printed";
+  start(cat(), "TARSEL_PRN_FILE=" + testing::shell_quoted(printed.string()));
+  ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
+  pane_->keys("0");
+  ASSERT_TRUE(pane_->shows("Reports and Conversion Menu", kWaitMs)) << pane_->pane();
+  pane_->keys("6");
+  ASSERT_TRUE(pane_->shows("Press <Esc> key to exit.", kWaitMs)) << pane_->pane();
+  EXPECT_TRUE(pane_->shows("TARSEL DEMO DISC", kWaitMs)) << pane_->pane();
+  pane_->keys("Escape");
+  ASSERT_TRUE(pane_->shows("Reports and Conversion Menu", kWaitMs)) << pane_->pane();
+  pane_->keys("5");
+  ASSERT_TRUE(pane_->shows("Reports and Conversion Menu", kWaitMs)) << pane_->pane();
+  pane_->keys("R");
+  quit_from_menu();
+  EXPECT_EQ(testing::read_file(printed), testing::read_file(cat() / "README"));
+}
+
+// Options as a Linux user types them: -h is --help, an unknown option is
+// one line on standard error and exit status 2, all without the screen.
+TEST_F(InstalledTarselTest, HelpAndUnknownOptionsAnswerWithoutTakingTheScreen) {
+  struct Case {
+    const char* arguments;
+    const char* shown;
+    int exit_code;
+  } const kCases[] = {
+      {"-h", "Usage: tarsel [/M]", 0},
+      {"--help", "XDG_STATE_HOME", 0},
+      {"--bogus", "tarsel: unknown option --bogus; usage: tarsel [/M] (tarsel --help for more)", 2},
+      {"-x", "tarsel: unknown option -x; usage:", 2},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.arguments);
+    start(cat(), "", k.arguments);
+    ASSERT_TRUE(pane_->ended(kWaitMs)) << pane_->pane();
+    EXPECT_NE(pane_->pane().find(k.shown), std::string::npos) << pane_->pane();
+    EXPECT_NE(pane_->pane().find("TARSEL-EXIT=" + std::to_string(k.exit_code)), std::string::npos)
+        << pane_->pane();
+    EXPECT_EQ(pane_->pane().find(kMenuPrompt), std::string::npos) << pane_->pane();
+  }
+}
+
 // A command the runner refuses (here: no command processor at COMSPEC)
 // says so on the screen and, at the end, on standard error.
 TEST_F(InstalledTarselTest, ARefusedCommandIsNamedOnTheScreenAndOnStandardError) {
@@ -343,7 +389,8 @@ TEST_F(InstalledTarselTest, EachFailureIsNamedForWhatItIs) {
     const char* answer;       // to the question (nothing when none is asked)
     const char* stderr_text;  // after "tarsel: "; PERUSER stands for the per-user directory
   } const kCases[] = {
-      {"started outside the catalogue", false, false, "", "open error TARSEL.DBF (2)", "n",
+      // No catalogue at all: the line at once, before the screen is taken.
+      {"started outside the catalogue", false, false, "", "", "",
        "TARSEL.DBF not found in EMPTY: start Tarsel in the directory that holds TARSEL.DBF"},
       {"an index that cannot be created", true, true, "", "open error TYPE.NTX (5)", "n",
        "cannot create PERUSER/TYPE.NTX: Permission denied"},

@@ -119,4 +119,21 @@ grep -q -- '--replace' err || fail "existing table message: $(cat err)"
 "$tool" TARSEL.DBF 2>/dev/null; [ $? -eq 2 ] || fail "no form: exit 2"
 "$tool" TARSEL.DBF --csv --encoding NO-SUCH-CODE-PAGE 2>/dev/null; [ $? -eq 2 ] || fail "unknown encoding: exit 2"
 "$tool" TARSEL.DBF --columnar -o nodir/x.col 2>err && fail "missing output directory accepted"
+# A bad option: one line and where the help is, not the whole help.
+"$tool" TARSEL.DBF --bogus 2>err; [ $? -eq 2 ] || fail "bad option: exit 2"
+[ "$(cat err)" = "tarsel-convert: unknown option --bogus
+Try 'tarsel-convert --help'" ] || fail "bad option message: $(cat err)"
+# A directory as the table or as the output is named so.
+"$tool" . --csv 2>err && fail "a directory as the table accepted"
+grep -q 'cannot open table .: is a directory' err || fail "directory table message: $(cat err)"
+mkdir outdir
+"$tool" TARSEL.DBF --columnar -o outdir 2>err && fail "a directory as the output accepted"
+grep -q 'cannot create outdir: is a directory' err || fail "directory output message: $(cat err)"
+# A read-only file system is not "access denied" (needs root for the mount).
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+  mkdir ro
+  unshare -m sh -c "mount -t tmpfs -o ro none ro && \"$tool\" TARSEL.DBF --columnar -o ro/x.col" 2>err &&
+    fail "a read-only file system accepted"
+  grep -q 'cannot create ro/x.col: read-only file system' err || fail "read-only file system message: $(cat err)"
+fi
 echo "tarsel-convert: all checks passed"

@@ -84,7 +84,7 @@ bool open_output(reports::ReportFile& file, const std::string& name, bool& termi
   }
   const Status s = file.create(std::filesystem::absolute(name));
   if (s.ok()) return true;
-  say("cannot create " + name + ": " + convert::open_failure_reason(s.code()));
+  say("cannot create " + name + ": " + convert::create_failure_reason(name, s.code()));
   return false;
 }
 
@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = convert::parse_options(args, error);
   if (!options) {
     convert::say(error);
-    std::fputs(convert::kUsage, stderr);
+    std::fputs("Try 'tarsel-convert --help'
+", stderr);
     return kBadCommandLine;
   }
   if (options->help) {

@@ -105,7 +105,8 @@ bool open_source(const std::string& typed, SourceTable& out, std::string& error)
   const std::optional<int> version = first_byte(path);
   std::error_code ec;
   if (!version || fs::is_directory(path, ec)) {
-    error = "cannot open table " + typed + ": " + (fs::exists(path, ec) ? "access denied" : "no such file");
+    error = "cannot open table " + typed + ": " +
+            (fs::is_directory(path, ec) ? "is a directory" : fs::exists(path, ec) ? "access denied" : "no such file");
     return false;
   }
   if (*version == EOF) {

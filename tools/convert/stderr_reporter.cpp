@@ -1,5 +1,10 @@
 #include "tools/convert/stderr_reporter.h"
 
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include "platform/program_exit.h"
 #include "platform/visible_text.h"
 #include "services/tables/failure_text.h"
@@ -25,8 +30,22 @@ std::string open_failure_reason(int code) {
   }
 }
 
+std::string create_failure_reason(const std::string& output, int code) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(output, ec)) return "is a directory";
+  // "Access denied" also stands for a file system mounted read-only, which
+  // no change of permissions mends: the reason is named for what it is.
+  fs::path dir = fs::path(output).parent_path();
+  if (dir.empty()) dir = ".";
+  struct statvfs fs_info {};
+  if (code == 5 && ::statvfs(dir.c_str(), &fs_info) == 0 && (fs_info.f_flag & ST_RDONLY))
+    return "read-only file system";
+  return open_failure_reason(code);
+}
+
 bool StderrReporter::retry_open(std::string_view, int, std::string_view file, int code) {
-  const std::string reason = open_failure_reason(code);
+  const std::string reason = file == output_ ? create_failure_reason(output_, code) : open_failure_reason(code);
   if (file == output_) {
     say("cannot create " + output_ + ": " + reason);
   } else {

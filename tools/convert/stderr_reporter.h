@@ -31,5 +31,8 @@ void say(std::string_view text);
 
 // What a DOS-style error code of an open failure means.
 std::string open_failure_reason(int code);
+// Why the output file `output` could not be created: "is a directory", a
+// "read-only file system", else what the code means.
+std::string create_failure_reason(const std::string& output, int code);
 
 }  // namespace tarsel::convert
