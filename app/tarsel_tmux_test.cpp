@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/built_programs.h"
 #include "tests/support/small_catalogue.h"
@@ -33,7 +35,11 @@ TEST(TarselCommandLineTest, HelpAndVersionAnswerWithoutStarting) {
   const std::string bin = testing::shell_quoted(testing::built_program("app/tarsel").string());
   EXPECT_NE(output_of(bin + " --help </dev/null").find("Usage: tarsel [/M]"), std::string::npos);
   EXPECT_EQ(output_of(bin + " --version </dev/null"), "tarsel 0.1.0\n");
-  EXPECT_NE(output_of(bin + " </dev/null 2>&1").find("must be a terminal"), std::string::npos);
+  testing::TempDir catalogue;
+  testing::write_small_catalogue(catalogue.path(), {{.name = "Abcde Chess", .catname = "ABCCHESS"}});
+  EXPECT_NE(output_of("cd " + testing::shell_quoted(catalogue.path().string()) + " && " + bin + " </dev/null 2>&1")
+                .find("must be a terminal"),
+            std::string::npos);
 }
 
 TEST(TarselTmuxTest, LooksAProductUpStepsThroughRecordsAndExits) {
@@ -80,15 +86,20 @@ TEST(TarselTmuxTest, LooksAProductUpStepsThroughRecordsAndExits) {
   EXPECT_TRUE(fs::exists(cat / "NAME.NTX"));
 }
 
-TEST(TarselTmuxTest, AnEndOnARefusedRetryLeavesItsReasonOnTheTerminal) {
+// Started where there is no catalogue: the line that says what to do, at
+// once, and the screen is never taken (no alternate screen, no question).
+TEST(TarselTmuxTest, StartedWhereThereIsNoCatalogueItSaysWhatToDoWithoutTakingTheScreen) {
   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;  // no catalogue here
   fs::create_symlink(testing::built_program("app/tarsel"), dir / "tarsel");
-  // Wide enough for the line on standard error to stand on one row.
-  testing::TmuxPane tmux(dir.path(), "./tarsel; echo TARSEL-EXIT=$?", 200, 25);
-  ASSERT_TRUE(tmux.shows("Retry? (Y/N)")) << tmux.pane();
-  EXPECT_NE(tmux.row(0).find("open error TARSEL.DBF"), std::string::npos) << tmux.pane();
-  tmux.literal("n");
+  const fs::path output = dir / "output.raw";
+  // Wide enough for the line on standard error to stand on one row; the
+  // program starts once its output is recorded.
+  testing::TmuxPane tmux(dir.path(), "until [ -e output.raw ]; do sleep 0.1; done; ./tarsel; echo TARSEL-EXIT=$?",
+                         200, 25);
+  tmux.record_output(output);
+  for (int i = 0; i < 100 && !fs::exists(output); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!fs::exists(output)) testing::write_file(output, "");
   ASSERT_TRUE(tmux.ended()) << tmux.pane();
   // The line names the directory searched and what to do.
   EXPECT_NE(tmux.pane().find("tarsel: TARSEL.DBF not found in " + fs::canonical(dir.path()).string() +
@@ -96,6 +107,7 @@ TEST(TarselTmuxTest, AnEndOnARefusedRetryLeavesItsReasonOnTheTerminal) {
             std::string::npos)
       << tmux.pane();
   EXPECT_NE(tmux.pane().find("TARSEL-EXIT=1"), std::string::npos) << tmux.pane();
+  EXPECT_EQ(testing::read_file(output).find("\x1b[?1049h"), std::string::npos) << "the screen was taken";
 }
 
 // A locale whose character set is not UTF-8: the frame comes through the
