@@ -264,8 +264,7 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = convert::parse_options(args, error);
   if (!options) {
     convert::say(error);
-    std::fputs("Try 'tarsel-convert --help'
-", stderr);
+    std::fputs("Try 'tarsel-convert --help'\n", stderr);
     return kBadCommandLine;
   }
   if (options->help) {
