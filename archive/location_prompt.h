@@ -21,6 +21,9 @@ inline constexpr std::string_view kArchiveTooLarge =
     "Sorry, the archive is too large to unpack here. Press any key.";
 inline constexpr std::string_view kNoWorkDirectory =
     "Sorry, the work directory $.TMP cannot be used. Press any key.";
+// Said with the program directory's host path on the row below.
+inline constexpr std::string_view kSharedProgramDirectory =
+    "Sorry, other users can write in this directory: nothing is unpacked.";
 
 // Writes `question` at row 5, column 1 with an input field on the memory
 // value `name` right after it and reads the field; false when Esc ended

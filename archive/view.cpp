@@ -25,6 +25,7 @@
 #include "platform/host_failure.h"
 #include "platform/host_unzip.h"
 #include "platform/program_exit.h"
+#include "runner/kavimocl.h"
 #include "services/screen/achoice.h"
 
 namespace tarsel::archive {
@@ -36,17 +37,34 @@ using tables::Value;
 constexpr int kSaveStatement = 6;
 constexpr int kWorkDirectoryStatement = 10;
 
+// The text that refuses a program directory other users can write in (or
+// that belongs to another user), naming it on the row below.
+void refuse_shared_place(Context& ctx, const std::filesystem::path& program_dir) {
+  constexpr std::size_t kShown = 70;
+  std::string shown = program_dir.string();
+  if (shown.size() > kShown) shown = "..." + shown.substr(shown.size() - (kShown - 3));
+  ctx.console.say(7, 5, shown);
+  ctx.console.say(8, 5, "Press any key.");
+  refuse(ctx, 6, 5, kSharedProgramDirectory);
+}
+
 // The work directory of the program directory, made when it is missing.
 // One that cannot be made is reported as a file that cannot be opened, with
 // its retry; the refusal ends the program with the host's reason. Nothing
-// when something else stands at its name (a link, a file): the caller
-// refuses to unpack.
-std::optional<WorkDirectory> open_work_directory(Context& ctx) {
+// when something else stands at its name (a link, a file), or when the
+// program directory is open to other users (said here, naming it): the
+// caller refuses to unpack.
+std::optional<WorkDirectory> open_work_directory(Context& ctx, bool& refused) {
   const auto program_dir = ctx.drives.resolve_existing(".");
   if (!program_dir) return std::nullopt;
   for (;;) {
-    int create_error = 0;
-    std::optional<WorkDirectory> work = WorkDirectory::open(*program_dir, &create_error);
+    WorkDirectory::Refusal refusal;
+    std::optional<WorkDirectory> work = WorkDirectory::open(*program_dir, &refusal);
+    if (refusal.shared_place) {
+      refuse_shared_place(ctx, *program_dir);
+      refused = true;
+    }
+    const int create_error = refusal.create_error;
     if (work || create_error == 0) return work;
     const std::string name(catalogue::file::kWorkDirectory);
     tables::FailureReporter* reporter = ctx.db.reporter();
@@ -108,6 +126,24 @@ bool fits_work_directory(const Context& ctx, const std::string& zipfile, const W
   return !size || platform::fits_unpacking(*size, platform::unpack_limit(ctx.env), work.path());
 }
 
+// Runs the unpacking command with the child started in the work directory
+// through its checked descriptor (fchdir), whatever its path names by now.
+class ChildrenStartIn {
+ public:
+  ChildrenStartIn(machine::Machine& m, int directory_fd) : machine_(m) { machine_.start_children_in(directory_fd); }
+  ~ChildrenStartIn() { machine_.start_children_in(-1); }
+  ChildrenStartIn(const ChildrenStartIn&) = delete;
+  ChildrenStartIn& operator=(const ChildrenStartIn&) = delete;
+
+ private:
+  machine::Machine& machine_;
+};
+
+bool unpack_in(Context& ctx, const WorkDirectory& work, const ArchiveServices& services, const std::string& command) {
+  const ChildrenStartIn in_work_directory(runner::runner_machine(ctx), work.descriptor());
+  return run_command(ctx, services.run_command, kChildKilobytes, command, 6, 5);
+}
+
 // The list screen and the pick list over the unpacked files.
 void pick_files(Context& ctx) {
   screen::Console& con = ctx.console;
@@ -160,9 +196,10 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
 
   // Unpacking anywhere but in the work directory could overwrite the
   // catalogue and the program's own files, so without it nothing is unpacked.
-  std::optional<WorkDirectory> work = open_work_directory(ctx);
+  bool refused = false;
+  std::optional<WorkDirectory> work = open_work_directory(ctx, refused);
   if (!work || app::cd(ctx.drives, catalogue::file::kWorkDirectory) != 0 || !entered(ctx, *work)) {
-    refuse(ctx, 6, 5, kNoWorkDirectory);
+    if (!refused) refuse(ctx, 6, 5, kNoWorkDirectory);
     leave_work_directory(ctx, exedir);
     return;
   }
@@ -183,7 +220,7 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
     leave_work_directory(ctx, exedir);
     return;
   }
-  if (!run_command(ctx, services.run_command, kChildKilobytes, unzip_command(exedir, zipfile), 6, 5)) {
+  if (!unpack_in(ctx, *work, services, unzip_command(exedir, zipfile))) {
     leave_work_directory(ctx, exedir);
     return;
   }

@@ -44,12 +44,18 @@ bool is_directory_entry(int fd, const std::string& name) {
 
 }  // namespace
 
-std::optional<WorkDirectory> WorkDirectory::open(const std::filesystem::path& program_dir, int* create_error) {
+std::optional<WorkDirectory> WorkDirectory::open(const std::filesystem::path& program_dir, Refusal* refusal) {
   const int parent = ::open(program_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent < 0) return std::nullopt;
+  struct stat place {};
+  if (::fstat(parent, &place) != 0 || place.st_uid != ::geteuid() || (place.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (refusal) refusal->shared_place = true;
+    ::close(parent);
+    return std::nullopt;
+  }
   const std::string name(catalogue::file::kWorkDirectory);
   if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
-    if (create_error) *create_error = errno;
+    if (refusal) refusal->create_error = errno;
     ::close(parent);
     return std::nullopt;
   }

@@ -8,6 +8,10 @@
 //   for the whole view;
 // - it is created with mode 0700 when missing, and refused when the name
 //   holds a link or anything but a directory;
+// - the program directory that holds it must be the user's own and
+//   writable by no one else, or another user could swap the work directory
+//   between its checks and the unpacking; the unpacking program is started
+//   in it through the descriptor checked here, never by its path;
 // - emptying removes everything inside, files, links and sub-directories
 //   at any depth, never following a link, and gives a directory the owner
 //   cannot read or enter those permissions first.
@@ -18,11 +22,17 @@ namespace tarsel::archive {
 
 class WorkDirectory {
  public:
+  // Why a work directory could not be had.
+  struct Refusal {
+    int create_error = 0;      // errno of a failed creation
+    bool shared_place = false;  // the program directory is another user's, or others can write it
+  };
+
   // The work directory of the program directory `program_dir` (a host
-  // path), created when missing; nullopt when it cannot be used. When it
-  // could not be created, `create_error` (if given) receives the errno
-  // value; it stays 0 when the name holds something else.
-  static std::optional<WorkDirectory> open(const std::filesystem::path& program_dir, int* create_error = nullptr);
+  // path), created when missing; nullopt when it cannot be used, with the
+  // reason in `refusal` (if given): both stay unset when the name holds
+  // something else.
+  static std::optional<WorkDirectory> open(const std::filesystem::path& program_dir, Refusal* refusal = nullptr);
 
   WorkDirectory(WorkDirectory&& other) noexcept;
   WorkDirectory& operator=(WorkDirectory&&) = delete;
@@ -30,6 +40,8 @@ class WorkDirectory {
   ~WorkDirectory();
 
   const std::filesystem::path& path() const { return path_; }
+  // The open directory itself, for starting a child in it (fchdir).
+  int descriptor() const { return fd_; }
   // Whether `host` is this very directory (reached without a link).
   bool is(const std::filesystem::path& host) const;
   // Removes everything inside; true when it is empty afterwards.

@@ -4,7 +4,10 @@
 // them) and the drive map with the current directories it leaves behind (in
 // DOS a child's change of directory holds for the parent too). The report is
 // a small text file named in the child's environment; a processor that
-// writes nothing reports no inner programs.
+// writes nothing reports no inner programs. The parent keeps it in an
+// anonymous memory file that the child receives as descriptor
+// kChildReportFd and names as kChildReportPath: no file in a shared
+// directory tells anyone when a child starts.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,8 @@ namespace tarsel::machine {
 
 inline constexpr const char* kReportVariable = "TARSEL_STATUS_FILE";
 inline constexpr const char* kDrivesVariable = "TARSEL_DRIVES";
+inline constexpr int kChildReportFd = 3;
+inline constexpr const char* kChildReportPath = "/proc/self/fd/3";
 
 struct ChildReport {
   std::vector<int> inner_exit_codes;  // in the order the programs ended

@@ -1,6 +1,7 @@
 // The process side of the model's DOS: EXEC (function 4Bh) with the
 // child's blocks taken from the memory chain and its PSP written, the
 // child's end (4Ch, 31h), handle tables, and the memory functions.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,10 +235,11 @@ void Machine::dos_exec(Regs& r) {
   } else if (!tail.empty()) {
     request.arguments = {tail};
   }
-  char report_name[] = "/tmp/tarsel-child-XXXXXX";
-  const int report_fd = ::mkstemp(report_name);
-  if (report_fd >= 0) ::close(report_fd);
-  const std::string report_path = report_fd >= 0 ? report_name : "";
+  // The report lives in memory only: nothing is created where others
+  // could see when a child starts.
+  const int report_fd = ::memfd_create("tarsel-child-report", MFD_CLOEXEC);
+  const std::string report_path = report_fd >= 0 ? "/proc/self/fd/" + std::to_string(report_fd) : "";
+  request.report_fd = report_fd;
   for (auto& s : environment_strings(env.segment)) {
     if (s.rfind(std::string(kReportVariable) + "=", 0) == 0 ||
         s.rfind(std::string(kDrivesVariable) + "=", 0) == 0 ||
@@ -245,7 +247,7 @@ void Machine::dos_exec(Regs& r) {
       continue;
     request.environment.push_back(std::move(s));
   }
-  request.environment.push_back(std::string(kReportVariable) + "=" + report_path);
+  request.environment.push_back(std::string(kReportVariable) + "=" + (report_fd >= 0 ? kChildReportPath : ""));
   request.environment.push_back(std::string(kDrivesVariable) + "=" + drives_.to_environment_value());
   if (drives_.faults().any())
     request.environment.push_back(std::string(platform::kFailWritesVariable) + "=" +
@@ -254,6 +256,7 @@ void Machine::dos_exec(Regs& r) {
           drives_.resolve_existing(std::string(1, static_cast<char>('A' + drives_.current_drive())) + ":.")) {
     request.directory = cwd->string();
   }
+  request.directory_fd = child_directory_fd_;
   children_.push_back(request);
 
   current_psp_ = child;
@@ -263,6 +266,7 @@ void Machine::dos_exec(Regs& r) {
   fill_with_child_pattern(static_cast<std::uint16_t>(child + 0x10),
                           static_cast<std::uint16_t>(program.size - 0x10));
   const auto spawn_error = run_child(request, report_path);
+  if (report_fd >= 0) ::close(report_fd);
   if (spawn_error) {
     free_blocks_of(mem_, child);
     current_psp_ = parent;
@@ -296,7 +300,6 @@ std::uint16_t Machine::run_child(const HostChildRequest& request, const std::str
     terminal_->hold_until_key();
   if (terminal_) terminal_->resume();
   const auto report = report_path.empty() ? ChildReport{} : read_child_report(report_path);
-  if (!report_path.empty()) ::unlink(report_path.c_str());
   if (result.spawn_error) {
     in_exec_ = false;
     return result.spawn_error == ENOEXEC  ? 11

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/machine/child_report.h"
+
 namespace tarsel::machine {
 
 namespace {
@@ -60,7 +62,11 @@ HostChildResult run_host_child(const HostChildRequest& request) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!request.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
+  if (request.directory_fd >= 0)
+    posix_spawn_file_actions_addfchdir_np(&actions, request.directory_fd);
+  else if (!request.directory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
+  if (request.report_fd >= 0) posix_spawn_file_actions_adddup2(&actions, request.report_fd, kChildReportFd);
 
   KeyboardSignalsIgnored guard;
   pid_t pid = 0;

@@ -13,6 +13,8 @@ struct HostChildRequest {
   std::vector<std::string> arguments;  // after argv[0]
   std::vector<std::string> environment;
   std::string directory;  // host working directory of the child
+  int directory_fd = -1;  // when >= 0, the child's working directory instead of `directory`
+  int report_fd = -1;     // when >= 0, the child's kChildReportFd (see child_report.h)
 };
 
 struct HostChildResult {

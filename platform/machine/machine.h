@@ -127,6 +127,11 @@ class Machine {
   // leaves its output on the screen until a key is pressed, so that a
   // failed command is never taken for one that went through.
   void keep_failed_output(bool keep) { keep_failed_output_ = keep; }
+  // While set (>= 0), every child starts in the directory this descriptor
+  // holds open (fchdir in the child), whatever its path names by then: a
+  // directory checked once cannot be swapped before the child writes
+  // there. -1 starts children in the current directory by its path again.
+  void start_children_in(int directory_fd) { child_directory_fd_ = directory_fd; }
 
   // INT n through the vector table.
   void interrupt(std::uint8_t n, Regs& r);
@@ -249,6 +254,7 @@ class Machine {
   bool keyboard_closed_ = false;
   bool terminal_lent_for_text_ = false;
   bool keep_failed_output_ = false;
+  int child_directory_fd_ = -1;
   std::string dos_output_;
   std::vector<WildInterrupt> wild_;
   std::vector<HostChildRequest> children_;

@@ -1,7 +1,10 @@
 #include "platform/machine/machine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "platform/machine/child_report.h"
 #include "platform/machine/companion.h"
 #include "platform/program_exit.h"
 #include "tests/support/drive_d.h"
@@ -444,6 +447,36 @@ TEST_F(ExecTest, NeedsTheMemoryTheProgramAsksForAndAWholeTail) {
     EXPECT_EQ(r.carry ? r.ax : 0, c.error) << c.asks << " " << int{c.tail_end};
     EXPECT_EQ(m2.children().size(), c.error ? 0u : 1u);
   }
+}
+
+// A directory checked and held open is where the child starts, even when
+// another directory has taken its name since (a swap between the check and
+// the start): the child enters it through the descriptor.
+TEST_F(ExecTest, AChildStartsInTheDirectoryHeldOpenWhateverItsPathNamesByThen) {
+  write_child("#!/bin/sh\n: > HERE\n");
+  std::filesystem::create_directory(dir / "WORK");
+  ASSERT_EQ(drives.change_directory("D:\\WORK"), 0);
+  const int checked = ::open((dir / "WORK").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(checked, 0);
+  std::filesystem::rename(dir / "WORK", dir / "CHECKED");
+  std::filesystem::create_directory(dir / "WORK");
+  machine.start_children_in(checked);
+  EXPECT_FALSE(exec().carry);
+  machine.start_children_in(-1);
+  ::close(checked);
+  EXPECT_TRUE(std::filesystem::exists(dir / "CHECKED" / "HERE"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "WORK" / "HERE"));
+}
+
+// The child's report lives in a memory file the child inherits: its
+// environment names that descriptor, no file in a directory (a file made in
+// /tmp just before each child would tell another user when to act).
+TEST_F(ExecTest, TheChildsReportIsNamedByAnInheritedDescriptorNotAFileInADirectory) {
+  write_child("#!/bin/sh\nprintf '%s' \"$TARSEL_STATUS_FILE\" > NAMED\necho 'EXIT 5' >> \"$TARSEL_STATUS_FILE\"\n"
+              "read line < \"$TARSEL_STATUS_FILE\"; printf '%s' \"$line\" > READ\n");
+  EXPECT_FALSE(exec().carry);
+  EXPECT_EQ(testing::read_file(dir / "NAMED"), kChildReportPath);
+  EXPECT_EQ(testing::read_file(dir / "READ"), "EXIT 5");
 }
 
 // EXEC sets the DTA to the child's PSP:80h; the child's end sets it to the

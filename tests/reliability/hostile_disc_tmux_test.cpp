@@ -251,6 +251,24 @@ TEST_F(HostileDiscTmuxTest, AnArchiveThatIsAFifoIsNotWaitedOn) {
   quit();
 }
 
+// A program directory that other users can write in (a demo layout in a
+// shared folder): one of them could swap the work directory between its
+// checks and the unpacking, so nothing is unpacked, and the refusal names
+// the directory.
+TEST_F(HostileDiscTmuxTest, AProgramDirectoryOtherUsersCanWriteInIsRefusedAsTheWorkPlace) {
+  testing::hand_to_program_user(dir.path());
+  fs::permissions(cat(), fs::perms::all);
+  start();
+  open_product("EVIL");
+  view();
+  ASSERT_TRUE(pane->shows("other users can write in this directory")) << pane->pane();
+  EXPECT_TRUE(pane->shows(cat().string())) << pane->pane();
+  pane->keys("Space");
+  ASSERT_TRUE(pane->shows(kRecordKeys)) << pane->pane();
+  quit();
+  EXPECT_FALSE(fs::exists(cat() / "$.TMP")) << "nothing was unpacked";
+}
+
 // A work directory linked to a directory outside; archives with
 // directories without permissions holding links outside, one writing
 // through the links' names, and one beyond the unpacking limit.

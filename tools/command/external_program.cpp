@@ -65,6 +65,10 @@ class UnpackedFileBound {
 
 }  // namespace
 
+std::string current_place(const platform::Drives& drives) {
+  return std::string(1, static_cast<char>('A' + drives.current_drive())) + ":\\" + drives.current_directory();
+}
+
 std::optional<fs::path> find_program(const ShellState& state, std::string_view word) {
   // Programs of the drives (a catalogue disc, the program directory, the
   // work directory) are never run: the unpacking program is always the
@@ -109,8 +113,13 @@ int run_program(const ShellState& state, const fs::path& program, const std::vec
   posix_spawn_file_actions_adddup2(&actions, fileno(in), 0);
   posix_spawn_file_actions_adddup2(&actions, relay.child_out(), 1);
   posix_spawn_file_actions_adddup2(&actions, relay.child_err(), 2);
-  if (auto cwd = state.drives.resolve_existing("."))
-    posix_spawn_file_actions_addchdir_np(&actions, cwd->c_str());
+  // Started where the processor itself was started, a program inherits its
+  // working directory, the one the runner entered through the directory
+  // it checked: never looked up by a path another user might have swapped.
+  // Only after a cd is the directory named by its path.
+  if (current_place(state.drives) != state.starting_place)
+    if (auto cwd = state.drives.resolve_existing("."))
+      posix_spawn_file_actions_addchdir_np(&actions, cwd->c_str());
   pid_t pid = 0;
   const UnpackedFileBound bound(state, program);
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

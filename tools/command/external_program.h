@@ -18,6 +18,9 @@ namespace tarsel::command {
 
 std::optional<std::filesystem::path> find_program(const ShellState& state, std::string_view word);
 
+// The current drive and directory in DOS form ("D:\\CAT\\$.TMP").
+std::string current_place(const platform::Drives& drives);
+
 // An argument with a drive or a backslash that names an existing entry, or
 // a new file in an existing directory, becomes that host path; every other
 // argument (options such as -o) is passed on as written.

@@ -2,6 +2,7 @@
 // starts. "tarsel-command /c COMMAND" runs one command line; without /c it
 // prompts and reads command lines until exit. After /c its exit code is
 // that of the command it ran (0 for a built-in command that went through).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/machine/child_report.h"
 #include "platform/program_search.h"
 #include "tools/command/command_processor.h"
+#include "tools/command/external_program.h"
 
 extern char** environ;
 
@@ -39,6 +41,11 @@ tarsel::command::ShellState state_from_environment() {
   }
   state.host_path = env("PATH").value_or(std::string(tarsel::platform::kDefaultSearchPath));
   state.report_path = env(tarsel::machine::kReportVariable).value_or("");
+  // The report descriptor is the runner's and this program's alone: the
+  // programs started from here do not inherit it.
+  if (state.report_path == tarsel::machine::kChildReportPath)
+    ::fcntl(tarsel::machine::kChildReportFd, F_SETFD, FD_CLOEXEC);
+  state.starting_place = tarsel::command::current_place(state.drives);
   return state;
 }
 

@@ -17,6 +17,9 @@ struct ShellState {
   std::string report_path;               // where inner exit codes are reported
   bool exit_requested = false;
   int last_exit_code = 0;
+  // The DOS form of the current drive and directory the processor was
+  // started in, whose host directory is its own working directory.
+  std::string starting_place{};
 };
 
 }  // namespace tarsel::command
