@@ -70,6 +70,7 @@ Status Utf8Decoder::open(const std::string& encoding, std::unique_ptr<Utf8Decode
       // EILSEQ marks an undefined byte; EINVAL a lead byte cut short.
       if (errno == EINVAL) every_byte = false;
       utf8 = kReplacement;
+      d->undefined_[static_cast<std::size_t>(b)] = 1;
     }
     if (b < 0x80 && (utf8.size() != 1 || utf8[0] != static_cast<char>(b))) d->ascii_as_is_ = false;
     std::memcpy(d->utf8_[static_cast<std::size_t>(b)].data(), utf8.data(), utf8.size());
@@ -84,8 +85,9 @@ Utf8Decoder::~Utf8Decoder() {
   if (iconv_) iconv_close(as_iconv(iconv_));
 }
 
-void Utf8Decoder::append(std::string_view bytes, std::string& out) const {
+std::size_t Utf8Decoder::append(std::string_view bytes, std::string& out) const {
   if (!single_byte_) return append_multi_byte(bytes, out);
+  std::size_t undefined = 0;
   for (std::size_t i = 0; i < bytes.size();) {
     if (ascii_as_is_) {
       std::size_t run = i;
@@ -100,11 +102,14 @@ void Utf8Decoder::append(std::string_view bytes, std::string& out) const {
     }
     const auto b = static_cast<unsigned char>(bytes[i++]);
     out.append(utf8_[b].data(), length_[b]);
+    undefined += undefined_[b];
   }
+  return undefined;
 }
 
-void Utf8Decoder::append_multi_byte(std::string_view bytes, std::string& out) const {
+std::size_t Utf8Decoder::append_multi_byte(std::string_view bytes, std::string& out) const {
   const iconv_t cd = as_iconv(iconv_);
+  std::size_t undefined = 0;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(bytes.data());
   std::size_t in_left = bytes.size();
@@ -117,11 +122,13 @@ void Utf8Decoder::append_multi_byte(std::string_view bytes, std::string& out) co
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
       // A byte that starts no character here, or a sequence cut short at the end.
       out += kReplacement;
+      ++undefined;
       ++in;
       --in_left;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
+  return undefined;
 }
 
 }  // namespace tarsel::platform

@@ -30,14 +30,15 @@ class Utf8Decoder {
   Utf8Decoder(const Utf8Decoder&) = delete;
   Utf8Decoder& operator=(const Utf8Decoder&) = delete;
 
-  // Appends the UTF-8 form of `bytes` to `out`.
-  void append(std::string_view bytes, std::string& out) const;
+  // Appends the UTF-8 form of `bytes` to `out`; returns how many bytes
+  // (or sequences) the code page does not define, each written as U+FFFD.
+  std::size_t append(std::string_view bytes, std::string& out) const;
   // True for a single-byte code page (converted by table look-up).
   bool single_byte() const { return single_byte_; }
 
  private:
   Utf8Decoder() = default;
-  void append_multi_byte(std::string_view bytes, std::string& out) const;
+  std::size_t append_multi_byte(std::string_view bytes, std::string& out) const;
 
   void* iconv_ = nullptr;  // iconv_t, kept for multi-byte code pages
   bool single_byte_ = false;
@@ -45,6 +46,7 @@ class Utf8Decoder {
   // The UTF-8 of each byte of a single-byte code page, and its length.
   std::array<std::array<char, 4>, 256> utf8_{};
   std::array<std::uint8_t, 256> length_{};
+  std::array<std::uint8_t, 256> undefined_{};  // 1 for a byte the code page does not define
 };
 
 }  // namespace tarsel::platform

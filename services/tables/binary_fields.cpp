@@ -13,11 +13,56 @@ std::uint64_t little_endian(std::string_view raw, std::size_t bytes) {
   return v;
 }
 
+std::uint64_t big_endian(std::string_view raw, std::size_t bytes) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < bytes; ++i)
+    v = (v << 8) | (i < raw.size() ? static_cast<unsigned char>(raw[i]) : 0u);
+  return v;
+}
+
 constexpr std::uint32_t kMillisecondsPerDay = 24u * 60 * 60 * 1000;
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+
+Timestamp timestamp_of(std::int64_t day, std::uint32_t milliseconds) {
+  Timestamp t;
+  t.milliseconds = milliseconds;
+  t.readable = day >= Date::kFirstDay && day <= Date::kLastDay && milliseconds < kMillisecondsPerDay;
+  if (t.readable) t.date = Date::from_julian(static_cast<std::int32_t>(day));
+  return t;
+}
 
 }  // namespace
 
-bool is_binary_field_type(char type) { return type == 'I' || type == 'Y' || type == 'B' || type == 'T'; }
+bool is_binary_field_type(char type) {
+  return type == 'I' || type == 'Y' || type == 'B' || type == 'T' || type == '+' || type == 'O' || type == '@';
+}
+
+bool blank_binary(std::string_view raw) { return raw.find_first_not_of('\0') == std::string_view::npos; }
+
+std::int32_t long_field_dbase7(std::string_view raw) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(big_endian(raw, 4)) ^ 0x80000000u);
+}
+
+double double_field_dbase7(std::string_view raw) {
+  std::uint64_t bits = big_endian(raw, 8);
+  bits = (bits & kSignBit) ? bits & ~kSignBit : ~bits;
+  double d = 0;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+Timestamp timestamp_field_dbase7(std::string_view raw) {
+  if (blank_binary(raw)) return Timestamp{};
+  const double ms = double_field_dbase7(raw);
+  if (!(ms >= 0 && ms < 1e17)) {  // NaN, or past every day of the calendar
+    Timestamp t;
+    t.readable = false;
+    return t;
+  }
+  const auto whole = static_cast<std::uint64_t>(ms);
+  return timestamp_of(static_cast<std::int64_t>(whole / kMillisecondsPerDay),
+                      static_cast<std::uint32_t>(whole % kMillisecondsPerDay));
+}
 
 std::int32_t integer_field(std::string_view raw) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(little_endian(raw, 4)));
@@ -40,9 +85,7 @@ Timestamp timestamp_field(std::string_view raw) {
     t.readable = t.milliseconds == 0;
     return t;
   }
-  t.readable = day >= Date::kFirstDay && day <= Date::kLastDay && t.milliseconds < kMillisecondsPerDay;
-  if (t.readable) t.date = Date::from_julian(static_cast<std::int32_t>(day));
-  return t;
+  return timestamp_of(day, t.milliseconds);
 }
 
 void append_currency(std::int64_t v, std::string& out) {
@@ -85,15 +128,18 @@ DbfField display_field(const DbfField& field) {
   DbfField shown = field;
   switch (field.type) {
     case 'I':
+    case '+':
       shown.type = 'N', shown.length = 11, shown.decimals = 0;
       break;
     case 'Y':
       shown.type = 'N', shown.length = 20, shown.decimals = 4;
       break;
     case 'B':
+    case 'O':
       shown.type = 'N', shown.length = 20, shown.decimals = field.decimals > 15 ? 15 : field.decimals;
       break;
     case 'T':
+    case '@':
       shown.type = 'D', shown.length = 8, shown.decimals = 0;
       break;
     default:

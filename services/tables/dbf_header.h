@@ -1,6 +1,21 @@
 #pragma once
-// The header of a dBASE III table file: version byte, date of last update,
-// record count, header and record lengths, and the field descriptors.
+// The header of a dBASE table file: version byte, date of last update,
+// record count, header and record lengths, and the field descriptors. Three
+// layouts are read:
+//   level 3 (dBASE III and IV, FoxPro): a 32-byte prologue, then 32-byte
+//     field descriptors (name 0-10, type 11, length 16, decimals 17, flags
+//     18), ended by 0Dh; the record count in 32 bits at byte 4.
+//   level 7 (dBASE 7: version 8Ch, or 04h with such a field list): a 68-byte
+//     prologue (the language driver's name at 32-63), then 48-byte
+//     descriptors (name 0-31, type 32, length 33, decimals 34), ended by 0Dh;
+//     a block of field properties may follow within the header length.
+//   level 2 (dBASE II and FoxBASE, version 02h): the record count in 16 bits
+//     at byte 1, the date as month, day, year at bytes 3-5, the record length
+//     at 6-7, then 16-byte descriptors (name 0-10, type 11, length 12,
+//     decimals 15), ended by 0Dh; the records start at byte 521, after room
+//     for 32 descriptors (or right after the 0Dh when the file is sized so).
+// A field list may be empty (its 0Dh right after the prologue): the
+// records then hold only their deleted mark.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,12 +27,17 @@
 namespace tarsel::tables {
 
 struct DbfField {
-  std::string name;  // upper case as stored, at most 10 characters
-  char type = 'C';   // C N D L M (F read as N); Visual FoxPro adds I Y B T (binary_fields.h)
+  std::string name;  // upper case as stored, at most 10 characters (31 at level 7)
+  // C N D L M (F read as N); Visual FoxPro adds I Y B T, dBASE 7 adds + (its
+  // I too, read as +), O and @ (binary_fields.h), its B binary memo read as G.
+  char type = 'C';
   int length = 0;
   int decimals = 0;
   int offset = 0;  // within the record; the deleted mark is byte 0
   std::uint8_t flags = 0;  // Visual FoxPro: kFieldSystem, kFieldMayBeNull, kFieldBinary
+  char stored_type = 0;    // the type letter as the file stores it (0: the same as `type`)
+
+  char letter() const { return stored_type ? stored_type : type; }
 };
 
 constexpr std::uint8_t kFieldSystem = 0x01;  // a hidden field such as _NullFlags
@@ -26,6 +46,7 @@ constexpr std::uint8_t kFieldBinary = 0x04;
 
 struct DbfHeader {
   std::uint8_t version = 0x03;
+  int level = 3;  // the header's layout: 2, 3 or 7
   Date last_update;
   std::uint32_t record_count = 0;
   std::uint16_t header_length = 0;
@@ -51,6 +72,8 @@ constexpr std::uint8_t kDbfPlain = 0x03;
 constexpr std::uint8_t kDbfWithMemo = 0x83;
 constexpr std::uint8_t kDbfWithPrefixedMemo = 0x8B;
 constexpr char kDbfEndOfFile = 0x1A;
+constexpr std::uint8_t kDbf2 = 0x02;
+constexpr std::uint8_t kDbf7WithMemo = 0x8C;
 
 bool memo_blocks_length_prefixed(std::uint8_t version);
 

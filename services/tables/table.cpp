@@ -190,13 +190,19 @@ Value Table::field_value(std::string_view record, int field) const {
       return Value::number(double_field(raw), 20, display_field(f).decimals);
     case 'T':
       return Value::date(timestamp_field(raw).date);
+    case '+':
+      return Value::number(blank_binary(raw) ? 0 : long_field_dbase7(raw), 11, 0);
+    case 'O':
+      return Value::number(blank_binary(raw) ? 0 : double_field_dbase7(raw), 20, display_field(f).decimals);
+    case '@':
+      return Value::date(timestamp_field_dbase7(raw).date);
     default:
       return Value::text(std::string(raw));
   }
 }
 
 Value Table::blank_value(int field) const {
-  const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
+  const DbfField f = display_field(header_.fields[static_cast<std::size_t>(field)]);
   switch (f.type) {
     case 'N':
       return Value::number(0, f.length, f.decimals);

@@ -6,6 +6,7 @@ namespace tarsel::tables {
 namespace {
 
 constexpr TableVersion kVersions[] = {
+    {0x02, "dBASE II or FoxBASE", true, MemoForm::kDbase3, false},
     {0x03, "dBASE III", true, MemoForm::kDbase3, false},
     {0x83, "dBASE III", true, MemoForm::kDbase3, false},
     {0x04, "dBASE IV", true, MemoForm::kDbase4, false},
@@ -15,14 +16,13 @@ constexpr TableVersion kVersions[] = {
     {0x31, "Visual FoxPro", true, MemoForm::kFoxPro, true},
     {0x32, "Visual FoxPro", true, MemoForm::kFoxPro, true},
     // Known, but not read here.
-    {0x02, "FoxBASE or dBASE II", false, MemoForm::kDbase3, false},
     {0x05, "dBASE 5", false, MemoForm::kDbase3, false},
     {0x07, "Visual Objects", false, MemoForm::kDbase3, false},
     {0x43, "dBASE IV SQL", false, MemoForm::kDbase4, false},
     {0x63, "dBASE IV SQL", false, MemoForm::kDbase4, false},
     {0x7B, "dBASE IV", false, MemoForm::kDbase4, false},
     {0x87, "Visual Objects", false, MemoForm::kDbase3, false},
-    {0x8C, "dBASE 7", false, MemoForm::kDbase4, false},
+    {0x8C, "dBASE 7", true, MemoForm::kDbase4, false},
     {0xCB, "dBASE IV SQL", false, MemoForm::kDbase4, false},
     {0xE5, "Clipper SIX", false, MemoForm::kDbase3, false},
     {0xF4, "dBASE IV SQL", false, MemoForm::kDbase4, false},
@@ -35,6 +35,13 @@ TableVersion table_version(std::uint8_t byte) {
   for (const auto& v : kVersions)
     if (v.byte == byte) return v;
   return TableVersion{byte, "unknown", false, MemoForm::kDbase3, false};
+}
+
+TableVersion table_version(std::uint8_t byte, int level) {
+  TableVersion v = table_version(byte);
+  v.level = level;
+  if (level == 7) v.family = "dBASE 7";
+  return v;
 }
 
 std::string version_byte_text(std::uint8_t byte) {

@@ -50,9 +50,9 @@ grep -q 'BROKEN.DBF is damaged' err || fail "damaged table message: $(cat err)"
 [ ! -e broken.col ] || fail "no output for a table that cannot be read"
 
 # A version byte that is not read here is named, never called damaged.
-{ printf '\002'; tail -c +2 TARSEL.DBF; } >OLD.DBF
-"$tool" OLD.DBF --csv 2>err && fail "version 02h accepted"
-grep -q 'version byte 02h (FoxBASE or dBASE II) is not supported' err || fail "unsupported version: $(cat err)"
+{ printf '\007'; tail -c +2 TARSEL.DBF; } >OLD.DBF
+"$tool" OLD.DBF --csv 2>err && fail "version 07h accepted"
+grep -q 'version byte 07h (Visual Objects) is not supported' err || fail "unsupported version: $(cat err)"
 grep -q damaged err && fail "unsupported version called damaged"
 
 # Without its memo file a table converts in the forms that leave memos out.
@@ -115,6 +115,35 @@ header_length=$(od -An -tu2 -j8 -N2 TARSEL.DBF | tr -d ' ')
 grep -q -- '--replace' err || fail "existing table message: $(cat err)"
 "$tool" TARSEL.DBF --sqlite cat.db --replace || fail "--replace"
 [ "$(sqlite3 cat.db 'select count(*) from TARSEL')" = 60 ] || fail "60 rows after --replace"
+
+# --fields chooses and orders the columns; --where chooses the records.
+[ "$("$tool" TARSEL.DBF --csv --lf --fields disknum,Name | head -1)" = "DISKNUM,NAME,_deleted" ] || fail "--fields order"
+"$tool" TARSEL.DBF --csv --fields NAME,NOPE 2>err; [ $? -eq 2 ] || fail "--fields with an unknown name: exit 2"
+grep -q 'has no field NOPE' err || fail "--fields names the unknown field: $(cat err)"
+"$tool" TARSEL.DBF --columnar --where 'DISKNUM <> 0' -o where.col && cmp -s where.col out.col || fail "--where as --library"
+"$tool" TARSEL.DBF --csv --lf --fields NAME --where 'DISKNUM = 0 .AND. "E" $ UPPER(NAME)' >where.csv || fail "--where"
+"$tool" TARSEL.DBF --csv --lf --fields NAME,DISKNUM,_deleted 2>/dev/null; [ $? -eq 2 ] || fail "_deleted is no field"
+for bad in '"GAME $ NAME' 'NOSUCH <> 0' 'NAME + 1' 'NAME' 'DISKNUM <> 0 .AND.'; do
+  "$tool" TARSEL.DBF --csv --where "$bad" >/dev/null 2>err; [ $? -eq 2 ] || fail "--where '$bad': exit 2"
+  grep -q -- '--where' err || fail "--where '$bad': $(cat err)"
+done
+"$tool" TARSEL.DBF --csv --where '"GAME $ NAME' 2>&1 | grep -q 'at column 1' || fail "--where names the position"
+# CSV for other locales and loaders.
+"$tool" TARSEL.DBF --csv --delimiter ';' --bom --null '\N' --fields NAME,RELDATE >semi.csv || fail "CSV options"
+[ "$(head -c 3 semi.csv | od -An -tx1 | tr -d ' \n')" = efbbbf ] || fail "--bom"
+head -1 semi.csv | grep -q '^.*NAME;RELDATE;_deleted' || fail "--delimiter: $(head -1 semi.csv)"
+grep -q ';\\N;' semi.csv || fail "--null for a blank date"
+"$tool" TARSEL.DBF --csv --delimiter tab --fields NAME,VENDOR | head -1 | grep -q "$(printf 'NAME\tVENDOR')" || fail "--delimiter tab"
+for bad in '--delimiter "' '--delimiter ab' '--jsonl --bom' '--sqlite x.db --null N' '--columnar --fields NAME' \
+           '--check --where DISKNUM<>0' '--csv --schema'; do
+  # shellcheck disable=SC2086
+  "$tool" TARSEL.DBF $bad >/dev/null 2>&1; [ $? -eq 2 ] || fail "$bad: exit 2"
+done
+# --schema: the field list, as text or JSON, without the records (or the memo file).
+"$tool" NOMEMO.DBF --schema >schema.txt || fail "--schema"
+grep -q '^DESCRIPTIO  *M  *10  *0  *DESCRIPTIO  *TEXT  *string' schema.txt || fail "--schema text: $(cat schema.txt)"
+"$tool" EMPTY.DBF --schema --jsonl | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d["records"] == 0 and d["fields"][13]["sqlite"] == "INTEGER", d' ||
+  fail "--schema --jsonl of an empty table"
 
 "$tool" TARSEL.DBF 2>/dev/null; [ $? -eq 2 ] || fail "no form: exit 2"
 "$tool" TARSEL.DBF --csv --encoding NO-SUCH-CODE-PAGE 2>/dev/null; [ $? -eq 2 ] || fail "unknown encoding: exit 2"

@@ -24,11 +24,18 @@ const char* const kUsage =
     "  --sqlite FILE   a table named after TABLE.DBF in the SQLite database FILE\n"
     "  --check         report on standard output what is damaged in the table and\n"
     "                  its memo file\n"
+    "  --schema        the table's field list (name, type, length, decimals and\n"
+    "                  the column type in SQLite and JSON) as text, or as JSON\n"
+    "                  with --jsonl, instead of its records\n"
     "\n"
     "Options:\n"
-    "  -o FILE         the output file; - is standard output\n"
+    "  -o, --output FILE  the output file; - is standard output\n"
     "  --all           every record (the default)\n"
     "  --library       only the records whose DISKNUM is not 0\n"
+    "  --where EXPR    only the records for which the dBASE expression EXPR is\n"
+    "                  true, e.g. 'DISKNUM <> 0 .AND. \"GAME\" $ UPPER(NAME)'\n"
+    "  --fields A,B,C  only these fields, in this order (names without regard\n"
+    "                  to case)\n"
     "  --skip-deleted  leave deleted records out (--csv, --jsonl, --sqlite);\n"
     "                  otherwise they are written with the column _deleted true\n"
     "  --keep-blanks   keep the trailing blanks of character fields\n"
@@ -36,12 +43,17 @@ const char* const kUsage =
     "  --spreadsheet-safe  a leading ' for CSV cells that begin with =, +, -, @,\n"
     "                  a tab or a CR and are no number (spreadsheet programs take\n"
     "                  them as formulas), and NUL bytes dropped from cells\n"
+    "  --delimiter C   separate CSV values with C instead of a comma (tab: a tab)\n"
+    "  --bom           begin the CSV with a UTF-8 byte order mark\n"
+    "  --null TEXT     write TEXT for a null value in the CSV (such as \\N), so\n"
+    "                  that null and an empty text differ; a text equal to TEXT\n"
+    "                  is quoted\n"
     "  --no-memos      leave memo fields out (the memo file is then not needed)\n"
     "  --encoding NAME the code page of the table's texts (an iconv name such as\n"
     "                  CP850 or CP1252); by default the one its language-driver\n"
     "                  byte names, else CP437\n"
     "  --replace       replace a table of the same name in the --sqlite database\n"
-    "  --help          this text\n"
+    "  -h, --help      this text\n"
     "  --version       the program's version\n"
     "\n"
     "Exit status: 0 when the output was written (--check: no damage found), 1 when\n"
@@ -74,6 +86,7 @@ constexpr Flag kFlags[] = {
     {"--no-memos", &Options::no_memos},
     {"--replace", &Options::replace},
     {"--spreadsheet-safe", &Options::spreadsheet_safe},
+    {"--bom", &Options::bom},
 };
 
 std::optional<Form> form_of(std::string_view arg) {
@@ -90,11 +103,54 @@ bool Options::*flag_of(std::string_view arg) {
 
 }  // namespace
 
+namespace {
+
+// --delimiter: one ASCII character other than a quote, CR and LF; "tab"
+// and "\t" name the tab.
+bool delimiter_of(const std::string& value, char& out) {
+  const std::string text = value == "tab" || value == "\\t" ? "\t" : value;
+  const auto c = text.size() == 1 ? static_cast<unsigned char>(text[0]) : 0;
+  if (c == 0 || c >= 0x80 || c == '"' || c == '\r' || c == '\n') return false;
+  out = static_cast<char>(c);
+  return true;
+}
+
+// --fields A,B,C: the names, none of them empty.
+bool field_list_of(const std::string& value, std::vector<std::string>& out) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = value.find(',', from);
+    const std::string name = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (name.empty()) return false;
+    out.push_back(name);
+    if (comma == std::string::npos) return true;
+    from = comma + 1;
+  }
+}
+
+// The checks of options that belong to some forms only.
+std::string misplaced_option(const Options& o, bool csv_options) {
+  if (!o.output.empty() && (o.form == Form::kSqlite || o.form == Form::kCheck))
+    return "-o is not used with --sqlite or --check";
+  if (csv_options && (o.form != Form::kCsv || o.schema)) return "--delimiter, --bom and --null belong to --csv";
+  if (o.spreadsheet_safe && (o.form != Form::kCsv || o.schema)) return "--spreadsheet-safe is used with --csv only";
+  if (o.schema && o.form != Form::kJsonLines && o.form != Form::kSchemaText)
+    return "--schema is written as text, or as JSON with --jsonl, and with no other form";
+  if (o.byte_exact() && !o.fields.empty())
+    return "--fields is not used with --columnar and --delimited, which write every field as the catalogue's do";
+  if (o.form == Form::kCheck && (!o.fields.empty() || !o.where.empty()))
+    return "--check reads every record and field: --fields and --where are not used with it";
+  return "";
+}
+
+}  // namespace
+
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
   Options options;
   bool form_given = false;
-  const auto value_of = [&](std::size_t& i, const char* what) -> std::optional<std::string> {
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
+  bool csv_options = false;
+  const auto value_of = [&](std::size_t& i, const char* what, bool may_be_empty = false) -> std::optional<std::string> {
+    if (i + 1 >= args.size() || (args[i + 1].empty() && !may_be_empty)) {
       error = args[i] + " needs " + what;
       return std::nullopt;
     }
@@ -122,6 +178,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       }
     } else if (bool Options::*flag = flag_of(arg)) {
       options.*flag = true;
+      csv_options = csv_options || arg == "--bom";
     } else if (arg == "--all" || arg == "--library") {
       options.library_only = arg == "--library";
     } else if (arg == "-o" || arg == "--output") {
@@ -132,6 +189,33 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       const auto name = value_of(i, "an encoding name");
       if (!name) return std::nullopt;
       options.encoding = *name;
+    } else if (arg == "--fields") {
+      const auto list = value_of(i, "a list of field names");
+      if (!list) return std::nullopt;
+      options.fields.clear();
+      if (!field_list_of(*list, options.fields)) {
+        error = "--fields needs field names separated by commas, not \"" + *list + "\"";
+        return std::nullopt;
+      }
+    } else if (arg == "--where") {
+      const auto expression = value_of(i, "an expression");
+      if (!expression) return std::nullopt;
+      options.where = *expression;
+    } else if (arg == "--delimiter") {
+      const auto c = value_of(i, "a character");
+      if (!c) return std::nullopt;
+      if (!delimiter_of(*c, options.delimiter)) {
+        error = "--delimiter needs one ASCII character other than a double quote, CR and LF (or tab)";
+        return std::nullopt;
+      }
+      csv_options = true;
+    } else if (arg == "--null") {
+      const auto text = value_of(i, "a text", true);
+      if (!text) return std::nullopt;
+      options.null_text = *text;
+      csv_options = true;
+    } else if (arg == "--schema") {
+      options.schema = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "unknown option " + arg;
       return std::nullopt;
@@ -142,14 +226,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       return std::nullopt;
     }
   }
+  if (options.schema && !form_given) options.form = Form::kSchemaText;
   if (options.table.empty())
     error = "no table given";
-  else if (!form_given)
-    error = "choose --columnar, --delimited, --csv, --jsonl, --sqlite FILE or --check";
-  else if (!options.output.empty() && (options.form == Form::kSqlite || options.form == Form::kCheck))
-    error = "-o is not used with --sqlite or --check";
-  else if (options.spreadsheet_safe && options.form != Form::kCsv)
-    error = "--spreadsheet-safe is used with --csv only";
+  else if (!form_given && !options.schema)
+    error = "choose --columnar, --delimited, --csv, --jsonl, --sqlite FILE, --check or --schema";
+  else
+    error = misplaced_option(options, csv_options);
   if (!error.empty()) return std::nullopt;
   return options;
 }

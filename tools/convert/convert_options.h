@@ -1,6 +1,7 @@
 #pragma once
 // The command line of tarsel-convert (kUsage shows it whole):
 //   tarsel-convert TABLE.DBF FORM [OPTIONS]
+//   tarsel-convert TABLE.DBF --schema [--jsonl]
 // with FORM one of --columnar, --delimited, --csv, --jsonl, --sqlite FILE
 // and --check.
 #include <optional>
@@ -11,7 +12,8 @@
 
 namespace tarsel::convert {
 
-enum class Form { kColumnar, kDelimited, kCsv, kJsonLines, kSqlite, kCheck };
+// kSchemaText: --schema alone (with --jsonl, the form stays kJsonLines).
+enum class Form { kColumnar, kDelimited, kCsv, kJsonLines, kSqlite, kCheck, kSchemaText };
 
 struct Options {
   std::string table;
@@ -26,6 +28,13 @@ struct Options {
   bool no_memos = false;
   bool replace = false;
   bool spreadsheet_safe = false;  // --spreadsheet-safe: CSV formula cells get a leading ', NUL bytes dropped
+  bool schema = false;  // --schema: the field list instead of the records
+  std::vector<std::string> fields;  // --fields A,B,C: the columns chosen, in this order
+  std::string where;                // --where EXPR: the records for which it is true
+  // CSV: --delimiter CHAR, --bom, --null TEXT (written for a null value).
+  char delimiter = ',';
+  bool bom = false;
+  std::string null_text;
   bool help = false;
   bool version = false;
 

@@ -23,10 +23,12 @@
 #include "tools/convert/convert_options.h"
 #include "tools/convert/parallel_rows.h"
 #include "tools/convert/record_cells.h"
+#include "tools/convert/record_choice.h"
 #include "tools/convert/source_table.h"
 #include "tools/convert/sqlite_rows.h"
 #include "tools/convert/stderr_reporter.h"
 #include "tools/convert/table_check.h"
+#include "tools/convert/table_schema.h"
 #include "tools/convert/text_rows.h"
 
 namespace {
@@ -44,26 +46,6 @@ using convert::say;
 
 // The damage report shows control bytes visibly wherever it goes.
 platform::VisibleForm report_form() { return platform::visible_form_for(platform::process_environment()); }
-
-// The records to write: --library keeps those whose DISKNUM is not 0.
-class RecordFilter {
- public:
-  bool open(const Options& o, const SourceTable& s) {
-    if (!o.library_only) return true;
-    disknum_ = s.table.field_index("DISKNUM");
-    if (disknum_ < 0 || s.table.fields()[static_cast<std::size_t>(disknum_)].type != 'N') {
-      say("--library needs a numeric DISKNUM field, and " + s.shown + " has none");
-      return false;
-    }
-    return true;
-  }
-  bool keeps(const SourceTable& s, std::string_view record) const {
-    return disknum_ < 0 || s.table.field_value(record, disknum_).as_double() != 0;
-  }
-
- private:
-  int disknum_ = -1;
-};
 
 // Opens the output: standard output for "-"; a device or FIFO that the user
 // names is written in place (-o /dev/null must not replace /dev/null); any
@@ -88,20 +70,38 @@ bool open_output(reports::ReportFile& file, const std::string& name, bool& termi
   return false;
 }
 
-// Tells what a damaged table kept from being written.
-int report_unread(const SourceTable& s, std::uint64_t memos_unread) {
-  const std::uint32_t counted = s.table.header().record_count;
+// Tells what a damaged table kept from being written, or what was wrong in
+// the values written: the same things the damage report lists, summed up.
+int report_damage(const SourceTable& s, const convert::ValueNotes& notes, const convert::RecordChoice& choice) {
+  const convert::RecordCount count = convert::record_count_of(s);
   const std::uint32_t whole = s.table.record_count();
-  if (whole < counted)
-    say(s.shown + " is cut short: " + std::to_string(counted - whole) + " of its " + std::to_string(counted) +
-        " records could not be read");
-  if (memos_unread > 0)
-    say(s.shown + ": the memos of " + std::to_string(memos_unread) + " records could not be read in full");
-  return whole < counted || memos_unread > 0 ? kFailed : 0;
+  bool damaged = false;
+  const auto damage = [&damaged](const std::string& text) { say(text), damaged = true; };
+  if (whole < count.counted)
+    damage(s.shown + " is cut short: " + std::to_string(count.counted - whole) + " of its " +
+           std::to_string(count.counted) + " records could not be read");
+  else if (count.held > count.counted)
+    damage(s.shown + ": the header counts " + std::to_string(count.counted) + " records, but the file holds " +
+           std::to_string(count.held) + "; the " + std::to_string(count.held - count.counted) +
+           " after them are not converted");
+  if (notes.bad_values > 0)
+    damage(s.shown + ": " + std::to_string(notes.bad_values) + " value" + (notes.bad_values == 1 ? "" : "s") +
+           " not in dBASE form, written as null (the first: record " + std::to_string(notes.first_record) +
+           ", field " + s.table.fields()[static_cast<std::size_t>(notes.first_field)].name + ": " +
+           std::string(notes.first_what) + "); --check lists them all");
+  if (notes.memos_unread > 0)
+    damage(s.shown + ": the memos of " + std::to_string(notes.memos_unread) + " records could not be read in full");
+  if (const std::uint64_t failed = choice.where_failures().count(); failed > 0)
+    damage("--where could not be tested on " + std::to_string(failed) + " record" + (failed == 1 ? "" : "s") +
+           ", which are left out (the first: " + choice.where_failures().first() + ")");
+  if (notes.undefined_bytes > 0)
+    say(s.shown + ": " + std::to_string(notes.undefined_bytes) + " byte" + (notes.undefined_bytes == 1 ? "" : "s") +
+        " of its texts are not defined in its code page and are written as U+FFFD (--encoding chooses another)");
+  return damaged ? kFailed : 0;
 }
 
 // The lines of the columnar or delimited form, made on every core.
-int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filter) {
+int write_ascii(const Options& o, const SourceTable& s, const convert::RecordChoice& choice) {
   const std::string output =
       !o.output.empty() ? o.output
                         : std::string(o.form == Form::kColumnar ? reports::kColumnarName : reports::kDelimitedName);
@@ -111,15 +111,15 @@ int write_ascii(const Options& o, const SourceTable& s, const RecordFilter& filt
   bool terminal = false;
   if (!open_output(file, output, terminal)) return kFailed;
   const reports::ConversionLine line(s.table, o.ascii_form());
-  if (o.form == Form::kColumnar && !o.library_only) file.reserve(reports::columnar_file_bytes(s.table, line));
-  const convert::KeepRecord keep = [&s, &filter](std::string_view record) { return filter.keeps(s, record); };
+  if (o.form == Form::kColumnar && !o.library_only && o.where.empty())
+    file.reserve(reports::columnar_file_bytes(s.table, line));
   const convert::RowsWritten written =
-      convert::write_lines_in_parallel(s.table, line, keep, file, convert::machine_parallel_rows());
+      convert::write_lines_in_parallel(s, line, choice.maker(), file, convert::machine_parallel_rows());
   if (written.rows > 0) file.buffer() += '\x1A';
   file.close();
   if (written.notes.fields_blanked > 0)
     say(output + ": " + reports::blanked_fields_text(written.notes.fields_blanked));
-  return report_unread(s, 0);
+  return report_damage(s, written.values, choice);
 }
 
 // The decoder of the table's texts: --encoding, else its language driver's
@@ -128,7 +128,11 @@ std::unique_ptr<platform::Utf8Decoder> open_decoder(const Options& o, const Sour
                                                     int& exit_code) {
   name = o.encoding;
   if (name.empty()) {
-    const int code_page = platform::code_page_of_language_driver(s.table.header().language_driver);
+    const std::uint8_t driver = s.table.header().language_driver;
+    const int code_page = platform::code_page_of_language_driver(driver);
+    if (code_page == 0 && driver != 0)
+      say(s.shown + ": its language-driver byte " + tables::version_byte_text(driver) +
+          " names no code page known here, so its texts are read as code page 437 (--encoding chooses another)");
     name = platform::iconv_name_of_code_page(code_page ? code_page : 437);
   }
   std::unique_ptr<platform::Utf8Decoder> decoder;
@@ -138,13 +142,6 @@ std::unique_ptr<platform::Utf8Decoder> open_decoder(const Options& o, const Sour
     exit_code = o.encoding.empty() ? kFailed : kBadCommandLine;
   }
   return decoder;
-}
-
-// The records kept: not deleted ones with --skip-deleted, and --library's.
-convert::KeepRecord keep_of(const Options& o, const SourceTable& s, const RecordFilter& filter) {
-  return [&o, &s, &filter](std::string_view record) {
-    return !(o.skip_deleted && tables::Table::deleted(record)) && filter.keeps(s, record);
-  };
 }
 
 // What the CSV held that a spreadsheet program opening it acts on.
@@ -163,7 +160,7 @@ void say_spreadsheet_notes(const convert::RowNotes& notes, bool safe) {
 
 // The records of a text form, decoded and formatted on every core.
 int write_text_rows(const Options& o, const SourceTable& s, const convert::RecordCells& cells,
-                    const convert::KeepRecord& keep, const std::string& encoding) {
+                    const convert::RecordChoice& choice, const std::string& encoding) {
   convert::StderrReporter reporter(o.table);
   reporter.set_output(o.output);
   reports::ReportFile file(reports::FailureSite{&reporter, kOperation, 2});
@@ -175,11 +172,14 @@ int write_text_rows(const Options& o, const SourceTable& s, const convert::Recor
   text.deleted_column = !o.skip_deleted;
   text.spreadsheet_safe = o.spreadsheet_safe;
   if (terminal) text.terminal = platform::visible_form_for(platform::process_environment(), true);
+  text.delimiter = o.delimiter;
+  text.bom = o.bom;
+  text.null_text = o.null_text;
   const convert::TextRows rows(text, cells.columns());
   convert::RowNotes header_notes;
   rows.append_header(file.buffer(), header_notes);
   const convert::RowsWritten written = convert::write_rows_in_parallel(
-      s, encoding, cells.options(), rows, keep, file, convert::machine_parallel_rows());
+      s, encoding, cells.options(), rows, choice.maker(), file, convert::machine_parallel_rows());
   if (!written.complete) {
     say("cannot convert " + s.shown + ": out of memory");
     return kFailed;
@@ -190,22 +190,23 @@ int write_text_rows(const Options& o, const SourceTable& s, const convert::Recor
     notes += header_notes;
     say_spreadsheet_notes(notes, o.spreadsheet_safe);
   }
-  return report_unread(s, written.memos_unread);
+  return report_damage(s, written.values, choice);
 }
 
 // The records as a table of a SQLite database, in one transaction.
 int write_sqlite(const Options& o, const SourceTable& s, convert::RecordCells& cells,
-                 const convert::KeepRecord& keep) {
+                 const convert::RecordChoice& choice) {
   const std::string table = std::filesystem::path(o.table).stem().string();
   convert::SqliteRows sqlite(o.database, table, o.replace, !o.skip_deleted);
   Status status = sqlite.begin(cells.columns());
-  std::uint64_t memos_unread = 0;
+  convert::ValueNotes notes;
+  const convert::KeepRecord keep = choice.keep();
   tables::PagesBehind behind(s.table, &cells);
   for (std::uint32_t r = 1; status.ok() && r <= s.table.record_count(); ++r) {
     const std::string_view record = s.table.record(r);
-    if (!keep(record)) continue;
+    if (!keep(r, record)) continue;
     cells.decode(record);
-    memos_unread += cells.memo_unread() ? 1 : 0;
+    notes.note(r, cells);
     status = sqlite.row(cells, tables::Table::deleted(record));
     behind.read(r);
   }
@@ -214,21 +215,73 @@ int write_sqlite(const Options& o, const SourceTable& s, convert::RecordCells& c
     say(status.message());
     return kFailed;
   }
-  return report_unread(s, memos_unread);
+  return report_damage(s, notes, choice);
 }
 
-int write_rows(const Options& o, const SourceTable& s, const RecordFilter& filter) {
+// --fields: the fields named, in their order, or nullopt (a command-line
+// error) when one is not a field of the table.
+std::optional<std::vector<int>> chosen_fields(const Options& o, const SourceTable& s) {
+  std::vector<int> fields;
+  for (const std::string& name : o.fields) {
+    const int field = s.table.field_index(name);
+    if (field < 0) {
+      say("--fields: " + s.shown + " has no field " + name);
+      return std::nullopt;
+    }
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+convert::CellOptions cell_options(const Options& o, std::vector<int> fields) {
+  convert::CellOptions cells;
+  cells.keep_blanks = o.keep_blanks;
+  cells.memos = !o.no_memos;
+  cells.deleted_column = !o.skip_deleted;
+  cells.fields = std::move(fields);
+  return cells;
+}
+
+// What the columns are: fields left out, names made unique, no fields at all.
+void say_columns(const SourceTable& s, const convert::RecordCells& cells) {
+  if (s.table.fields().empty())
+    say(s.shown + " has no fields: its " + std::to_string(s.table.record_count()) +
+        " records are written without columns");
+  for (int field : cells.left_out()) {
+    const tables::DbfField& f = s.table.fields()[static_cast<std::size_t>(field)];
+    say("field " + f.name + " (type " + std::string(1, f.letter()) + ") is left out");
+  }
+  if (!cells.renamed().empty())
+    say("column names made unique (without regard to case, and beside _deleted): " +
+        convert::renamed_text(cells.renamed()));
+}
+
+int write_schema(const Options& o, const SourceTable& s, const convert::RecordCells& cells) {
+  const std::string text = o.form == Form::kJsonLines ? convert::schema_json(s, cells) : convert::schema_text(s, cells);
+  convert::StderrReporter reporter(o.table);
+  reporter.set_output(o.output);
+  reports::ReportFile out(reports::FailureSite{&reporter, kOperation, 2});
+  bool terminal = false;
+  if (!open_output(out, o.output.empty() ? "-" : o.output, terminal)) return kFailed;
+  if (terminal)
+    platform::append_visible(text, platform::visible_form_for(platform::process_environment(), true), out.buffer());
+  else
+    out.buffer() += text;
+  out.close();
+  return 0;
+}
+
+int write_rows(const Options& o, const SourceTable& s, const convert::RecordChoice& choice) {
+  const std::optional<std::vector<int>> fields = chosen_fields(o, s);
+  if (!fields) return kBadCommandLine;
   int exit_code = 0;
   std::string encoding;
   const auto decoder = open_decoder(o, s, encoding, exit_code);
   if (!decoder) return exit_code;
-  convert::RecordCells cells(s, *decoder, convert::CellOptions{o.keep_blanks, !o.no_memos});
-  for (int field : cells.left_out()) {
-    const tables::DbfField& f = s.table.fields()[static_cast<std::size_t>(field)];
-    say("field " + f.name + " (type " + std::string(1, f.type) + ") is left out");
-  }
-  const convert::KeepRecord keep = keep_of(o, s, filter);
-  return o.form == Form::kSqlite ? write_sqlite(o, s, cells, keep) : write_text_rows(o, s, cells, keep, encoding);
+  convert::RecordCells cells(s, *decoder, cell_options(o, *fields));
+  if (o.schema) return write_schema(o, s, cells);
+  say_columns(s, cells);
+  return o.form == Form::kSqlite ? write_sqlite(o, s, cells, choice) : write_text_rows(o, s, cells, choice, encoding);
 }
 
 int convert_table(const Options& o) {
@@ -247,13 +300,17 @@ int convert_table(const Options& o) {
     return kFailed;
   }
   if (o.form == Form::kCheck) return convert::check_table(source, stdout, report_form()) == 0 ? 0 : kFailed;
-  if (source.memo_missing && !o.without_memos()) {
+  convert::RecordChoice choice;
+  convert::RecordChoice::Refusal refusal{};
+  if (!o.schema && !choice.open(o, source, error, refusal)) {
+    say(error);
+    return refusal == convert::RecordChoice::Refusal::kCommandLine ? kBadCommandLine : kFailed;
+  }
+  if (source.memo_missing && !o.without_memos() && !o.schema) {
     say("memo file " + source.memo_shown + " is missing (--no-memos converts the table without it)");
     return kFailed;
   }
-  RecordFilter filter;
-  if (!filter.open(o, source)) return kFailed;
-  return o.byte_exact() ? write_ascii(o, source, filter) : write_rows(o, source, filter);
+  return o.byte_exact() ? write_ascii(o, source, choice) : write_rows(o, source, choice);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tools/convert/parallel_rows.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -14,28 +13,26 @@ namespace {
 struct SharedNotes {
   std::mutex mutex;
   RowNotes notes;
-  void add(const RowNotes& more) {
+  ValueNotes values;
+  void add(const RowMaker& maker) {
     std::lock_guard lock(mutex);
-    notes += more;
+    notes += maker.notes();
+    values.join(maker.values());
   }
 };
 
 // One thread's rows: a chunk of consecutive records at a time.
 class ChunkRowsMaker : public tables::ChunkMaker {
  public:
-  ChunkRowsMaker(const tables::Table& table, const KeepRecord& keep, std::unique_ptr<RowMaker> rows,
-                 std::uint32_t chunk_records, std::atomic<std::uint64_t>& memos_unread, SharedNotes& notes)
+  ChunkRowsMaker(const tables::Table& table, KeepRecord keep, std::unique_ptr<RowMaker> rows,
+                 std::uint32_t chunk_records, SharedNotes& notes)
       : table_(table),
-        keep_(keep),
+        keep_(std::move(keep)),
         rows_(std::move(rows)),
         chunk_records_(chunk_records),
-        memos_unread_(memos_unread),
         notes_(notes),
         behind_(table, rows_->memo_pages()) {}
-  ~ChunkRowsMaker() override {
-    memos_unread_ += unread_;
-    notes_.add(rows_->notes());
-  }
+  ~ChunkRowsMaker() override { notes_.add(*rows_); }
 
   bool make(std::size_t c, tables::PassSink& out) override {
     const auto first = static_cast<std::uint32_t>(std::uint64_t{c} * chunk_records_ + 1);
@@ -44,8 +41,8 @@ class ChunkRowsMaker : public tables::ChunkMaker {
     behind_.start(first);
     for (std::uint32_t r = first; r <= last; ++r) {
       const std::string_view record = table_.record_in_map(r);
-      if (keep_(record)) {
-        unread_ += rows_->append_row(record, out.text()) ? 1 : 0;
+      if (keep_(r, record)) {
+        rows_->append_row(r, record, out.text());
         out.end_line();
       }
       behind_.read(r);
@@ -56,12 +53,10 @@ class ChunkRowsMaker : public tables::ChunkMaker {
 
  private:
   const tables::Table& table_;
-  const KeepRecord& keep_;
+  const KeepRecord keep_;
   std::unique_ptr<RowMaker> rows_;
   const std::uint32_t chunk_records_;
-  std::atomic<std::uint64_t>& memos_unread_;
   SharedNotes& notes_;
-  std::uint64_t unread_ = 0;
   tables::PagesBehind behind_;
 };
 
@@ -71,10 +66,10 @@ class TextRowMaker : public RowMaker {
   TextRowMaker(const SourceTable& source, std::unique_ptr<platform::Utf8Decoder> decoder, CellOptions options,
                const TextRows& rows)
       : decoder_(std::move(decoder)), cells_(source, *decoder_, options), rows_(rows) {}
-  bool append_row(std::string_view record, std::string& out) override {
+  void append_row(std::uint32_t recno, std::string_view record, std::string& out) override {
     cells_.decode(record);
     rows_.append_row(cells_, tables::Table::deleted(record), out, notes_);
-    return cells_.memo_unread();
+    values_.note(recno, cells_);
   }
   tables::MemoPages* memo_pages() override { return &cells_; }
 
@@ -84,16 +79,28 @@ class TextRowMaker : public RowMaker {
   const TextRows& rows_;
 };
 
-// The columnar or delimited line of a record (the line is shared: it only reads).
+CellOptions values_only() {
+  CellOptions o;
+  o.memos = false;
+  return o;
+}
+
+// The columnar or delimited line of a record (the line is shared: it only
+// reads), and the check of its values.
 class AsciiLineMaker : public RowMaker {
  public:
-  explicit AsciiLineMaker(const reports::ConversionLine& line) : line_(line) {}
-  bool append_row(std::string_view record, std::string& out) override {
+  AsciiLineMaker(const SourceTable& source, std::unique_ptr<platform::Utf8Decoder> decoder,
+                 const reports::ConversionLine& line)
+      : decoder_(std::move(decoder)), cells_(source, *decoder_, values_only()), line_(line) {}
+  void append_row(std::uint32_t recno, std::string_view record, std::string& out) override {
     notes_.fields_blanked += static_cast<std::uint64_t>(line_.append(record, out));
-    return false;
+    cells_.check_values(record);
+    values_.note(recno, cells_);
   }
 
  private:
+  std::unique_ptr<platform::Utf8Decoder> decoder_;
+  RecordCells cells_;
   const reports::ConversionLine& line_;
 };
 
@@ -105,33 +112,32 @@ ParallelRows machine_parallel_rows() {
   return p;
 }
 
-RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& keep,
+RowsWritten write_chunks_in_order(const tables::Table& table, const MakeKeepRecord& keep,
                                   const MakeRowMaker& make_rows, reports::ReportFile& file,
                                   ParallelRows parallel) {
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, parallel.chunk_records);
   tables::PassPlan plan;
   plan.chunks = static_cast<std::size_t>((std::uint64_t{table.record_count()} + per_chunk - 1) / per_chunk);
   plan.threads = parallel.threads;
-  std::atomic<std::uint64_t> memos_unread{0};
   SharedNotes notes;
   RowsWritten written;
   const tables::MakeChunkMaker make = [&](unsigned) -> std::unique_ptr<tables::ChunkMaker> {
     std::unique_ptr<RowMaker> rows = make_rows();
     if (!rows) return nullptr;
-    return std::make_unique<ChunkRowsMaker>(table, keep, std::move(rows), per_chunk, memos_unread, notes);
+    return std::make_unique<ChunkRowsMaker>(table, keep(), std::move(rows), per_chunk, notes);
   };
   const tables::WriteLines write = [&](std::string_view, std::string_view text, std::uint64_t rows) {
     file.write_block(text);
     written.rows += rows;
   };
   written.complete = tables::run_ordered_pass(plan, make, write).complete;
-  written.memos_unread = memos_unread.load();
   written.notes = notes.notes;
+  written.values = notes.values;
   return written;
 }
 
-RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string& encoding, CellOptions cells,
-                                   const TextRows& rows, const KeepRecord& keep, reports::ReportFile& file,
+RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string& encoding, const CellOptions& cells,
+                                   const TextRows& rows, const MakeKeepRecord& keep, reports::ReportFile& file,
                                    ParallelRows parallel) {
   const MakeRowMaker make = [&]() -> std::unique_ptr<RowMaker> {
     std::unique_ptr<platform::Utf8Decoder> decoder;
@@ -141,13 +147,15 @@ RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string&
   return write_chunks_in_order(source.table, keep, make, file, parallel);
 }
 
-RowsWritten write_lines_in_parallel(const tables::Table& table, const reports::ConversionLine& line,
-                                    const KeepRecord& keep, reports::ReportFile& file,
+RowsWritten write_lines_in_parallel(const SourceTable& source, const reports::ConversionLine& line,
+                                    const MakeKeepRecord& keep, reports::ReportFile& file,
                                     ParallelRows parallel) {
   const MakeRowMaker make = [&]() -> std::unique_ptr<RowMaker> {
-    return std::make_unique<AsciiLineMaker>(line);
+    std::unique_ptr<platform::Utf8Decoder> decoder;
+    if (!platform::Utf8Decoder::open("ISO-8859-1", decoder).ok()) return nullptr;
+    return std::make_unique<AsciiLineMaker>(source, std::move(decoder), line);
   };
-  return write_chunks_in_order(table, keep, make, file, parallel);
+  return write_chunks_in_order(source.table, keep, make, file, parallel);
 }
 
 }  // namespace tarsel::convert

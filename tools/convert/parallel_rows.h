@@ -18,6 +18,7 @@
 #include "tools/convert/record_cells.h"
 #include "tools/convert/row_notes.h"
 #include "tools/convert/text_rows.h"
+#include "tools/convert/value_notes.h"
 
 namespace tarsel::convert {
 
@@ -31,29 +32,33 @@ ParallelRows machine_parallel_rows();
 
 struct RowsWritten {
   std::uint64_t rows = 0;
-  std::uint64_t memos_unread = 0;  // records whose memos could not be read in full
   bool complete = true;            // false when a thread could not start
   RowNotes notes;                  // summed over the threads' makers
+  ValueNotes values;               // what was wrong in the values written
 };
 
-// Whether a record is written (the deleted mark and --library).
-using KeepRecord = std::function<bool(std::string_view record)>;
+// Whether record `recno` is written (the deleted mark, --library, --where).
+// Each thread makes its own, as a test may keep state while it runs.
+using KeepRecord = std::function<bool(std::uint32_t recno, std::string_view record)>;
+using MakeKeepRecord = std::function<KeepRecord()>;
 
 // What makes the rows of one thread; each thread has its own.
 class RowMaker {
  public:
   virtual ~RowMaker() = default;
-  // Appends the row of a kept record to `out`; true when the record's
-  // memos could not be read in full.
-  virtual bool append_row(std::string_view record, std::string& out) = 0;
+  // Appends the row of kept record `recno` to `out`, noting what was wrong
+  // in its values.
+  virtual void append_row(std::uint32_t recno, std::string_view record, std::string& out) = 0;
   // The memo pages read for the rows, for letting them go (null when the
   // rows read no memo).
   virtual tables::MemoPages* memo_pages() { return nullptr; }
   // What the rows this maker made held (row_notes.h).
   const RowNotes& notes() const { return notes_; }
+  const ValueNotes& values() const { return values_; }
 
  protected:
   RowNotes notes_;
+  ValueNotes values_;
 };
 
 // One thread's row maker, or null when it cannot be made (the conversion
@@ -62,19 +67,20 @@ using MakeRowMaker = std::function<std::unique_ptr<RowMaker>()>;
 
 // Writes the rows of every kept record of `table` to `file`, made by the
 // row makers of `parallel.threads` threads.
-RowsWritten write_chunks_in_order(const tables::Table& table, const KeepRecord& keep,
+RowsWritten write_chunks_in_order(const tables::Table& table, const MakeKeepRecord& keep,
                                   const MakeRowMaker& make_rows, reports::ReportFile& file,
                                   ParallelRows parallel);
 
 // The CSV or JSON Lines rows of every kept record of `source` through
 // `rows`. `encoding` names the code page for each thread's decoder.
-RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string& encoding, CellOptions cells,
-                                   const TextRows& rows, const KeepRecord& keep, reports::ReportFile& file,
+RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string& encoding, const CellOptions& cells,
+                                   const TextRows& rows, const MakeKeepRecord& keep, reports::ReportFile& file,
                                    ParallelRows parallel);
 
-// The columnar or delimited lines of every kept record of `table` through
-// `line` (the end-of-file byte is the caller's).
-RowsWritten write_lines_in_parallel(const tables::Table& table, const reports::ConversionLine& line,
-                                    const KeepRecord& keep, reports::ReportFile& file, ParallelRows parallel);
+// The columnar or delimited lines of every kept record of `source` through
+// `line` (the end-of-file byte is the caller's); the values are checked as
+// the text forms check them, for the notes.
+RowsWritten write_lines_in_parallel(const SourceTable& source, const reports::ConversionLine& line,
+                                    const MakeKeepRecord& keep, reports::ReportFile& file, ParallelRows parallel);
 
 }  // namespace tarsel::convert

@@ -20,7 +20,12 @@ using reports::ConversionForm;
 using reports::ConversionLine;
 using tables::DbfField;
 
-const KeepRecord kAll = [](std::string_view) { return true; };
+const KeepRecord kAll = [](std::uint32_t, std::string_view) { return true; };
+
+// Every thread tests with the same function.
+MakeKeepRecord shared(const KeepRecord& keep) {
+  return [keep] { return keep; };
+}
 
 // The CSV of the fixture catalogue written with `parallel`, keeping the
 // records `keep` keeps.
@@ -32,7 +37,7 @@ std::string csv_of(const SourceTable& source, ParallelRows parallel, const KeepR
   reports::ReportFile file(reports::FailureSite{});
   EXPECT_TRUE(file.create(dir / "OUT.CSV").ok());
   const TextRows rows(TextRowOptions{}, cells.columns());
-  written = write_rows_in_parallel(source, "CP437", CellOptions{}, rows, keep, file, parallel);
+  written = write_rows_in_parallel(source, "CP437", CellOptions{}, rows, shared(keep), file, parallel);
   file.close();
   return dir.read("OUT.CSV");
 }
@@ -53,7 +58,7 @@ TEST(ParallelRows, ChunksOnSeveralThreadsAreWrittenInRecordOrder) {
 
   // Records left out are left out of every chunk.
   std::uint32_t seen = 0;
-  const KeepRecord every_other = [&seen](std::string_view) { return seen++ % 2 == 0; };
+  const KeepRecord every_other = [&seen](std::uint32_t, std::string_view) { return seen++ % 2 == 0; };
   RowsWritten half;
   csv_of(source, ParallelRows{1, 7}, every_other, half);
   EXPECT_EQ(half.rows, 30u);
@@ -139,7 +144,7 @@ std::string line_of_values(const tables::Table& table, ConversionForm form, std:
 std::string lines_one_by_one(const SourceTable& source, ConversionForm form, const KeepRecord& keep) {
   std::string out;
   for (std::uint32_t r = 1; r <= source.table.record_count(); ++r)
-    if (keep(source.table.record(r))) out += line_of_values(source.table, form, source.table.record(r));
+    if (keep(r, source.table.record(r))) out += line_of_values(source.table, form, source.table.record(r));
   return out;
 }
 
@@ -148,7 +153,7 @@ std::string lines_in_parallel(const SourceTable& source, const ConversionLine& l
   testing::TempDir dir;
   reports::ReportFile file(reports::FailureSite{});
   EXPECT_TRUE(file.create(dir / "OUT.TXT").ok());
-  written = write_lines_in_parallel(source.table, line, keep, file, parallel);
+  written = write_lines_in_parallel(source, line, shared(keep), file, parallel);
   file.close();
   return dir.read("OUT.TXT");
 }
@@ -173,7 +178,7 @@ TEST(ParallelRows, ColumnarAndDelimitedLinesAreTheTextFormsOfTheValuesInRecordOr
     if (t.cut > 0) {
       ASSERT_LT(source.table.record_count(), source.table.header().record_count);
     }
-    const KeepRecord library = [&source](std::string_view record) { return in_library(source, record); };
+    const KeepRecord library = [&source](std::uint32_t, std::string_view record) { return in_library(source, record); };
     for (const ConversionForm form : {ConversionForm::kColumnar, ConversionForm::kDelimited}) {
       const ConversionLine line(source.table, form);
       for (const KeepRecord* keep : {&kAll, &library}) {
@@ -208,7 +213,7 @@ struct FailingConversion {
     EXPECT_TRUE(file.create(out / "DATABASE.COL", &faults).ok());
     const ConversionLine line(table.source.table, ConversionForm::kColumnar);
     try {
-      write_lines_in_parallel(table.source.table, line, kAll, file, parallel);
+      write_lines_in_parallel(table.source, line, shared(kAll), file, parallel);
       file.close();
       return true;
     } catch (const ProgramExit&) {

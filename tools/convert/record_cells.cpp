@@ -17,28 +17,35 @@ bool all_of(std::string_view s, std::string_view set) { return s.find_first_not_
 }  // namespace
 
 RecordCells::RecordCells(const SourceTable& source, const platform::Utf8Decoder& decoder, CellOptions options)
-    : source_(source), decoder_(decoder), options_(options) {
-  const auto& fields = source.table.fields();
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const auto& f = fields[i];
-    if (is_binary_data(f.type) || (f.type == 'M' && !options.memos)) {
-      if (f.type != '0') left_out_.push_back(static_cast<int>(i));
-      continue;
-    }
-    Column c;
-    c.field = static_cast<int>(i);
-    decoder.append(f.name, c.name);
-    c.type = f.type;
-    c.length = f.length;
-    c.decimals = f.decimals;
-    columns_.push_back(std::move(c));
-  }
+    : source_(source), decoder_(decoder), options_(std::move(options)) {
+  if (options_.fields.empty())
+    for (std::size_t i = 0; i < source.table.fields().size(); ++i) add_column(static_cast<int>(i));
+  for (int field : options_.fields) add_column(field);
+  std::vector<std::string> names;
+  for (const Column& c : columns_) names.push_back(c.name);
+  renamed_ = make_names_unique(names, options_.deleted_column);
+  for (std::size_t i = 0; i < columns_.size(); ++i) columns_[i].name = std::move(names[i]);
   cells_.resize(columns_.size());
 }
 
 std::uint64_t RecordCells::memo_span_size() const {
   if (first_memo_.empty()) return 0;
   return static_cast<std::uint64_t>(last_memo_.data() + last_memo_.size() - first_memo_.data());
+}
+
+void RecordCells::add_column(int field) {
+  const tables::DbfField& f = source_.table.fields()[static_cast<std::size_t>(field)];
+  if (is_binary_data(f.type) || (f.type == 'M' && !options_.memos)) {
+    if (f.type != '0') left_out_.push_back(field);
+    return;
+  }
+  Column c;
+  c.field = field;
+  decoder_.append(f.name, c.name);
+  c.type = f.type;
+  c.length = f.length;
+  c.decimals = f.decimals;
+  columns_.push_back(std::move(c));
 }
 
 void RecordCells::release_memo_pages() {
@@ -50,12 +57,27 @@ void RecordCells::decode(std::string_view record) {
   text_.clear();
   problems_.clear();
   memo_unread_ = false;
+  undefined_bytes_ = 0;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const Column& column = columns_[i];
     Cell& cell = cells_[i];
     cell = Cell{};
     if (source_.is_null(record, column.field)) continue;
     decode_field(column, source_.value_bytes(record, column.field), cell);
+  }
+}
+
+void RecordCells::check_values(std::string_view record) {
+  text_.clear();
+  problems_.clear();
+  memo_unread_ = false;
+  undefined_bytes_ = 0;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Column& column = columns_[i];
+    if (column.type == 'C' || column.type == 'V' || column.type == 'M' || source_.is_null(record, column.field))
+      continue;
+    cells_[i] = Cell{};
+    decode_field(column, source_.value_bytes(record, column.field), cells_[i]);
   }
 }
 
@@ -74,6 +96,11 @@ void RecordCells::decode_field(const Column& column, std::string_view raw, Cell&
     case 'B':
     case 'T':
       return decode_binary(column, raw, cell);
+    case '+':
+    case 'O':
+    case '@':
+      if (tables::blank_binary(raw)) return;
+      return decode_binary(column, raw, cell);
     default:
       return decode_text(raw, !options_.keep_blanks, cell);
   }
@@ -84,7 +111,7 @@ void RecordCells::decode_text(std::string_view raw, bool trim, Cell& cell) {
     while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
   cell.kind = CellKind::kText;
   cell.from = text_.size();
-  decoder_.append(raw, text_);
+  undefined_bytes_ += decoder_.append(raw, text_);
   cell.length = text_.size() - cell.from;
 }
 
@@ -139,26 +166,29 @@ void RecordCells::decode_memo(const Column& column, std::string_view raw, Cell& 
   const tables::MemoRead memo =
       block ? source_.memo.read(*block) : tables::MemoRead{{}, tables::MemoProblem::kNotABlock};
   if (memo.problem != tables::MemoProblem::kNone) {
-    problems_.push_back({column.field, tables::memo_problem_text(memo.problem)});
+    problems_.push_back({column.field, tables::memo_problem_text(memo.problem), true});
     memo_unread_ = true;
   }
   if (!memo.text.empty()) {
     if (first_memo_.empty() || memo.text.data() < first_memo_.data()) first_memo_ = memo.text;
     if (last_memo_.empty() || memo.text.data() > last_memo_.data()) last_memo_ = memo.text;
   }
-  decoder_.append(memo.text, text_);
+  undefined_bytes_ += decoder_.append(memo.text, text_);
   cell.length = text_.size() - cell.from;
 }
 
 void RecordCells::decode_binary(const Column& column, std::string_view raw, Cell& cell) {
   char digits[64];
   switch (column.type) {
-    case 'I': {
-      const auto r = std::to_chars(digits, digits + sizeof digits, tables::integer_field(raw));
+    case 'I':
+    case '+': {
+      const std::int32_t n = column.type == 'I' ? tables::integer_field(raw) : tables::long_field_dbase7(raw);
+      const auto r = std::to_chars(digits, digits + sizeof digits, n);
       return set_ascii(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)), CellKind::kNumber, cell);
     }
-    case 'B': {
-      const double d = tables::double_field(raw);
+    case 'B':
+    case 'O': {
+      const double d = column.type == 'B' ? tables::double_field(raw) : tables::double_field_dbase7(raw);
       if (d != d || d - d != 0) {  // NaN or infinite
         problems_.push_back({column.field, "double not a finite number"});
         return;
@@ -172,7 +202,8 @@ void RecordCells::decode_binary(const Column& column, std::string_view raw, Cell
       return set_ascii(text, CellKind::kNumber, cell);
     }
     default: {
-      const tables::Timestamp t = tables::timestamp_field(raw);
+      const tables::Timestamp t =
+          column.type == 'T' ? tables::timestamp_field(raw) : tables::timestamp_field_dbase7(raw);
       if (!t.readable) problems_.push_back({column.field, "timestamp not a day and time"});
       if (t.date.blank()) return;
       cell.kind = CellKind::kTimestamp;

@@ -86,7 +86,9 @@ TEST(RecordCells, VisualFoxProVarcharKeepsItsLengthInItsLastByte) {
   ASSERT_TRUE(open_source((dir / "V.DBF").string(), source, error)) << error;
   std::unique_ptr<platform::Utf8Decoder> decoder;
   ASSERT_TRUE(platform::Utf8Decoder::open("CP1252", decoder).ok());
-  RecordCells cells(source, *decoder, CellOptions{true, true});
+  CellOptions keep_blanks;
+  keep_blanks.keep_blanks = true;
+  RecordCells cells(source, *decoder, keep_blanks);
   const std::vector<std::vector<std::string>> kRows = {{"ab", "1"}, {"abcdef", "2"}, {"xyz", "null"}};
   for (std::uint32_t r = 1; r <= 3; ++r) {
     cells.decode(source.table.record(r));
@@ -96,7 +98,9 @@ TEST(RecordCells, VisualFoxProVarcharKeepsItsLengthInItsLastByte) {
 
 TEST(RecordCells, MemosAreLeftOutOnRequest) {
   VisualFoxProTable t;
-  RecordCells cells(t.source, *t.decoder, CellOptions{false, false});
+  CellOptions no_memos;
+  no_memos.memos = false;
+  RecordCells cells(t.source, *t.decoder, no_memos);
   ASSERT_EQ(cells.left_out().size(), 1u);
   for (const Column& c : cells.columns()) EXPECT_NE(c.type, 'M');
 }

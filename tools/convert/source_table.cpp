@@ -130,6 +130,7 @@ bool open_source(const std::string& typed, SourceTable& out, std::string& error)
     }
     return false;
   }
+  out.version = tables::table_version(out.version.byte, out.table.header().level);
   place_null_bits(out);
   if (!out.has_memo_fields()) return true;
   const std::string ext(tables::memo_extension(out.version.memo));

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tarsel::convert {
 
@@ -16,19 +19,54 @@ std::string sql_identifier(std::string_view name) {
   return out + '"';
 }
 
+namespace {
+
+// Widest number fields whose every value an int64 or a double holds exactly.
+constexpr int kWidestWhole = 18;
+constexpr int kWidestWithDecimals = 16;  // 15 digits, a point and a sign
+
+// "-0012.500" as "-12.5", "0.0" as "0": the digits that count.
+std::string canonical_number(std::string_view s) {
+  std::string sign;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    if (s[0] == '-') sign = "-";
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && s[0] == '0') s.remove_prefix(1);
+  if (s.find('.') != std::string_view::npos) {
+    while (!s.empty() && s.back() == '0') s.remove_suffix(1);
+    if (!s.empty() && s.back() == '.') s.remove_suffix(1);
+  }
+  if (s.empty() || s == ".") return "0";
+  return sign + std::string(s);
+}
+
+}  // namespace
+
 std::string_view sql_type(const Column& c) {
   switch (c.type) {
     case 'I':
     case 'L':
+    case '+':
       return "INTEGER";
     case 'N':
-      return c.decimals == 0 ? "INTEGER" : "REAL";
+      if (c.decimals == 0) return c.length > kWidestWhole ? "" : "INTEGER";
+      return c.length > kWidestWithDecimals ? "" : "REAL";
     case 'Y':
+      return "";
     case 'B':
+    case 'O':
       return "REAL";
     default:
       return "TEXT";
   }
+}
+
+bool double_keeps_digits(std::string_view stored, double value) {
+  char text[400];
+  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return r.ec == std::errc() &&
+         canonical_number(std::string_view(text, static_cast<std::size_t>(r.ptr - text))) == canonical_number(stored);
 }
 
 SqliteRows::SqliteRows(std::string database, std::string table, bool replace, bool deleted_column)
@@ -38,6 +76,10 @@ SqliteRows::~SqliteRows() {
   if (insert_) sqlite3_finalize(insert_);
   if (in_transaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   if (db_) sqlite3_close(db_);
+  if (created_ && !finished_) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(database_ + suffix, ec);
+  }
 }
 
 Status SqliteRows::fail(const std::string& what) {
@@ -51,6 +93,8 @@ Status SqliteRows::exec(const std::string& sql) {
 }
 
 Status SqliteRows::begin(const std::vector<Column>& columns) {
+  std::error_code ec;
+  created_ = !std::filesystem::exists(std::filesystem::symlink_status(database_, ec)) && !ec;
   if (sqlite3_open_v2(database_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     return fail("cannot open");
   if (Status s = exec("BEGIN IMMEDIATE"); !s.ok()) return s;
@@ -69,7 +113,8 @@ Status SqliteRows::begin(const std::vector<Column>& columns) {
   std::string create = "CREATE TABLE " + name + " (";
   std::string insert = "INSERT INTO " + name + " VALUES (";
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    create += (i ? ", " : "") + sql_identifier(columns[i].name) + " " + std::string(sql_type(columns[i]));
+    const std::string_view type = sql_type(columns[i]);
+    create += (i ? ", " : "") + sql_identifier(columns[i].name) + (type.empty() ? "" : " ") + std::string(type);
     insert += i ? ", ?" : "?";
   }
   if (deleted_column_) {
@@ -83,15 +128,24 @@ Status SqliteRows::begin(const std::vector<Column>& columns) {
 
 namespace {
 
-void bind_number(sqlite3_stmt* st, int at, std::string_view text, bool whole) {
+// A number as an INTEGER when it is whole and fits, else as a REAL when that
+// keeps its digits; a column without a type takes the digits as TEXT
+// otherwise (a REAL column takes the nearest REAL, as it holds no text).
+void bind_number(sqlite3_stmt* st, int at, std::string_view text, std::string_view column_type) {
+  const std::string_view digits = !text.empty() && text[0] == '+' ? text.substr(1) : text;
   std::int64_t n = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (whole && r.ec == std::errc() && r.ptr == text.data() + text.size()) {
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (column_type != "REAL" && r.ec == std::errc() && r.ptr == digits.data() + digits.size()) {
     sqlite3_bind_int64(st, at, n);
     return;
   }
   const std::string copy(text);
-  sqlite3_bind_double(st, at, std::strtod(copy.c_str(), nullptr));
+  const double d = std::strtod(copy.c_str(), nullptr);
+  if (column_type.empty() && !double_keeps_digits(text, d)) {
+    sqlite3_bind_text(st, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  sqlite3_bind_double(st, at, d);
 }
 
 }  // namespace
@@ -111,7 +165,7 @@ Status SqliteRows::row(const RecordCells& cells, bool deleted) {
         sqlite3_bind_int(insert_, at, cell.logical ? 1 : 0);
         break;
       case CellKind::kNumber:
-        bind_number(insert_, at, text, sql_type(columns[i]) == "INTEGER");
+        bind_number(insert_, at, text, sql_type(columns[i]));
         break;
       default:
         sqlite3_bind_text(insert_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -126,6 +180,7 @@ Status SqliteRows::row(const RecordCells& cells, bool deleted) {
 Status SqliteRows::finish() {
   if (Status s = exec("COMMIT"); !s.ok()) return s;
   in_transaction_ = false;
+  finished_ = true;
   return Status::Ok();
 }
 

@@ -31,40 +31,57 @@ bool ends_with_end_byte(const SourceTable& s) {
   return end;
 }
 
-void check_header(const SourceTable& s, std::uint64_t file_size, Report& r) {
+void check_header(const SourceTable& s, Report& r) {
   const tables::DbfHeader& h = s.table.header();
   int used = 1;
   for (const auto& f : h.fields) {
     used += f.length;
     if (!version_has_type(s.version, f.type))
-      r.line("field " + f.name + ": type " + std::string(1, f.type) + " is not a field type of " +
+      r.line("field " + f.name + ": type " + std::string(1, f.letter()) + " is not a field type of " +
              std::string(s.version.family) + " tables");
   }
   if (used != h.record_length)
     r.line("header: record length " + std::to_string(h.record_length) + ", but the fields take " +
            std::to_string(used) + " bytes");
-  // Records end with the end-of-file byte: a file that ends with it after
-  // whole records has a count that lies; one that ends elsewhere is cut short.
-  const std::uint64_t body = file_size > h.header_length ? file_size - h.header_length : 0;
-  const std::uint64_t held = h.record_length ? body / h.record_length : 0;
-  const std::uint64_t rest = h.record_length ? body % h.record_length : 0;
-  const bool ends_whole = rest == 1 && ends_with_end_byte(s);
-  if (held < h.record_count && !ends_whole)
-    r.line("table cut short: " + std::to_string(held) + " of the " + std::to_string(h.record_count) +
+  const RecordCount count = record_count_of(s);
+  if (count.cut_short)
+    r.line("table cut short: " + std::to_string(count.held) + " of the " + std::to_string(count.counted) +
            " records the header counts are whole");
-  else if (held != h.record_count)
-    r.line("header: record count " + std::to_string(h.record_count) + ", but the file holds " +
-           std::to_string(held) + " records");
+  else if (count.held != count.counted)
+    r.line("header: record count " + std::to_string(count.counted) + ", but the file holds " +
+           std::to_string(count.held) + " records");
 }
 
 }  // namespace
+
+RecordCount record_count_of(const SourceTable& s) {
+  const tables::DbfHeader& h = s.table.header();
+  std::error_code ec;
+  const std::uint64_t file_size = std::filesystem::file_size(s.path, ec);
+  // Records end with the end-of-file byte: a file that ends with it after
+  // whole records has a count that lies; one that ends elsewhere is cut short.
+  const std::uint64_t body = !ec && file_size > h.header_length ? file_size - h.header_length : 0;
+  RecordCount count;
+  count.counted = h.record_count;
+  count.held = h.record_length ? body / h.record_length : 0;
+  const std::uint64_t rest = h.record_length ? body % h.record_length : 0;
+  const bool ends_whole = rest == 1 && ends_with_end_byte(s);
+  // Records of one byte (a table without fields): the end byte is no record.
+  if (h.record_length == 1 && count.held > count.counted && ends_with_end_byte(s)) --count.held;
+  count.cut_short = count.held < count.counted && !ends_whole;
+  return count;
+}
 
 bool version_has_type(const tables::TableVersion& version, char type) {
   const std::string_view dbase3 = "CNDLM";
   const std::string_view dbase4 = "CNFDLM";  // F is read as N
   const std::string_view foxpro = "CNFDLMGP";
   const std::string_view visual = "CNFDLMGPIYBTVQW0";
-  const std::string_view types = version.visual_foxpro                          ? visual
+  const std::string_view dbase2 = "CNL";
+  const std::string_view dbase7 = "CNDLMG+O@";  // its I read as +, its B as G
+  const std::string_view types = version.level == 2                             ? dbase2
+                                 : version.level == 7                           ? dbase7
+                                 : version.visual_foxpro                        ? visual
                                  : version.memo == tables::MemoForm::kFoxPro   ? foxpro
                                  : version.memo == tables::MemoForm::kDbase4   ? dbase4
                                                                                 : dbase3;
@@ -85,9 +102,7 @@ void report_unreadable_header(const std::string& shown, const std::string& reaso
 
 std::uint64_t check_table(const SourceTable& source, std::FILE* out, platform::VisibleForm form) {
   Report r{source, out, form};
-  std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(source.path, ec);
-  check_header(source, ec ? 0 : size, r);
+  check_header(source, r);
   if (source.memo_missing) r.line("memo file " + source.memo_shown + " is missing");
   std::unique_ptr<platform::Utf8Decoder> latin;
   platform::Utf8Decoder::open("ISO-8859-1", latin);

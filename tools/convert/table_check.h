@@ -17,6 +17,15 @@
 
 namespace tarsel::convert {
 
+// What the file's size says of the header's record count: the records it
+// holds whole, and whether it is cut short (it ends inside the records
+// counted, not with the end-of-file byte after whole ones).
+struct RecordCount {
+  std::uint64_t counted = 0, held = 0;
+  bool cut_short = false;
+};
+RecordCount record_count_of(const SourceTable& source);
+
 // Writes the report to `out` and returns the number of problems found.
 std::uint64_t check_table(const SourceTable& source, std::FILE* out, platform::VisibleForm form);
 

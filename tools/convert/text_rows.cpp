@@ -15,18 +15,18 @@ constexpr bool has_byte(std::uint64_t word, std::uint64_t ones_times) {
   return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
 }
 
-// A value holds a comma, a quote, CR or LF: looked for eight bytes at a time.
-bool needs_csv_quotes(std::string_view value) {
+// A value holds the delimiter, a quote, CR or LF: looked for eight bytes at a time.
+bool needs_csv_quotes(std::string_view value, char delimiter) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   std::size_t i = 0;
   for (std::uint64_t word = 0; i + 8 <= value.size(); i += 8) {
     std::memcpy(&word, value.data() + i, 8);
-    if (has_byte(word, kOnes * ',') || has_byte(word, kOnes * '"') || has_byte(word, kOnes * '\r') ||
+    if (has_byte(word, kOnes * static_cast<unsigned char>(delimiter)) || has_byte(word, kOnes * '"') || has_byte(word, kOnes * '\r') ||
         has_byte(word, kOnes * '\n'))
       return true;
   }
   for (; i < value.size(); ++i)
-    if (value[i] == ',' || value[i] == '"' || value[i] == '\r' || value[i] == '\n') return true;
+    if (value[i] == delimiter || value[i] == '"' || value[i] == '\r' || value[i] == '\n') return true;
   return false;
 }
 
@@ -60,8 +60,8 @@ bool spreadsheet_formula(std::string_view text) {
          !is_number(text);
 }
 
-void append_csv_value(std::string_view value, std::string& out) {
-  if (!needs_csv_quotes(value)) {
+void append_csv_value(std::string_view value, std::string& out, char delimiter, bool always_quoted) {
+  if (!always_quoted && !needs_csv_quotes(value, delimiter)) {
     out += value;
     return;
   }
@@ -141,14 +141,15 @@ void TextRows::append_header(std::string& out, RowNotes& notes) const {
 }
 
 void TextRows::csv_header(std::string& out, RowNotes& notes) const {
+  if (options_.bom) out += "\xEF\xBB\xBF";
   bool first = true;
   for (const std::string& name : names_) {
-    if (!first) out += ',';
+    if (!first) out += options_.delimiter;
     first = false;
     csv_text(name, out, notes);
   }
   if (options_.deleted_column) {
-    if (!first) out += ',';
+    if (!first) out += options_.delimiter;
     out += kDeletedColumn;
   }
   out += options_.lf ? "\n" : "\r\n";
@@ -174,28 +175,35 @@ void TextRows::csv_text(std::string_view value, std::string& out, RowNotes& note
       value = safe;
     }
   }
-  if (!spreadsheet_formula(value)) return append_csv_value(value, out);
+  if (!spreadsheet_formula(value)) return csv_other(value, out);
   ++notes.formula_cells;
-  if (!options_.spreadsheet_safe) return append_csv_value(value, out);
+  if (!options_.spreadsheet_safe) return csv_other(value, out);
   std::string quoted = "'";
   quoted += value;
-  append_csv_value(quoted, out);
+  csv_other(quoted, out);
+}
+
+// A value that is no text to check, quoted when it equals the null text.
+void TextRows::csv_other(std::string_view value, std::string& out) const {
+  append_csv_value(value, out, options_.delimiter, !options_.null_text.empty() && value == options_.null_text);
 }
 
 void TextRows::csv_row(const RecordCells& cells, bool deleted, std::string& out, RowNotes& notes) const {
   bool first = true;
   for (const Cell& cell : cells.cells()) {
-    if (!first) out += ',';
+    if (!first) out += options_.delimiter;
     first = false;
     if (cell.kind == CellKind::kLogical)
       out += cell.logical ? "true" : "false";
+    else if (cell.kind == CellKind::kNull)
+      out += options_.null_text;
     else if (cell.kind == CellKind::kText)
       csv_text(cells.text(cell), out, notes);
-    else if (cell.kind != CellKind::kNull)
-      append_csv_value(cells.text(cell), out);
+    else
+      csv_other(cells.text(cell), out);
   }
   if (options_.deleted_column) {
-    if (!first) out += ',';
+    if (!first) out += options_.delimiter;
     out += deleted ? "true" : "false";
   }
   out += options_.lf ? "\n" : "\r\n";

@@ -1,10 +1,12 @@
 #pragma once
 // The two text forms of a conversion, in UTF-8 and without an end-of-file
 // byte:
-//   CSV (RFC 4180): a header row of the column names, values separated by
-//   commas, a value in double quotes when it holds a comma, a quote, CR or
-//   LF (quotes inside doubled), each line ending in CR LF (or LF); null is
-//   the empty value, logicals are true and false.
+//   CSV (RFC 4180): an optional UTF-8 byte order mark, a header row of the
+//   column names, values separated by commas (or another delimiter), a
+//   value in double quotes when it holds the delimiter, a quote, CR or LF
+//   (quotes inside doubled), each line ending in CR LF (or LF); null is the
+//   empty value or the null text chosen (a text equal to it is quoted),
+//   logicals are true and false.
 //   JSON Lines: one object per record, keys the column names; numbers as
 //   JSON numbers, logicals as booleans, null as null, everything else as a
 //   string with every control character escaped.
@@ -35,6 +37,9 @@ struct TextRowOptions {
   bool deleted_column = true;   // the _deleted column is written
   bool spreadsheet_safe = false;  // formula cells get a leading ', NUL bytes are dropped
   std::optional<platform::VisibleForm> terminal;  // the rows go to a terminal
+  char delimiter = ',';         // CSV
+  bool bom = false;             // CSV: starts with EF BB BF
+  std::string null_text;        // CSV: written for null
 };
 
 class TextRows {
@@ -51,6 +56,7 @@ class TextRows {
   void csv_row(const RecordCells& cells, bool deleted, std::string& out, RowNotes& notes) const;
   void csv_text(std::string_view value, std::string& out, RowNotes& notes) const;
   void json_row(const RecordCells& cells, bool deleted, std::string& out) const;
+  void csv_other(std::string_view text, std::string& out) const;
 
   TextRowOptions options_;
   std::vector<std::string> names_;      // the column names
@@ -60,8 +66,8 @@ class TextRows {
 // True when a spreadsheet program takes a CSV cell of this text as a formula.
 bool spreadsheet_formula(std::string_view text);
 
-// A value of a CSV file, quoted when it must be.
-void append_csv_value(std::string_view value, std::string& out);
+// A value of a CSV file, quoted when it must be (or when `always_quoted`).
+void append_csv_value(std::string_view value, std::string& out, char delimiter = ',', bool always_quoted = false);
 // A JSON string, quotes included.
 void append_json_string(std::string_view utf8, std::string& out);
 // A number in dBASE form ("-.5", "12.", "007", "+3") as a JSON number
