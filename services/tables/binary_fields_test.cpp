@@ -91,5 +91,61 @@ TEST(NumberText, OnlyDbaseFormIsANumber) {
   }
 }
 
+std::string be(std::uint64_t v, int bytes) {
+  std::string s;
+  for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// dBASE 7's sortable form of a double: the sign bit set for a positive
+// value, every bit inverted for a negative one.
+std::string sortable(double d) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof d);
+  return be(bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63), 8);
+}
+
+TEST(BinaryFields, Dbase7ValuesAreBigEndianWithTheSignFlipped) {
+  struct Long {
+    std::uint32_t stored;
+    std::int32_t value;
+  };
+  constexpr Long kLongs[] = {{0x80000000u, 0}, {0x80000001u, 1}, {0x7FFFFFFFu, -1}, {0xFFFFFFFFu, 2147483647},
+                             {0x00000001u, -2147483647}};
+  for (const Long& c : kLongs) EXPECT_EQ(long_field_dbase7(be(c.stored, 4)), c.value) << std::hex << c.stored;
+  for (const double d : {0.0, 1.0, -1.0, 0.125, -1e-3, 1e300, -123456.75})
+    EXPECT_EQ(double_field_dbase7(sortable(d)), d) << d;
+  // The forms sort as their values do: that is what the flipped sign is for.
+  EXPECT_LT(sortable(-2.0), sortable(-1.0));
+  EXPECT_LT(sortable(-1.0), sortable(0.5));
+  EXPECT_LT(be(0x7FFFFFFFu, 4), be(0x80000001u, 4));
+  EXPECT_TRUE(blank_binary(std::string(8, '\0')));
+  EXPECT_FALSE(blank_binary(be(0x80000000u, 4)));
+}
+
+TEST(BinaryFields, Dbase7TimestampIsMillisecondsFromJulianDayZero) {
+  constexpr double kDay = 86400000.0;
+  struct Case {
+    double milliseconds;
+    std::string_view text;
+    bool readable;
+  };
+  const Case kCases[] = {
+      {2459278 * kDay + (5 * 3600 + 6 * 60 + 7) * 1000.0 + 250, "2021-03-04 05:06:07.250", true},
+      {2440588 * kDay, "1970-01-01 00:00:00", true},
+      {2451545 * kDay + kDay - 1, "2000-01-01 23:59:59.999", true},
+      {-kDay, "", false},
+  };
+  for (const Case& c : kCases) {
+    const Timestamp t = timestamp_field_dbase7(sortable(c.milliseconds));
+    std::string text;
+    append_timestamp(t, text);
+    EXPECT_EQ(text, c.text) << c.milliseconds;
+    EXPECT_EQ(t.readable, c.readable) << c.milliseconds;
+  }
+  EXPECT_TRUE(timestamp_field_dbase7(std::string(8, '\0')).date.blank());
+  EXPECT_TRUE(timestamp_field_dbase7(std::string(8, '\0')).readable) << "all zero bytes: a blank timestamp";
+}
+
 }  // namespace
 }  // namespace tarsel::tables

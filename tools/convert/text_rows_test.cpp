@@ -111,5 +111,26 @@ TEST(TextRows, RowsForATerminalShowTheirControlBytesAndKeepTheirLineEnds) {
   EXPECT_EQ(csv_of("N", {"a\x9b" "b"}, terminal, notes), "{\"N\":\"a\\xc2\\x9bb\"}\n");
 }
 
+TEST(TextRows, CsvForOtherLocalesAndLoaders) {
+  // A value is quoted for the delimiter chosen, and no longer for a comma.
+  std::string out;
+  append_csv_value("a;b", out, ';');
+  append_csv_value("a,b", out, ';');
+  append_csv_value("a\tb", out, '\t');
+  EXPECT_EQ(out, "\"a;b\"a,b\"a\tb\"");
+
+  // The byte order mark comes first, and the header is separated the same way.
+  TextRowOptions o;
+  o.delimiter = ';';
+  o.bom = true;
+  o.null_text = "\\N";
+  o.lf = true;
+  const TextRows rows(o, {Column{0, "A", 'C', 1, 0}, Column{1, "\\N", 'C', 1, 0}});
+  std::string header;
+  RowNotes notes;
+  rows.append_header(header, notes);
+  EXPECT_EQ(header, "\xEF\xBB\xBF" "A;\"\\N\";_deleted\n") << "a text equal to the null text is quoted";
+}
+
 }  // namespace
 }  // namespace tarsel::convert
