@@ -464,18 +464,16 @@ def check_faults(tool, work):
         expect("colliding values (%s)" % form, [rows[0][n] for n in names[:4]] == ["a", "b", "c", "d"], rows)
     expect("renamed once", err.count("POINT_ID as POINT_ID_3") == 1 and "_DELETED as _DELETED_2" in err, err)
 
-    # A failed --sqlite leaves no database file it created.
+    # A failed --sqlite leaves no database file it created (SQLite refuses a table named sqlite_...).
     db = os.path.join(work, "never.db")
-    bad = os.path.join(work, "bad_number.dbf")
-    write_level3(bad, [("N", "N", 5, 0)], [[b"  1  "]])
-    with open(bad, "r+b") as f:  # a table whose fields do not fit its record: refused when opened
-        f.seek(10)
-        f.write(struct.pack("<H", 3))
-    code, _, _ = convert(tool, bad, "--sqlite", db)
-    expect("sqlite of a damaged table fails", code == 1 and not os.path.exists(db))
+    reserved = os.path.join(work, "sqlite_points.dbf")
+    shutil.copy(path, reserved)
+    code, _, err = convert(tool, reserved, "--sqlite", db)
+    expect("sqlite of a table SQLite refuses fails", code == 1 and "sqlite_points" in err, err)
+    expect("no database file left", not os.path.exists(db) and not os.path.exists(db + "-journal"))
     convert(tool, path, "--sqlite", db)
-    code, _, err = convert(tool, path, "--sqlite", db)  # the table is there already
-    expect("an existing database is kept", code == 1 and os.path.exists(db), err)
+    code, _, err = convert(tool, reserved, "--sqlite", db)
+    expect("a database that was there is kept", code == 1 and os.path.exists(db), err)
 
     # No fields: records without columns.
     path = os.path.join(work, "nofields.dbf")

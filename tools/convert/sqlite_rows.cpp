@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -93,8 +95,8 @@ Status SqliteRows::exec(const std::string& sql) {
 }
 
 Status SqliteRows::begin(const std::vector<Column>& columns) {
-  std::error_code ec;
-  created_ = !std::filesystem::exists(std::filesystem::symlink_status(database_, ec)) && !ec;
+  struct stat st {};
+  created_ = ::lstat(database_.c_str(), &st) != 0 && errno == ENOENT;
   if (sqlite3_open_v2(database_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     return fail("cannot open");
   if (Status s = exec("BEGIN IMMEDIATE"); !s.ok()) return s;
