@@ -42,6 +42,9 @@ class MemoFile {
   std::string_view text_in_map(std::uint32_t block) const;
   // The memo with what is wrong with it, through the map like text_in_map().
   MemoRead read_in_map(std::uint32_t block) const { return memo_at(file_.bytes(), layout_, block); }
+  // The same text read from the file into `buffer`, mapping nothing: safe
+  // from several threads at once, each with its own buffer.
+  std::string_view text_by_read(std::uint32_t block, std::string& buffer) const;
   // Lets go of the map's pages under `text` (a view from text_in_map()).
   void release(std::string_view text) const;
   void release_all() const { file_.release(0, file_.size()); }
@@ -67,6 +70,9 @@ class MemoFile {
   void forget_recent();
   // Reads the memo at `at` from the file (not the map) into the recent memos.
   std::string_view read_far(std::uint32_t block, std::uint64_t at) const;
+  // The memo at `at` read from the file into `buffer` (through the map when
+  // the read fails).
+  std::string_view read_into(std::uint32_t block, std::uint64_t at, std::string& buffer) const;
   void keep_recent(std::uint32_t block, std::string_view text) const;
 
   // A memo within this many bytes after the one read before counts as near;

@@ -24,14 +24,14 @@ bool may_admit(const Expression& filter, RecordScope& scope) {
 class Candidates : public ChunkMaker {
  public:
   Candidates(const Table& table, Memory& memory, bool exact, const Expression& filter, std::uint32_t first,
-             std::uint32_t last, std::uint32_t chunk, std::vector<std::uint32_t>& found)
+             std::uint32_t last, std::uint32_t chunk, std::vector<std::uint32_t>& found, ResidentCap& cap)
       : filter_(filter),
         first_(first),
         last_(last),
         chunk_(chunk),
         found_(found),
         scope_(table, memory, exact),
-        behind_(table, &scope_) {}
+        behind_(table, &scope_, &cap) {}
 
   bool make(std::size_t c, PassSink&) override {
     const auto from = static_cast<std::uint32_t>(first_ + std::uint64_t{c} * chunk_);
@@ -77,8 +77,9 @@ std::uint32_t FilterScan::first_candidate(const Table& table, Memory& memory, bo
   while (copies_.size() <= std::min<std::size_t>(plan.threads, plan.chunks))
     copies_.push_back(std::make_unique<Expression>(Expression::compile(text_)));
   std::vector<std::uint32_t> found(plan.chunks, last + 1);
+  ResidentCap cap([&table] { table.release_maps(); });  // all of them at the end too
   const MakeChunkMaker make = [&](unsigned worker) -> std::unique_ptr<ChunkMaker> {
-    return std::make_unique<Candidates>(table, memory, exact, *copies_[worker], first, last, chunk, found);
+    return std::make_unique<Candidates>(table, memory, exact, *copies_[worker], first, last, chunk, found, cap);
   };
   const WriteLines nothing = [](std::string_view, std::string_view, std::uint64_t) {};
   const PassEnd end = run_ordered_pass(plan, make, nothing);

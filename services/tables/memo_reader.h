@@ -23,6 +23,7 @@ class MemoReader {
   // Lets go of the map's pages from `from` to the end of `to` (texts read
   // before); they come back on the next touch.
   void release(std::string_view from, std::string_view to) const;
+  void release_all() const { file_.release(0, file_.size()); }
   std::uint32_t block_size() const { return layout_.block_size; }
 
  private:

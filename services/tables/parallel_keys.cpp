@@ -20,7 +20,7 @@ platform::LargeBuffer direct_keys_of_records(const DirectKey& key, const Table& 
   platform::LargeBuffer keys(count * key.width);
   in_parallel_parts(count, options.threads, [&](std::size_t, std::size_t from, std::size_t to) {
     // Records from + 1 .. to.
-    PagesBehind behind(table, nullptr, kReleaseEvery);
+    PagesBehind behind(table, nullptr, nullptr, kReleaseEvery);
     behind.start(static_cast<std::uint32_t>(from + 1));
     for (std::size_t i = from; i < to; ++i) {
       const auto recno = static_cast<std::uint32_t>(i + 1);

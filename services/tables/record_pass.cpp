@@ -25,15 +25,14 @@ struct Chunks {
 // One thread's part: its own filter copy and view of the records.
 class RecordLines : public ChunkMaker {
  public:
-  RecordLines(const PassOrder& order, const Chunks& chunks, std::size_t window, const MakeLine& make_line,
-              std::vector<std::size_t>& failed_at)
+  RecordLines(const PassOrder& order, const Chunks& chunks, const MakeLine& make_line,
+              std::vector<std::size_t>& failed_at, ResidentCap& cap)
       : order_(order),
         chunks_(chunks),
-        window_(window),
         make_line_(make_line),
         failed_at_(failed_at),
-        scope_(order.table, *order.memory, order.exact),
-        behind_(order.table, &scope_) {
+        scope_(order.table, *order.memory, order.exact, order.index != nullptr),
+        behind_(order.table, &scope_, &cap) {
     if (order.filter) filter_.emplace(Expression::compile(order.filter->text()));
   }
 
@@ -47,7 +46,7 @@ class RecordLines : public ChunkMaker {
       }
       if (!order_.index) behind_.read(static_cast<std::uint32_t>(pos + 1));
     }
-    let_go(c, last);
+    if (!order_.index) behind_.release_through(static_cast<std::uint32_t>(last + 1));
     return true;
   }
 
@@ -70,18 +69,8 @@ class RecordLines : public ChunkMaker {
     return true;
   }
 
-  // In record order the chunk's records and memos lie together; in index
-  // order they lie anywhere, so the thread that finishes every window-th
-  // chunk lets go of the whole maps instead (the others go on reading).
-  void let_go(std::size_t c, std::size_t last) {
-    if (!order_.index) return behind_.release_through(static_cast<std::uint32_t>(last + 1));
-    scope_.take_memo_span();
-    if (c % window_ == window_ - 1) order_.table.release_maps();
-  }
-
   const PassOrder& order_;
   const Chunks& chunks_;
-  const std::size_t window_;
   const MakeLine& make_line_;
   std::vector<std::size_t>& failed_at_;
   std::optional<Expression> filter_;
@@ -100,13 +89,12 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
   plan.chunks = chunks.count();
   plan.threads = options.threads;
   plan.window = options.window;
-  const std::size_t window = options.window ? options.window : 64;
   std::vector<std::size_t> failed_at(plan.chunks, kPassThrough);
+  ResidentCap cap([&order] { order.table.release_maps(); });  // all of them at the end too
   const MakeChunkMaker make = [&](unsigned) -> std::unique_ptr<ChunkMaker> {
-    return std::make_unique<RecordLines>(order, chunks, window, make_line, failed_at);
+    return std::make_unique<RecordLines>(order, chunks, make_line, failed_at, cap);
   };
   const PassEnd end = run_ordered_pass(plan, make, write);
-  if (order.index) order.table.release_maps();
   return end.stopped_after ? failed_at[*end.stopped_after] : kPassThrough;
 }
 

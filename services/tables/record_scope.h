@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/tables/pages_behind.h"
 #include "services/tables/scope.h"
@@ -16,10 +17,16 @@ namespace tarsel::tables {
 
 class RecordScope : public Scope, public MemoPages {
  public:
-  RecordScope(const Table& table, Memory& memory, bool exact) : table_(table), memory_(memory), exact_(exact) {}
+  // `by_read`: the record and its memos are read from the files into
+  // buffers of this scope instead of through the maps (for records in no
+  // order).
+  RecordScope(const Table& table, Memory& memory, bool exact, bool by_read = false)
+      : table_(table), memory_(memory), exact_(exact), by_read_(by_read) {
+    if (by_read_) memo_buffers_.resize(table.fields().size());
+  }
 
   void stand_on(std::uint32_t recno) {
-    record_ = table_.record_in_map(recno);
+    record_ = by_read_ ? table_.record_by_read(recno, record_buffer_) : table_.record_in_map(recno);
     if (record_.empty()) record_ = blank_ = table_.blank_record();
   }
   std::string_view record() const { return record_; }
@@ -43,6 +50,7 @@ class RecordScope : public Scope, public MemoPages {
   std::string_view field_bytes(int slot) const override {
     const std::string_view raw = table_.raw_field(record_, slot);
     if (!is_memo(slot)) return raw;
+    if (by_read_) return table_.memo_text_by_read(raw, memo_buffers_[static_cast<std::size_t>(slot)]);
     const std::string_view text = table_.memo_text_in_map(raw);
     note_memo(text);
     return text;
@@ -64,8 +72,11 @@ class RecordScope : public Scope, public MemoPages {
   const Table& table_;
   Memory& memory_;
   bool exact_;
+  const bool by_read_;
   std::string_view record_;
   std::string blank_;
+  std::string record_buffer_;
+  mutable std::vector<std::string> memo_buffers_;
   mutable const char* memo_from_ = nullptr;
   mutable const char* memo_to_ = nullptr;
 };

@@ -114,6 +114,21 @@ std::string_view Table::memo_text_in_map(std::string_view raw) const {
   return block ? memo_.text_in_map(*block) : std::string_view();
 }
 
+std::string_view Table::record_by_read(std::uint32_t recno, std::string& buffer) const {
+  if (recno < 1 || recno > count_) return {};
+  buffer.resize(header_.record_length);
+  const std::uint64_t at =
+      header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
+  if (!dbf_.read_at(at, buffer).ok()) return {};
+  return buffer;
+}
+
+std::string_view Table::memo_text_by_read(std::string_view raw, std::string& buffer) const {
+  if (!memo_.is_open()) return {};
+  const std::optional<std::uint32_t> block = memo_block(raw);
+  return block ? memo_.text_by_read(*block, buffer) : std::string_view();
+}
+
 void Table::release_records(std::uint32_t first, std::uint32_t last) const {
   if (first < 1 || last < first) return;
   const std::uint64_t at =

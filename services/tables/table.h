@@ -46,6 +46,12 @@ class Table {
   // writes the table).
   std::string_view record_in_map(std::uint32_t recno) const;
   std::string_view memo_text_in_map(std::string_view raw_field) const;
+  // The same read from the files into the caller's buffers, mapping
+  // nothing: for reads in no order (an index's), where each read through
+  // the maps would map the pages around it as well. Empty when the record
+  // cannot be read.
+  std::string_view record_by_read(std::uint32_t recno, std::string& buffer) const;
+  std::string_view memo_text_by_read(std::string_view raw_field, std::string& buffer) const;
   // Lets go of the mapped pages under records first..last and under a memo
   // text from memo_text_in_map(); they come back on the next touch.
   void release_records(std::uint32_t first, std::uint32_t last) const;

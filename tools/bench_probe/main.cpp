@@ -7,6 +7,8 @@
 //   tarsel-bench-probe typelist|disklist DIR [--runs N]
 //   tarsel-bench-probe viewer FILE [--runs N]
 //   tarsel-bench-probe rss DIR                  (peak resident MB)
+//   tarsel-bench-probe left typelist|disklist DIR | left filter DIR WORD
+//                                               (MB of files resident after it)
 //   tarsel-bench-probe keys DIR OUT             (the sort baseline's input)
 //   tarsel-bench-probe viewfile FILE BYTES      (a file for the viewer)
 //
@@ -27,7 +29,8 @@ using namespace tarsel::probe;
 int usage() {
   std::fputs(
       "usage: tarsel-bench-probe startup|cindex|lookup|typelist|disklist DIR | filter DIR WORD |\n"
-      "       next DIR STEPS | viewer FILE | rss DIR | keys DIR OUT | viewfile FILE BYTES   [--runs N]\n",
+      "       next DIR STEPS | viewer FILE | rss DIR | keys DIR OUT | viewfile FILE BYTES   [--runs N]\n"
+      "       left typelist|disklist DIR | left filter DIR WORD\n",
       stderr);
   return 2;
 }
@@ -36,8 +39,24 @@ void repeat(int runs, const std::function<double()>& measure) {
   for (int i = 0; i < runs; ++i) std::printf("%.4f\n", measure());
 }
 
+// The megabytes of files resident after one run of a pass.
+int left_after(const std::vector<std::string>& a) {
+  double left = 0;
+  if (a.size() >= 3 && a[1] == "typelist")
+    report_ms(a[2], "1", &left);
+  else if (a.size() >= 3 && a[1] == "disklist")
+    report_ms(a[2], "2\r", &left);
+  else if (a.size() >= 4 && a[1] == "filter")
+    free_text_search_ms(a[2], a[3], &left);
+  else
+    return usage();
+  std::printf("%.1f\n", left);
+  return 0;
+}
+
 int dispatch(const std::vector<std::string>& a, int runs) {
   const std::string& what = a[0];
+  if (what == "left") return left_after(a);
   const fs::path path = a[1];
   if (what == "startup")
     repeat(runs, [&] { return start_up_to_menu_ms(path); });

@@ -25,6 +25,20 @@ namespace {
 
 constexpr char kEsc = 27;
 
+// The megabytes of mapped files resident in this process (RssFile).
+double file_resident_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kb = 0;
+  while (status >> key)
+    if (key == "RssFile:" && status >> kb) break;
+  return kb / 1024.0;
+}
+
+void note_left(double* left_mb) {
+  if (left_mb) *left_mb = file_resident_mb();
+}
+
 std::string trimmed(std::string_view s) {
   const auto end = s.find_last_not_of(' ');
   return std::string(s.substr(0, end == std::string_view::npos ? 0 : end + 1));
@@ -73,10 +87,12 @@ double cindex_ms(const fs::path& dir) {
   return milliseconds([&] { indexing::CINDEX(*ctx); });
 }
 
-double free_text_search_ms(const fs::path& dir, const std::string& word) {
+double free_text_search_ms(const fs::path& dir, const std::string& word, double* left_mb) {
   auto ctx = started(dir);
   type_keys(*ctx, word + "\r ");
-  return milliseconds([&] { until_keys_run_out([&] { app::free_text_search(*ctx); }); });
+  const double ms = milliseconds([&] { until_keys_run_out([&] { app::free_text_search(*ctx); }); });
+  note_left(left_mb);
+  return ms;
 }
 
 double next_record_ms(const fs::path& dir, int steps) {
@@ -93,10 +109,12 @@ double name_lookup_ms(const fs::path& dir) {
   return milliseconds([&] { until_keys_run_out([&] { app::text_lookup(*ctx, app::kNameLookup); }); });
 }
 
-double report_ms(const fs::path& dir, const std::string& keys) {
+double report_ms(const fs::path& dir, const std::string& keys, double* left_mb) {
   auto ctx = started(dir);
   type_keys(*ctx, keys);
-  return milliseconds([&] { until_keys_run_out([&] { reports::CREPORT(*ctx); }); });
+  const double ms = milliseconds([&] { until_keys_run_out([&] { reports::CREPORT(*ctx); }); });
+  note_left(left_mb);
+  return ms;
 }
 
 double viewer_open_and_end_ms(const fs::path& file) {

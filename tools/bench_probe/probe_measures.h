@@ -14,8 +14,10 @@ double start_up_to_menu_ms(const fs::path& dir);
 // CINDEX: all seven index files.
 double cindex_ms(const fs::path& dir);
 // Choice 8 with a word that no record holds: the whole table through the
-// filter, then the not-found message.
-double free_text_search_ms(const fs::path& dir, const std::string& word);
+// filter, then the not-found message. `left_mb`, when given, receives the
+// megabytes of files still resident in this process afterwards (the
+// catalogue still open).
+double free_text_search_ms(const fs::path& dir, const std::string& word, double* left_mb = nullptr);
 // The record screen on a freshly opened NAME.NTX, stepping `steps` times
 // to the next record; the time per step.
 double next_record_ms(const fs::path& dir, int steps);
@@ -24,8 +26,8 @@ double next_record_ms(const fs::path& dir, int steps);
 double name_lookup_ms(const fs::path& dir);
 // The reports menu carrying out the choice that `keys` make ("1": the
 // type listing; "2\r": the disk list of the library's products), up to the
-// menu drawn again.
-double report_ms(const fs::path& dir, const std::string& keys);
+// menu drawn again; `left_mb` as for the free-text search.
+double report_ms(const fs::path& dir, const std::string& keys, double* left_mb = nullptr);
 // The viewer opening `file` and jumping to its end (Ctrl+PgDn), then Esc.
 double viewer_open_and_end_ms(const fs::path& file);
 

@@ -25,13 +25,13 @@ struct SharedNotes {
 class ChunkRowsMaker : public tables::ChunkMaker {
  public:
   ChunkRowsMaker(const tables::Table& table, KeepRecord keep, std::unique_ptr<RowMaker> rows,
-                 std::uint32_t chunk_records, SharedNotes& notes)
+                 std::uint32_t chunk_records, SharedNotes& notes, tables::ResidentCap& cap)
       : table_(table),
         keep_(std::move(keep)),
         rows_(std::move(rows)),
         chunk_records_(chunk_records),
         notes_(notes),
-        behind_(table, rows_->memo_pages()) {}
+        behind_(table, rows_->memo_pages(), &cap) {}
   ~ChunkRowsMaker() override { notes_.add(*rows_); }
 
   bool make(std::size_t c, tables::PassSink& out) override {
@@ -114,17 +114,21 @@ ParallelRows machine_parallel_rows() {
 
 RowsWritten write_chunks_in_order(const tables::Table& table, const MakeKeepRecord& keep,
                                   const MakeRowMaker& make_rows, reports::ReportFile& file,
-                                  ParallelRows parallel) {
+                                  ParallelRows parallel, const std::function<void()>& release_memo_map) {
   const std::uint32_t per_chunk = std::max<std::uint32_t>(1, parallel.chunk_records);
   tables::PassPlan plan;
   plan.chunks = static_cast<std::size_t>((std::uint64_t{table.record_count()} + per_chunk - 1) / per_chunk);
   plan.threads = parallel.threads;
   SharedNotes notes;
   RowsWritten written;
+  tables::ResidentCap cap([&] {  // all of them at the end too
+    table.release_maps();
+    if (release_memo_map) release_memo_map();
+  });
   const tables::MakeChunkMaker make = [&](unsigned) -> std::unique_ptr<tables::ChunkMaker> {
     std::unique_ptr<RowMaker> rows = make_rows();
     if (!rows) return nullptr;
-    return std::make_unique<ChunkRowsMaker>(table, keep(), std::move(rows), per_chunk, notes);
+    return std::make_unique<ChunkRowsMaker>(table, keep(), std::move(rows), per_chunk, notes, cap);
   };
   const tables::WriteLines write = [&](std::string_view, std::string_view text, std::uint64_t rows) {
     file.write_block(text);
@@ -144,7 +148,7 @@ RowsWritten write_rows_in_parallel(const SourceTable& source, const std::string&
     if (!platform::Utf8Decoder::open(encoding, decoder).ok()) return nullptr;
     return std::make_unique<TextRowMaker>(source, std::move(decoder), cells, rows);
   };
-  return write_chunks_in_order(source.table, keep, make, file, parallel);
+  return write_chunks_in_order(source.table, keep, make, file, parallel, [&source] { source.memo.release_all(); });
 }
 
 RowsWritten write_lines_in_parallel(const SourceTable& source, const reports::ConversionLine& line,

@@ -66,10 +66,11 @@ class RowMaker {
 using MakeRowMaker = std::function<std::unique_ptr<RowMaker>()>;
 
 // Writes the rows of every kept record of `table` to `file`, made by the
-// row makers of `parallel.threads` threads.
+// row makers of `parallel.threads` threads; `release_memo_map` lets go of
+// every page of a memo file the table's maps do not hold.
 RowsWritten write_chunks_in_order(const tables::Table& table, const MakeKeepRecord& keep,
                                   const MakeRowMaker& make_rows, reports::ReportFile& file,
-                                  ParallelRows parallel);
+                                  ParallelRows parallel, const std::function<void()>& release_memo_map = {});
 
 // The CSV or JSON Lines rows of every kept record of `source` through
 // `rows`. `encoding` names the code page for each thread's decoder.
