@@ -292,6 +292,8 @@ struct WebServer::State {
     http.set_write_timeout(options.io_timeout_seconds, 0);
     http.set_keep_alive_timeout(options.io_timeout_seconds);
     http.set_keep_alive_max_count(1000);
+    // An answer goes out at once, not after the client's delayed acknowledgement.
+    http.set_tcp_nodelay(true);
     http.set_default_headers({{"Content-Security-Policy", kSecurityPolicy},
                               {"X-Content-Type-Options", "nosniff"},
                               {"Referrer-Policy", "no-referrer"},

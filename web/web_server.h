@@ -23,7 +23,9 @@ struct ServerOptions {
   std::optional<std::filesystem::path> archives_dir;
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: any free port
-  unsigned threads = 8;
+  // Connections served at once: each holds a thread (and a catalogue
+  // session) while it is kept alive, and a browser opens several.
+  unsigned threads = 64;
   int io_timeout_seconds = 5;
   ArchiveLimits archive_limits;
 };
