@@ -69,7 +69,9 @@ std::string results_csv(const ResultPage& results) {
     out += std::to_string(row.recno);
     for (const std::string& value : {row.name, row.vendor, row.type, iso_date(row.released), row.catname, row.file_size}) {
       out += ',';
-      convert::append_csv_value(value, out);
+      // A download is opened in a spreadsheet: a text of the disc that
+      // would be a formula there is written as text.
+      convert::append_csv_value(convert::spreadsheet_formula(value) ? "'" + value : value, out);
     }
     out += "\r\n";
   }

@@ -11,7 +11,9 @@ namespace tarsel::web {
 
 std::string results_json(const ProductQuery& query, const ResultPage& results);
 // Name, vendor, type, released (ISO), library file, file size; a header
-// row; lines end in CR LF.
+// row; lines end in CR LF. A value that a spreadsheet would take for a
+// formula (=, +, -, @ ... and no number) gets a leading ', as the
+// converter's --spreadsheet-safe writes it.
 std::string results_csv(const ResultPage& results);
 std::string product_json(const ProductDetail& product);
 std::string types_json(const std::vector<FileType>& types);

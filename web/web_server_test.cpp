@@ -34,7 +34,7 @@ const std::vector<Product> kProducts = {
      .description = "Use <b>bold</b> & 'quotes'", .advert = "</pre><script>x()</script>", .price = "$10"},
     {.name = "Gamma Games", .vendor = "Acme Soft", .catname = "", .type = "Shareware", .reldate = "19900101",
      .description = "Games with a disk."},
-    {.name = "Delta Disk Doctor", .vendor = "Zeta Corp", .catname = "DELTA", .type = "Shareware",
+    {.name = "Delta Disk Doctor", .vendor = "=Zeta Corp", .catname = "DELTA", .type = "Shareware",
      .reldate = "20050505", .description = "Doctor of disks."},
 };
 
@@ -132,6 +132,7 @@ TEST_F(WebServerTest, EveryPageAnswersWithItsTypeAndPolicy) {
       {"/results?by=text&q=disk", 200, "text/html", "3 products found"},
       {"/results?by=name&q=zzz", 200, "text/html", "Not found"},
       {"/results.csv?by=name&q=alpha", 200, "text/csv", "1,Alpha Disk,Acme Soft,Shareware,1995-03-12,ALPHA,1200\r\n"},
+      {"/results.csv?by=vendor&q=%3Dzeta", 200, "text/csv", "5,Delta Disk Doctor,'=Zeta Corp,Shareware,2005-05-05,DELTA,0\r\n"},
       {"/api/results?by=name&q=alpha", 200, "application/json", "\"total\":2"},
       {"/browse", 200, "text/html", "<a href=\"/browse?sort=name\">Product name</a>"},
       {"/browse?sort=name&page=2&size=2", 200, "text/html", "Page 2 of 3"},
