@@ -107,12 +107,13 @@ DosDirectory per_user_program_directory(Context& ctx) {
   std::error_code ec;
   const fs::path start = ctx.drives.resolve_existing(current_place(ctx)).value_or(fs::path("/"));
   const fs::path catalogue = fs::weakly_canonical(start, ec);
-  const std::string name = per_user_name(ec ? start : catalogue);
-  if (Status s = make_private_directory(*base / name); !s.ok()) throw ProgramExit(1, s.message());
-  if (const auto dos = ctx.drives.to_dos(*base / name)) return {dos->substr(0, 2), dos->substr(2)};
+  fs::path own;
+  if (Status s = prepare_per_user_directory(*base, ec ? start : catalogue, own); !s.ok())
+    throw ProgramExit(1, s.message());
+  if (const auto dos = ctx.drives.to_dos(own)) return {dos->substr(0, 2), dos->substr(2)};
   const auto drive = ctx.drives.map_free_drive(*base);
-  if (!drive) throw ProgramExit(1, "no free drive letter for " + (*base / name).string());
-  return {std::string(1, static_cast<char>('A' + *drive)) + ":", "\\" + name};
+  if (!drive) throw ProgramExit(1, "no free drive letter for " + own.string());
+  return {std::string(1, static_cast<char>('A' + *drive)) + ":", "\\" + own.filename().string()};
 }
 
 // Where the merge batch is delivered: the program directory, or beside the

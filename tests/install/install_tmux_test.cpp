@@ -412,7 +412,9 @@ TEST_F(InstalledTarselTest, EachFailureIsNamedForWhatItIs) {
       start(cat());
       ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
       quit_from_menu();
-      for (const auto& e : fs::directory_iterator(per_user_dir())) fs::remove_all(e.path());
+      // It keeps the file that names its catalogue, as every start leaves it.
+      for (const auto& e : fs::directory_iterator(per_user_dir()))
+        if (e.path().filename() != "catalogue-directory") fs::remove_all(e.path());
       fs::permissions(per_user_dir(), fs::perms(0500));
     }
     start(k.from_catalogue ? cat() : empty,

@@ -3,11 +3,15 @@
 // links to one), which would keep the start-up waiting on an empty screen
 // for ever, and a merge batch whose table or memo file is a link to a
 // private table of the user's, whose bytes would land in the catalogue
-// that others can read. Skipped when tmux or the program is missing.
+// that others can read; and a per-user directory that a second user could
+// swap (a level of it is that user's, or others can write in it), or that
+// holds another catalogue's files. Skipped when tmux or the program is
+// missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <memory>
+#include <vector>
 
 #include "tests/support/built_programs.h"
 #include "tests/support/small_catalogue.h"
@@ -42,11 +46,18 @@ class HostileFilesTmuxTest : public ::testing::Test {
   fs::path cat() const { return dir / "CAT"; }
   fs::path private_dir() const { return dir / "HOME" / "PRIVATE"; }
 
-  void start() {
+  void start(const std::string& environment = "") {
     pane.reset();
     testing::hand_to_program_user(dir.path());
     fs::permissions(private_dir(), fs::perms(0700));
-    pane = std::make_unique<testing::TmuxPane>(cat(), testing::as_program_user() + "./tarsel");
+    start_as_it_is(environment);
+  }
+  // Starts the program without handing the tree to its user first.
+  void start_as_it_is(const std::string& environment) {
+    pane.reset();
+    pane = std::make_unique<testing::TmuxPane>(cat(), testing::as_program_user() + "env " + environment +
+                                                          " ./tarsel; echo TARSEL-EXIT=$?",
+                                                 200, 25);
   }
   // The open failure of `file` is on the screen, and N ends the program.
   void expect_open_failure_ending(const std::string& file) {
@@ -113,6 +124,55 @@ TEST_F(HostileFilesTmuxTest, AMergeBatchLinkedToAPrivateTableIsNotMergedIntoTheC
     fs::remove(cat() / "MORERECS.DBF");
     fs::remove(cat() / "MORERECS.DBT");
   }
+}
+
+// A catalogue directory the program cannot write keeps its files in the
+// per-user directory below XDG_STATE_HOME/tarsel; a second user who owns or
+// can write a level of it could swap the work directory below it, so the
+// start is refused before the screen, naming that level.
+TEST_F(HostileFilesTmuxTest, APerUserDirectoryASecondUserCouldSwapIsRefusedNamingIt) {
+  std::string why;
+  const auto other = testing::other_user(why);
+  if (!other) GTEST_SKIP() << why;
+  const fs::path state = dir / "state";
+  struct Case {
+    fs::path owned_by_other;  // made the second user's with mode 0777
+    fs::path named;
+  };
+  const Case cases[] = {{state, state}, {state / "tarsel", state / "tarsel"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owned_by_other.string());
+    fs::remove_all(state);
+    fs::create_directories(state);
+    testing::hand_to_program_user(dir.path());
+    fs::permissions(cat(), fs::perms(0555));
+    testing::own_directory(c.owned_by_other, *other, 0777);
+    start_as_it_is("XDG_STATE_HOME=" + testing::shell_quoted(state.string()));
+    ASSERT_TRUE(pane->ended(kWaitMs)) << pane->pane();
+    EXPECT_NE(pane->pane().find("cannot use " + c.named.string()), std::string::npos) << pane->pane();
+    EXPECT_NE(pane->pane().find("TARSEL-EXIT=1"), std::string::npos) << pane->pane();
+    EXPECT_FALSE(fs::exists(state / "tarsel" / "NAME.NTX")) << "nothing is written there";
+  }
+}
+
+// Two catalogue directories whose names meet in the per-user directory's
+// name: the one its catalogue-name file names keeps it, the other is refused.
+TEST_F(HostileFilesTmuxTest, APerUserDirectoryOfAnotherCatalogueIsRefused) {
+  const fs::path home = dir / "tarselhome";
+  testing::hand_to_program_user(dir.path());
+  fs::permissions(cat(), fs::perms(0555));
+  start_as_it_is("TARSEL_HOME=" + testing::shell_quoted(home.string()));
+  ASSERT_TRUE(pane->shows(kMenuPrompt, kWaitMs)) << pane->pane();
+  pane->literal("r");
+  ASSERT_TRUE(pane->ended(kWaitMs)) << pane->pane();
+  std::vector<fs::path> made;
+  for (const auto& e : fs::directory_iterator(home)) made.push_back(e.path());
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(testing::read_file(made[0] / "catalogue-directory"), cat().string() + "\n");
+  testing::write_file(made[0] / "catalogue-directory", "/media/another/CAT\n");
+  start_as_it_is("TARSEL_HOME=" + testing::shell_quoted(home.string()));
+  ASSERT_TRUE(pane->ended(kWaitMs)) << pane->pane();
+  EXPECT_NE(pane->pane().find("the catalogue directory /media/another/CAT"), std::string::npos) << pane->pane();
 }
 
 }  // namespace
