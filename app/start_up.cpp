@@ -45,15 +45,12 @@ std::string text_of(const tables::Memory& memory, std::string_view name) {
 
 tables::PlainFiles plain_files(Context& ctx) { return tables::PlainFiles(ctx.drives, ctx.printer); }
 
-// The records of the table in `area` when its file is exactly as long as
-// its header says; nothing for a damaged table (cut short, or counting
-// fewer records than it holds), whose indexes are left as they are.
-std::optional<std::uint32_t> sound_record_count(Context& ctx, int area) {
+// The records of the table in `area` that the program reads (a table cut
+// short or holding more than it counts included).
+std::uint32_t record_count_of(Context& ctx, int area) {
   const int current = ctx.db.current_area_number();
   ctx.db.select(area);
-  const tables::Table& table = ctx.db.area().table();
-  const std::optional<std::uint32_t> count =
-      table.sized_as_counted() ? std::optional<std::uint32_t>(table.record_count()) : std::nullopt;
+  const std::uint32_t count = ctx.db.area().table().record_count();
   ctx.db.select(current);
   return count;
 }
@@ -219,20 +216,29 @@ void merge_more_records(Context& ctx) {
 
 bool indexes_need_building(Context& ctx) {
   if (!plain_files(ctx).exists(catalogue::kIndexPresenceFile)) return true;
-  // An index that cannot be read, or that does not hold one entry for every
-  // record of its table (records merged or appended after it was built),
-  // would hide products from the look-ups.
-  auto unusable = [&](std::string_view file, std::optional<std::uint32_t> records) {
-    const auto path = ctx.drives.resolve_existing(file);
+  // An index that cannot be read, that is not keyed as this program keys
+  // it, or that does not hold one entry for every record of its table
+  // (records merged or appended after it was built; a table cut short)
+  // would hide products from the look-ups or show others.
+  auto unusable = [&](const catalogue::IndexFile& expected, std::uint32_t records) {
+    const auto path = ctx.drives.resolve_existing(expected.file);
     if (!path) return false;  // a missing one meets the open failure when its look-up needs it
     tables::IndexFile index;
-    if (!tables::IndexFile::read(*path, index).ok()) return true;
-    return records && index.size() != *records;
+    if (!tables::IndexFile::read(*path, index, records).ok()) return true;
+    return index.size() != records || index.expression() != expected.expression;
   };
-  const auto products = sound_record_count(ctx, catalogue::kCatalogueArea);
+  const std::uint32_t products = record_count_of(ctx, catalogue::kCatalogueArea);
   for (const catalogue::IndexFile& index : catalogue::catalogue_indexes())
-    if (unusable(index.file, products)) return true;
-  return unusable(catalogue::kTypesIndex.file, sound_record_count(ctx, catalogue::kTypesArea));
+    if (unusable(index, products)) return true;
+  return unusable(catalogue::types_index(text_of(ctx.db.memory(), setting::kDatabase)),
+                  record_count_of(ctx, catalogue::kTypesArea));
+}
+
+void rebuild_damaged_indexes_next_start(Context& ctx) {
+  const auto& damaged = ctx.db.damaged_index();
+  if (!damaged || damaged->empty()) return;
+  // Without NAME.NTX the next start builds all seven anew.
+  ::unlink((damaged->parent_path() / std::string(catalogue::kIndexPresenceFile)).c_str());
 }
 
 void ensure_indexes(Context& ctx) {

@@ -42,6 +42,10 @@ void merge_more_records(Context& ctx);
 // record of its table (as after a merge).
 bool indexes_need_building(Context& ctx);
 void ensure_indexes(Context& ctx);
+// After an index was found damaged during the run (which then ends on
+// "index file corrupted"): removes NAME.NTX, so that the next start builds
+// all seven indexes anew.
+void rebuild_damaged_indexes_next_start(Context& ctx);
 void restore_saved_defaults(Context& ctx);
 
 }  // namespace tarsel::app

@@ -20,6 +20,9 @@
 
 namespace tarsel::app {
 namespace {
+
+// Index files read here without the table they belong to.
+constexpr std::uint64_t kAnyTableSize = std::uint64_t{1} << 32;
 namespace fs = std::filesystem;
 using tables::Value;
 using testing::Product;
@@ -150,7 +153,7 @@ TEST_F(StartUpTest, IndexesBuiltBeforeAMergeAreBuiltAgainSoTheLookUpsFindTheNewP
   EXPECT_TRUE(testing::ScreenView(*ctx).text_at(5, 0, "Indexing by:"));
   for (const char* f : kSevenFiles) {
     tables::IndexFile index;
-    ASSERT_TRUE(tables::IndexFile::read(cat() / f, index).ok()) << f;
+    ASSERT_TRUE(tables::IndexFile::read(cat() / f, index, kAnyTableSize).ok()) << f;
     EXPECT_EQ(index.size(), std::string_view(f) == "DBTYPES.NTX" ? record_count_in_types(*ctx) : 4u) << f;
   }
   EXPECT_TRUE(ctx->db.seek(Value::text("MERGED")));
@@ -273,10 +276,10 @@ TEST_F(StartUpTest, AMissingOrUnusableIndexFileRebuildsAllSeven) {
     auto ctx = start();
     for (const char* f : kSevenFiles) {
       tables::IndexFile index;
-      EXPECT_TRUE(tables::IndexFile::read(cat() / f, index).ok()) << k.file << ": " << f;
+      EXPECT_TRUE(tables::IndexFile::read(cat() / f, index, kAnyTableSize).ok()) << k.file << ": " << f;
     }
     tables::IndexFile type;
-    ASSERT_TRUE(tables::IndexFile::read(cat() / "TYPE.NTX", type).ok());
+    ASSERT_TRUE(tables::IndexFile::read(cat() / "TYPE.NTX", type, kAnyTableSize).ok());
     EXPECT_EQ(type.expression(), "uppe(type)") << k.file;
     EXPECT_EQ(trimmed_field(*ctx, "NAME"), "Alpha") << k.file;
   }

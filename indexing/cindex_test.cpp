@@ -17,6 +17,9 @@
 
 namespace tarsel::indexing {
 namespace {
+
+// Index files read here without the table they belong to.
+constexpr std::uint64_t kAnyTableSize = std::uint64_t{1} << 32;
 namespace fs = std::filesystem;
 using testing::Product;
 
@@ -32,7 +35,7 @@ class CindexTest : public ::testing::Test {
   }
   std::string key_expression(const char* file) const {
     tables::IndexFile index;
-    EXPECT_TRUE(tables::IndexFile::read(dir_.path() / file, index).ok()) << file;
+    EXPECT_TRUE(tables::IndexFile::read(dir_.path() / file, index, kAnyTableSize).ok()) << file;
     return index.expression();
   }
   // NAME of each record in the active order.

@@ -66,6 +66,7 @@ void Database::guarded(F&& move) {
   } catch (const ExpressionError& e) {
     fatal(e.what());
   } catch (const IndexCorrupted& e) {
+    damaged_index_ = area().index_path();
     fatal(e.what());
   }
 }
@@ -176,16 +177,20 @@ void Database::set_index(std::string_view name) {
   const std::string file = with_default_extension(name, ".NTX");
   area().close_index();
   IndexFile index;
+  std::optional<std::filesystem::path> path;
   for (;;) {
-    const auto path = drives_.resolve_existing(file);
-    const Status s = path ? IndexFile::read(*path, index) : Status::NotFound(file, 2);
+    path = drives_.resolve_existing(file);
+    const Status s = path ? IndexFile::read(*path, index, area().table().record_count()) : Status::NotFound(file, 2);
     if (s.ok()) break;
-    if (s.kind() == Status::Kind::kCorruption) fatal("index file corrupted");
+    if (s.kind() == Status::Kind::kCorruption) {
+      damaged_index_ = *path;
+      fatal("index file corrupted");
+    }
     // The index is named as it was asked for, not by the host path the
     // reading failed on.
     may_retry(file, s.kind() == Status::Kind::kNotFound ? Status::NotFound(file, s.code()) : s);
   }
-  area().set_index(std::move(index));
+  area().set_index(std::move(index), *path);
   go_top();
 }
 
@@ -235,19 +240,19 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
                         : IndexFile::from_keys(std::string(key_expression), type, width, key_bytes, threads);
   direct_keys = {};
   keys = {};
-  write_index(index, file);
-  wa.set_index(std::move(index));
+  std::filesystem::path written = write_index(index, file);
+  wa.set_index(std::move(index), std::move(written));
   go_top();
 }
 
-void Database::write_index(const IndexFile& index, const std::string& file) {
+std::filesystem::path Database::write_index(const IndexFile& index, const std::string& file) {
   for (;;) {
     const auto path = drives_.resolve_for_create(file);
     const Status s = path ? index.write(*path, &drives_.faults()) : Status::NotFound(file, 3);
-    if (s.ok()) return;
+    if (s.ok()) return *path;
     if (s.kind() == Status::Kind::kDiskFull) {
       // Going on keeps the new index in memory only.
-      if (reporter_ && reporter_->continue_disk_full(operation_, statement_)) return;
+      if (reporter_ && reporter_->continue_disk_full(operation_, statement_)) return {};
       throw ProgramExit(1, s.host_reason().empty() ? "disk full" : s.host_reason());
     }
     if (s.kind() == Status::Kind::kWriteFailed) end_on_write_failure(reporter_, operation_, statement_, file, s);

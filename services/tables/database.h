@@ -66,6 +66,11 @@ class Database : public Scope {
   // they are of the type and width the expression gives.
   void build_index(std::string_view key_expression, std::string_view file, std::optional<IndexFile> presorted);
 
+  // The host path of an index found damaged in this run (a count or
+  // record number that does not fit, a seek that landed on a record of
+  // another key): the program ended on "index file corrupted".
+  const std::optional<std::filesystem::path>& damaged_index() const { return damaged_index_; }
+
   // Positioning in the current work area.
   void go_top();
   void go_bottom();
@@ -140,7 +145,8 @@ class Database : public Scope {
   // A failed write to a table: a full disk ends the program with "disk
   // full", any other failure with "write error FILE (code)".
   void check_table_write(const Status& s);
-  void write_index(const IndexFile& index, const std::string& file);
+  // The host path written (empty when the index is kept in memory only).
+  std::filesystem::path write_index(const IndexFile& index, const std::string& file);
 
   platform::Drives& drives_;
   FailureReporter* reporter_;
@@ -150,6 +156,7 @@ class Database : public Scope {
   unsigned generation_ = 1;
   bool exact_ = false;
   bool softseek_ = false;
+  std::optional<std::filesystem::path> damaged_index_;
   std::string operation_ = "DBUTILTY";
   int statement_ = 0;
 };

@@ -7,6 +7,9 @@
 namespace tarsel::tables {
 namespace {
 
+// Index files read here without the table they belong to.
+constexpr std::uint64_t kAnyTableSize = std::uint64_t{1} << 32;
+
 class AppendTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::copy_fixture_catalogue(env.dir.path(), true); }
@@ -101,7 +104,7 @@ TEST_F(AppendTest, BuildReplacesTheOldIndexAndLeavesNoTemporaryFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"DBTYPES.DBF", "DBTYPES.DBT", "MORERECS.DBF", "MORERECS.DBT",
                                              "NAME.NTX", "TARSEL.DBF", "TARSEL.DBT"}));
   IndexFile index;
-  ASSERT_TRUE(IndexFile::read(env.dir / "NAME.NTX", index).ok());
+  ASSERT_TRUE(IndexFile::read(env.dir / "NAME.NTX", index, kAnyTableSize).ok());
   EXPECT_EQ(index.expression(), "uppe(name)");
   EXPECT_EQ(index.key_width(), 31u);
   EXPECT_EQ(index.size(), 60u);

@@ -80,7 +80,7 @@ IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t
   return ix;
 }
 
-Status IndexFile::read(const std::filesystem::path& path, IndexFile& out) {
+Status IndexFile::read(const std::filesystem::path& path, IndexFile& out, std::uint64_t table_records) {
   std::shared_ptr<const ReadOnlyMap> map;
   if (Status s = ReadOnlyMap::open(path, map); !s.ok()) return s;
   const std::string_view head = map->bytes();
@@ -90,7 +90,7 @@ Status IndexFile::read(const std::filesystem::path& path, IndexFile& out) {
   const std::uint64_t width = get(head, 12, 2);
   const std::uint64_t expr_len = get(head, 14, 2);
   const std::uint64_t count = get(head, 16, 4);
-  if (width == 0 || head.size() != kHeaderSize + expr_len + count * (width + 4))
+  if (width == 0 || count > table_records || head.size() != kHeaderSize + expr_len + count * (width + 4))
     return Status::Corruption("index file corrupted");
   IndexFile ix;
   const std::string_view image = map->bytes();

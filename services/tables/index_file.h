@@ -45,8 +45,11 @@ class IndexFile {
   // the same for any number of threads.
   static IndexFile from_keys(std::string expression, KeyType type, std::size_t width, std::string_view keys,
                              std::size_t threads = 1);
-  // Opens an index file; a damaged or foreign file is a Corruption.
-  static Status read(const std::filesystem::path& path, IndexFile& out);
+  // Opens an index file of a table of `table_records` records; a damaged
+  // or foreign file, or one that counts more entries than the table has
+  // records, is a Corruption. Both counts are checked before anything is
+  // read or allocated for the entries.
+  static Status read(const std::filesystem::path& path, IndexFile& out, std::uint64_t table_records);
   // Writes to a temporary file beside `path` and renames it over `path`
   // only when it is complete.
   // Each write asks `faults` (when given) whether it is to fail.

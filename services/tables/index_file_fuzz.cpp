@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const tarsel::testing::TempDir dir;
   dir.write("FUZZ.NTX", std::string_view(reinterpret_cast<const char*>(data), size));
   tarsel::tables::IndexFile index;
-  if (tarsel::tables::IndexFile::read(dir / "FUZZ.NTX", index).ok()) walk(index);
+  if (tarsel::tables::IndexFile::read(dir / "FUZZ.NTX", index, std::uint64_t{1} << 32).ok()) walk(index);
   return 0;
 }

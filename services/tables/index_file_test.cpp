@@ -16,6 +16,9 @@
 namespace tarsel::tables {
 namespace {
 
+// Index files read here without the table they belong to.
+constexpr std::uint64_t kAnyTableSize = std::uint64_t{1} << 32;
+
 // A table of `count` records whose names run from N00000 upwards, indexed
 // on the name into NAME.NTX.
 class LargeIndexTest : public ::testing::Test {
@@ -48,7 +51,7 @@ class LargeIndexTest : public ::testing::Test {
 
 TEST_F(LargeIndexTest, ReadBackFromItsFileItHoldsTheBuiltOrder) {
   IndexFile ix;
-  ASSERT_TRUE(IndexFile::read(env.dir / "NAME.NTX", ix).ok());
+  ASSERT_TRUE(IndexFile::read(env.dir / "NAME.NTX", ix, kAnyTableSize).ok());
   ASSERT_EQ(ix.size(), kRecords);
   EXPECT_EQ(ix.expression(), "name");
   for (std::size_t i : {std::size_t{0}, std::size_t{4095}, std::size_t{4096}, std::size_t{kRecords - 1}}) {
@@ -83,7 +86,7 @@ TEST_F(LargeIndexTest, DamagedRecordNumberPastTheCheckedEntriesIsReportedWhereRe
   for (std::uint32_t bad : {0u, kRecords + 1}) {
     damage_entry(kRecords - 1, bad);
     IndexFile ix;
-    ASSERT_TRUE(IndexFile::read(env.dir / "NAME.NTX", ix).ok());
+    ASSERT_TRUE(IndexFile::read(env.dir / "NAME.NTX", ix, kAnyTableSize).ok());
     EXPECT_EQ(ix.recno(0), 1u);
     EXPECT_THROW(ix.recno(kRecords - 1), IndexCorrupted);
     EXPECT_THROW(ix.position_of(1), IndexCorrupted);  // it reads every entry
@@ -96,10 +99,22 @@ TEST_F(LargeIndexTest, DamagedRecordNumberPastTheCheckedEntriesIsReportedWhereRe
   }
 }
 
+TEST_F(LargeIndexTest, AnIndexCountingMoreEntriesThanItsTableHasRecordsIsRefusedAtOpen) {
+  IndexFile ix;
+  EXPECT_TRUE(IndexFile::read(env.dir / "NAME.NTX", ix, kRecords).ok());
+  EXPECT_EQ(IndexFile::read(env.dir / "NAME.NTX", ix, kRecords - 1).kind(), Status::Kind::kCorruption);
+  // The table's work area holds fewer records than the index counts.
+  env.dir.write("SMALL.DBF", env.dir.read("BIG.DBF").substr(0, env.db.area().table().header().header_length + 10 * 7));
+  env.db.use("SMALL");
+  EXPECT_THROW(env.db.set_index("NAME"), ProgramExit);
+  EXPECT_EQ(env.reporter.reports().back().text, "index file corrupted");
+  EXPECT_EQ(env.db.damaged_index(), env.dir / "NAME.NTX");
+}
+
 TEST_F(LargeIndexTest, DamagedRecordNumberAmongTheCheckedEntriesIsRefusedAtOpen) {
   damage_entry(IndexFile::kCheckedAtOpen - 1, 0);
   IndexFile ix;
-  EXPECT_EQ(IndexFile::read(env.dir / "NAME.NTX", ix).kind(), Status::Kind::kCorruption);
+  EXPECT_EQ(IndexFile::read(env.dir / "NAME.NTX", ix, kAnyTableSize).kind(), Status::Kind::kCorruption);
 }
 
 // Stepping from a seek and going to a record by number need no table of
@@ -177,7 +192,7 @@ TEST(IndexFileWrite, RemovesTheTempFilesOfKilledWritersOnly) {
   EXPECT_TRUE(std::filesystem::exists(dir / "NAME.NTX.tmpnotes"));
   EXPECT_TRUE(std::filesystem::exists(dir / "TYPE.NTX.tmp2147483646"));  // another index's, left to its write
   IndexFile back;
-  ASSERT_TRUE(IndexFile::read(dir / "NAME.NTX", back).ok());
+  ASSERT_TRUE(IndexFile::read(dir / "NAME.NTX", back, kAnyTableSize).ok());
   EXPECT_EQ(back.recno(0), 2u);
 }
 
@@ -196,7 +211,7 @@ TEST(IndexFileWrite, PlantedTemporaryOrIndexNameIsNeverWrittenThrough) {
     EXPECT_TRUE(testing::victim_untouched(kind, outside / "INDEX-VICTIM"));
     EXPECT_TRUE(testing::own_plain_file(dir / "TYPE.NTX"));
     IndexFile back;
-    EXPECT_TRUE(IndexFile::read(dir / "TYPE.NTX", back).ok());
+    EXPECT_TRUE(IndexFile::read(dir / "TYPE.NTX", back, kAnyTableSize).ok());
   }
 }
 

@@ -11,6 +11,9 @@
 namespace tarsel::tables {
 namespace {
 
+// Index files read here without the table they belong to.
+constexpr std::uint64_t kAnyTableSize = std::uint64_t{1} << 32;
+
 // Few distinct values, so that many keys are equal; blank dates among the
 // dates.
 std::vector<Value> random_row(std::mt19937& random) {
@@ -91,8 +94,8 @@ TEST(ParallelKeysTest, BuildOfALargeTableGivesTheOrderOfTheEvaluatedKey) {
   env.db.build_index("uppe(code)+title", "DIRECT");
   env.db.build_index("uppe(substr(code, 1, 5))+title", "EVALUATED");
   IndexFile direct, evaluated;
-  ASSERT_TRUE(IndexFile::read(env.dir / "DIRECT.NTX", direct).ok());
-  ASSERT_TRUE(IndexFile::read(env.dir / "EVALUATED.NTX", evaluated).ok());
+  ASSERT_TRUE(IndexFile::read(env.dir / "DIRECT.NTX", direct, kAnyTableSize).ok());
+  ASSERT_TRUE(IndexFile::read(env.dir / "EVALUATED.NTX", evaluated, kAnyTableSize).ok());
   ASSERT_EQ(direct.size(), rows.size());
   ASSERT_EQ(evaluated.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -178,12 +178,6 @@ bool Table::holds_memo(std::string_view raw) const {
   return problem != MemoProblem::kPastEnd && problem != MemoProblem::kInHeader && problem != MemoProblem::kCut;
 }
 
-bool Table::sized_as_counted() const {
-  const std::uint64_t counted =
-      header_.header_length + static_cast<std::uint64_t>(header_.record_count) * header_.record_length;
-  return dbf_.size() == counted || dbf_.size() == counted + 1;
-}
-
 Value Table::field_value(std::string_view record, int field) const {
   const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
   const std::string_view raw = raw_field(record, field);

@@ -67,10 +67,6 @@ class Table {
   // and every memo field names a memo inside the memo file, within the
   // longest memo read (kMemoCap).
   bool whole() const;
-  // True when the file is exactly as long as the records its header counts
-  // (with or without the end-of-file byte after them): neither cut short
-  // nor holding more than it counts. Reads no record.
-  bool sized_as_counted() const;
   Value blank_value(int field) const;
   // A record of blanks, not deleted.
   std::string blank_record() const;

@@ -8,6 +8,9 @@
 namespace tarsel::tables {
 namespace {
 
+// Index files read here without the table they belong to.
+constexpr std::uint64_t kAnyTableSize = std::uint64_t{1} << 32;
+
 using Kind = testing::RecordingReporter::Kind;
 
 class DamagedFileTest : public ::testing::Test {
@@ -202,7 +205,7 @@ TEST_F(DamagedFileTest, IndexRecordNumberPastItsEntriesIsCorruptedNotAGiantAlloc
     index.replace(index.size() - 4, 4, recno, 4);
     env.dir.write("BAD.NTX", index);
     IndexFile read;
-    EXPECT_EQ(IndexFile::read(env.dir / "BAD.NTX", read).kind(), Status::Kind::kCorruption);
+    EXPECT_EQ(IndexFile::read(env.dir / "BAD.NTX", read, kAnyTableSize).kind(), Status::Kind::kCorruption);
   }
 }
 

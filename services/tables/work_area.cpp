@@ -49,7 +49,17 @@ void WorkArea::set_scan_ahead(ScanAhead ahead) {
   set_filter(std::move(filter_));
 }
 
-void WorkArea::set_index(IndexFile index) { index_ = std::move(index); }
+void WorkArea::set_index(IndexFile index, std::filesystem::path from) {
+  index_ = std::move(index);
+  index_path_ = std::move(from);
+  index_key_.reset();
+}
+
+void WorkArea::close_index() {
+  index_.reset();
+  index_path_.clear();
+  index_key_.reset();
+}
 
 std::size_t WorkArea::order_size() const { return index_ ? index_->size() : table_.record_count(); }
 
@@ -188,9 +198,23 @@ bool WorkArea::seek(const Value& key, bool soft, Scope& scope) {
   const bool longer = sought.size() > index_->key_width();
   const std::size_t from = longer ? index_->upper_bound(sought) : index_->lower_bound(sought);
   const std::size_t pos = next_admitted(from, scope);
+  if (pos < order_size()) check_key_at(pos, scope);
   found_ = !longer && pos < order_size() && index_->key_starts_with(pos, sought);
   if (!found_ && !soft) go_end();
   return found_;
+}
+
+void WorkArea::check_key_at(std::size_t pos, Scope& scope) {
+  std::string key;
+  try {
+    if (!index_key_) index_key_.emplace(Expression::compile(index_->expression()));
+    append_key(index_key_->evaluate(scope), index_->key_type(), index_->key_width(), key);
+  } catch (const ExpressionError&) {
+    return;  // a record whose fields give no key (a damaged table) is not held against the index
+  } catch (const UndefinedIdentifier&) {
+    return;
+  }
+  if (key != index_->key(pos)) throw IndexCorrupted();
 }
 
 std::string_view WorkArea::record() const {

@@ -29,10 +29,11 @@ class WorkArea {
   void attach(Table table, std::string alias);
   void close();
 
-  // Indexes.
-  void set_index(IndexFile index);
-  void close_index() { index_.reset(); }
+  // Indexes. `from` is the host path the index was read from or written to.
+  void set_index(IndexFile index, std::filesystem::path from);
+  void close_index();
   const IndexFile* index() const { return index_ ? &*index_ : nullptr; }
+  const std::filesystem::path& index_path() const { return index_path_; }
 
   // Filter (none when empty). Setting it does not move. In record order a
   // step that passes over many records scans ahead for the next one the
@@ -47,6 +48,8 @@ class WorkArea {
   void go_to(std::uint32_t recno);
   void skip(long n, Scope& scope);
   // Seeks in the active index; soft seek stands on the next greater key.
+  // The record it stands on must give the key of its index entry: one that
+  // does not (an index of other records) throws IndexCorrupted.
   bool seek(const Value& key, bool soft, Scope& scope);
   void go_end();
   // Stands on the first record at or after position `pos` of the order
@@ -80,6 +83,9 @@ class WorkArea {
   std::size_t next_admitted(std::size_t pos, Scope& scope);
   // The last admitted position before `pos`, or nullopt.
   std::optional<std::size_t> previous_admitted(std::size_t pos, Scope& scope);
+  // Throws IndexCorrupted unless the current record's key is the key at
+  // `pos` of the index.
+  void check_key_at(std::size_t pos, Scope& scope);
 
   static constexpr std::size_t kUnknownPosition = static_cast<std::size_t>(-1);
 
@@ -87,6 +93,8 @@ class WorkArea {
   std::string alias_;
   Table table_;
   std::optional<IndexFile> index_;
+  std::filesystem::path index_path_;
+  std::optional<Expression> index_key_;  // the index's key expression, compiled at its first seek
   std::optional<Expression> filter_;
   ScanAhead scan_ahead_ = machine_scan_ahead();
   std::optional<FilterScan> filter_scan_;

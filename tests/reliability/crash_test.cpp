@@ -28,6 +28,9 @@
 namespace tarsel::reliability {
 namespace {
 
+// Index files read here without the table they belong to.
+constexpr std::uint64_t kAnyTableSize = std::uint64_t{1} << 32;
+
 using Clock = std::chrono::steady_clock;
 constexpr int kKillsPerOperation = 20;
 constexpr std::uint32_t kCatalogueRecords = 40000;
@@ -297,7 +300,7 @@ TEST_F(CrashTest, KilledAnywhereTheFilesStayWholeAndTheNextStartGoesOn) {
       if (!fs::exists(w.cat() / f)) continue;
       ++present;
       tables::IndexFile index;
-      EXPECT_TRUE(tables::IndexFile::read(w.cat() / f, index).ok()) << f << " not whole";
+      EXPECT_TRUE(tables::IndexFile::read(w.cat() / f, index, kAnyTableSize).ok()) << f << " not whole";
     }
     if (present > 0 && present < 7) ++partial_sets;
     left_behind += static_cast<int>(leftovers(w.cat()).size());

@@ -7,6 +7,7 @@
 // files are the exception: an unusable one makes the start-up build all
 // seven anew.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +18,16 @@
 
 #include "services/tables/index_file.h"
 #include "services/tables/mem_file.h"
+#include "services/tables/table.h"
 #include "tests/reliability/reliability_world.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/screen_assert.h"
 
 namespace tarsel::reliability {
 namespace {
+
+// Index files read here without the table they belong to.
+constexpr std::uint64_t kAnyTableSize = std::uint64_t{1} << 32;
 
 using tables::Value;
 
@@ -131,15 +136,15 @@ const std::vector<Case>& cases() {
       {"empty", "TARSEL.DBF", [](std::string) { return std::string(); }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
       {"cut in the prologue", "TARSEL.DBF", [](std::string s) { return cut(s, 20); }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
       {"cut in the field list", "TARSEL.DBF", [](std::string s) { return cut(s, 300); }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
-      {"cut after the header", "TARSEL.DBF", [](std::string s) { return cut(s, kCatalogueHeader); }, kNameLookup, Expect::kRuns, "Not found"},
-      {"cut inside record 31", "TARSEL.DBF", [](std::string s) { return cut(s, kCatalogueHeader + 30 * kCatalogueRecord + 100); }, kWalkRecords, Expect::kRuns, ""},
+      {"cut after the header", "TARSEL.DBF", [](std::string s) { return cut(s, kCatalogueHeader); }, kNameLookup, Expect::kRebuilt, "Not found"},
+      {"cut inside record 31", "TARSEL.DBF", [](std::string s) { return cut(s, kCatalogueHeader + 30 * kCatalogueRecord + 100); }, kWalkRecords, Expect::kRebuilt, ""},
       {"count lies: a million records", "TARSEL.DBF", [](std::string s) { return put32(s, 4, 1000000), s; }, kWalkRecords, Expect::kRuns, ""},
       {"count lies: 4 billion", "TARSEL.DBF", [](std::string s) { return put32(s, 4, 0xFFFFFFFFu), s; }, kBrowse, Expect::kRuns, ""},
-      {"count lies: 3 records", "TARSEL.DBF", [](std::string s) { return put32(s, 4, 3), s; }, kBrowse, Expect::kRuns, ""},
+      {"count lies: 3 records", "TARSEL.DBF", [](std::string s) { return put32(s, 4, 3), s; }, kBrowse, Expect::kRebuilt, ""},
       {"header length past the file", "TARSEL.DBF", [](std::string s) { return put16(s, 8, 65000), s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
       {"header length inside the field list", "TARSEL.DBF", [](std::string s) { return put16(s, 8, 100), s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
       {"record length shorter than the fields", "TARSEL.DBF", [](std::string s) { return put16(s, 10, 40), s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
-      {"record length longer than the fields", "TARSEL.DBF", [](std::string s) { return put16(s, 10, 4000), s; }, kWalkRecords, Expect::kRuns, ""},
+      {"record length longer than the fields", "TARSEL.DBF", [](std::string s) { return put16(s, 10, 4000), s; }, kWalkRecords, Expect::kRebuilt, ""},
       {"record length zero", "TARSEL.DBF", [](std::string s) { return put16(s, 10, 0), s; }, kOpenAnswers, Expect::kOpenError, "TARSEL.DBF (13)"},
       {"unknown version byte", "TARSEL.DBF", [](std::string s) { return s[0] = 0x42, s; }, kWalkRecords, Expect::kRuns, ""},
       {"unknown field type for NAME", "TARSEL.DBF", [](std::string s) { return s[descriptor(0) + 11] = 'Q', s; }, kWalkRecords, Expect::kRuns, ""},
@@ -174,7 +179,7 @@ const std::vector<Case>& cases() {
        kWalkRecords, Expect::kRuns, ""},
       // The file-type table and its memo file.
       {"cut in the prologue", "DBTYPES.DBF", [](std::string s) { return cut(s, 31); }, kOpenAnswers, Expect::kOpenError, "DBTYPES.DBF (13)"},
-      {"cut inside a record", "DBTYPES.DBF", [](std::string s) { return cut(s, s.size() - 20); }, kPickList, Expect::kRuns, ""},
+      {"cut inside a record", "DBTYPES.DBF", [](std::string s) { return cut(s, s.size() - 20); }, kPickList, Expect::kRebuilt, ""},
       {"count lies", "DBTYPES.DBF", [](std::string s) { return put32(s, 4, 70000), s; }, kPickList, Expect::kRuns, ""},
       {"unknown version byte", "DBTYPES.DBF", [](std::string s) { return s[0] = 0x07, s; }, kPickList, Expect::kRuns, ""},
       {"unknown field type", "DBTYPES.DBF", [](std::string s) { return s[descriptor(0) + 11] = '?', s; }, kPickList, Expect::kRuns, ""},
@@ -192,7 +197,7 @@ const std::vector<Case>& cases() {
       {"key width zero", "ADDDATE.NTX", [](std::string s) { return put16(s, 12, 0), s; }, "6\r", Expect::kRebuilt, ""},
       {"a table file", "DBTYPES.NTX", [](std::string) { return testing::read_file(testing::fixtures_dir() / "catalogue" / "DBTYPES.DBF"); }, kPickList, Expect::kRebuilt, ""},
       {"index of a larger catalogue", "NAME.NTX", [](std::string) { return index_of_larger_catalogue(); }, kWalkRecords, Expect::kRebuilt, ""},
-      {"key expression naming no field", "NAME.NTX", [](std::string s) { return s.replace(32, 10, "uppe(nxme)"), s; }, kWalkRecords, Expect::kRuns, ""},
+      {"key expression naming no field", "NAME.NTX", [](std::string s) { return s.replace(32, 10, "uppe(nxme)"), s; }, kWalkRecords, Expect::kRebuilt, ""},
       {"missing beside NAME.NTX", "ADDDATE.NTX", nullptr, "6yN", Expect::kOpenError, "ADDDATE.NTX (2)"},
       // The saved answers: the unreadable rest is ignored, the archive
       // viewer proposes what was read (here "A:" when DEFZIP was lost).
@@ -399,7 +404,7 @@ TEST_F(DamagedFilesTest, EveryDamageIsReportedOrReadAndNoFileOfTheUserChanges) {
     if (c.expect == Expect::kRebuilt)
       for (const char* f : kIndexFiles) {
         tables::IndexFile index;
-        EXPECT_TRUE(tables::IndexFile::read(w.cat() / f, index).ok()) << f << " not rebuilt";
+        EXPECT_TRUE(tables::IndexFile::read(w.cat() / f, index, kAnyTableSize).ok()) << f << " not rebuilt";
       }
     const auto after = hash_tree(w.root());
     for (const auto& [file, hash] : before) {
@@ -413,6 +418,77 @@ TEST_F(DamagedFilesTest, EveryDamageIsReportedOrReadAndNoFileOfTheUserChanges) {
   }
   RecordProperty("corruptions_tried", tried);
   std::printf("[ figures  ] %d damaged files tried\n", tried);
+}
+
+long peak_resident_kb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The products' names as NAME.NTX keys them, in record order.
+std::vector<std::string> name_keys(const fs::path& catalogue) {
+  tables::Table table;
+  EXPECT_TRUE(table.open(catalogue, std::nullopt).ok());
+  const int name = table.field_index("NAME");
+  std::vector<std::string> keys;
+  for (std::uint32_t r = 1; r <= table.record_count(); ++r)
+    keys.push_back(tables::upper_ascii(std::string(table.raw_field(table.record(r), name))));
+  return keys;
+}
+
+class DamagedIndexTest : public DamagedFilesTest {};
+
+// A planted NAME.NTX whose every key is that of another record: a look-up
+// lands on the wrong product. The seek finds it out, the run ends on the
+// failure, and the next start builds the indexes anew and finds the product.
+TEST_F(DamagedIndexTest, ALookUpLandingOnAnotherKeysRecordIsCorruptionAndTheNextStartRebuilds) {
+  World w;
+  prepare(w, false);
+  const std::vector<std::string> keys = name_keys(w.cat() / "TARSEL.DBF");
+  std::string rotated;  // record r gets the key of record r + 1
+  for (std::size_t r = 0; r < keys.size(); ++r) rotated += keys[(r + 1) % keys.size()];
+  const auto planted = tables::IndexFile::from_keys("uppe(name)", tables::KeyType::kText, keys[0].size(), rotated);
+  ASSERT_TRUE(planted.write(w.cat() / "NAME.NTX").ok());
+  const std::string sought = keys[1].substr(0, 6);
+
+  ProgramRun first = w.run_program("1" + sought + "\r");
+  EXPECT_EQ(first.end, ProgramRun::End::kProgramExit);
+  EXPECT_NE(testing::ScreenView(*first.ctx).row_trimmed(0).find("index file corrupted"), std::string::npos);
+  first.ctx.reset();
+
+  ProgramRun second = w.run_program("1" + sought + "\r");
+  EXPECT_EQ(second.end, ProgramRun::End::kKeysRanOut) << second.exit_message;
+  EXPECT_NE(tables::upper_ascii(testing::ScreenView(*second.ctx).screen_trimmed()).find(sought), std::string::npos);
+  tables::IndexFile rebuilt;
+  ASSERT_TRUE(tables::IndexFile::read(w.cat() / "NAME.NTX", rebuilt, keys.size()).ok());
+  EXPECT_EQ(rebuilt.size(), keys.size());
+}
+
+// A sparse TYPE.NTX whose header counts 2^26 entries, as long as they
+// would make it, beside a catalogue with two bytes after its records: it
+// is built anew at the start, before anything is allocated for its count.
+TEST_F(DamagedIndexTest, AnIndexCountingFarMoreEntriesThanRecordsIsRebuiltWithoutAllocatingForThem) {
+  World w;
+  prepare(w, false);
+  const fs::path type_index = w.cat() / "TYPE.NTX";
+  std::string index = testing::read_file(type_index);
+  const std::size_t width = index[12] | (index[13] << 8);
+  const std::size_t expression = index[14] | (index[15] << 8);
+  constexpr std::uint32_t kClaimed = 1u << 26;
+  put32(index, 16, kClaimed);
+  index.resize(32 + expression);
+  testing::write_file(type_index, index);
+  ASSERT_EQ(::truncate(type_index.c_str(), static_cast<off_t>(32 + expression + std::uint64_t{kClaimed} * (width + 4))), 0);
+  testing::write_file(w.cat() / "TARSEL.DBF", testing::read_file(w.cat() / "TARSEL.DBF") + "\x1A\x1A");
+
+  const long before = peak_resident_kb();
+  ProgramRun run = w.run_program(kBrowse);
+  EXPECT_EQ(run.end, ProgramRun::End::kKeysRanOut) << run.exit_message;
+  EXPECT_LT(peak_resident_kb() - before, 128 * 1024);
+  tables::IndexFile rebuilt;
+  ASSERT_TRUE(tables::IndexFile::read(type_index, rebuilt, kAnyTableSize).ok());
+  EXPECT_EQ(rebuilt.size(), 60u);
 }
 
 }  // namespace
