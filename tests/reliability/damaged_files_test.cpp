@@ -479,7 +479,15 @@ TEST_F(DamagedIndexTest, AnIndexCountingFarMoreEntriesThanRecordsIsRebuiltWithou
   put32(index, 16, kClaimed);
   index.resize(32 + expression);
   testing::write_file(type_index, index);
-  ASSERT_EQ(::truncate(type_index.c_str(), static_cast<off_t>(32 + expression + std::uint64_t{kClaimed} * (width + 4))), 0);
+  const std::uint64_t recnos_at = 32 + expression + std::uint64_t{kClaimed} * width;
+  ASSERT_EQ(::truncate(type_index.c_str(), static_cast<off_t>(recnos_at + std::uint64_t{kClaimed} * 4)), 0);
+  // The entries checked when the file is opened name records that exist.
+  std::string recnos;
+  for (std::size_t i = 0; i < tables::IndexFile::kCheckedAtOpen; ++i) recnos += std::string("\x01\0\0\0", 4);
+  std::FILE* f = std::fopen(type_index.c_str(), "r+b");
+  ASSERT_TRUE(f && std::fseek(f, static_cast<long>(recnos_at), SEEK_SET) == 0);
+  std::fwrite(recnos.data(), 1, recnos.size(), f);
+  std::fclose(f);
   testing::write_file(w.cat() / "TARSEL.DBF", testing::read_file(w.cat() / "TARSEL.DBF") + "\x1A\x1A");
 
   const long before = peak_resident_kb();
