@@ -126,7 +126,7 @@ TEST_F(FcopyTest, NextStartRestoresBothAnswersAndAViewProposesTheCopiedFrom) {
   FCOPY(*ctx, recorded());
   start();  // the next run: a fresh context that restores DEFAULT.MEM as the start-up does
   catalogue({{"GAMES1", "LIB1"}});
-  ASSERT_TRUE(tables::restore_variables(ctx->drives, ctx->db.memory(), "DEFAULT.MEM").ok());
+  ASSERT_TRUE(tables::restore_variables(ctx->drives, ctx->db.memory(), "DEFAULT.MEM", 4).ok());
   EXPECT_EQ(memory("DEFZIP"), tables::Value::text("C:\\ARCHIVES"));
   EXPECT_EQ(memory("DEFWORK"), tables::Value::text("C:\\FLOPPY"));
 

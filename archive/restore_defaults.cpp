@@ -13,9 +13,10 @@ bool is_saved_answer(const tables::Value& v) { return v.is_text() || (v.is_logic
 
 Status restore_saved_answers(const platform::Drives& drives, tables::Memory& memory, std::string_view file) {
   tables::Memory saved;
-  if (Status s = tables::restore_variables(drives, saved, file); !s.ok()) return s;
   namespace setting = catalogue::setting;
-  for (const std::string_view name : {setting::kDefWork, setting::kDefZip, setting::kDefZipDir, setting::kDefZipDrive})
+  constexpr std::string_view kAnswers[] = {setting::kDefWork, setting::kDefZip, setting::kDefZipDir, setting::kDefZipDrive};
+  if (Status s = tables::restore_variables(drives, saved, file, std::size(kAnswers)); !s.ok()) return s;
+  for (const std::string_view name : kAnswers)
     if (const tables::Value* v = saved.find(name); v && is_saved_answer(*v)) memory.set(name, *v);
   return Status::Ok();
 }

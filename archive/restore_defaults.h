@@ -5,7 +5,9 @@
 // are taken (DEFWORK, DEFZIP, DEFZIPDIR, DEFZIPDRIV), each only as a text
 // or as logical false. Any other name (EXEDIR, DATABASE, the colours) and
 // any other type is left out, so that the file cannot point the program at
-// another directory or change its edition.
+// another directory or change its edition. The file holds those four
+// entries, so it is read up to variable_file_cap(4) bytes (262,269): a
+// longer one is damaged and changes nothing.
 #include "platform/drives.h"
 #include "platform/status.h"
 #include "services/tables/memory.h"

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -16,16 +17,19 @@
 namespace tarsel::tables {
 namespace {
 
-// Every byte of the open file `fd` from its start; false on a read error.
-bool read_whole(int fd, std::string& out) {
+// The bytes of the open file `fd` from its start, as a stream, up to one
+// past `cap` (so a longer file shows); false on a read error.
+bool read_up_to(int fd, std::uint64_t cap, std::string& out) {
   char block[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+  while (out.size() <= cap) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, cap + 1 - out.size()));
+    const ssize_t n = ::read(fd, block, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     out.append(block, static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 constexpr std::size_t kHeaderSize = 32;
@@ -207,7 +211,12 @@ Status save_variables(const platform::Drives& drives, const Memory& memory, std:
   return Status::Ok();
 }
 
-Status restore_variables(const platform::Drives& drives, Memory& memory, std::string_view file) {
+std::uint64_t variable_file_cap(std::size_t entries) {
+  return static_cast<std::uint64_t>(entries) * (kHeaderSize + kMaxTextLength) + 1;
+}
+
+Status restore_variables(const platform::Drives& drives, Memory& memory, std::string_view file,
+                         std::size_t most_entries) {
   const std::string name = variable_file_name(file);
   auto source = drives.resolve_existing(name);
   if (!source) return Status::NotFound(name, 2);
@@ -215,9 +224,11 @@ Status restore_variables(const platform::Drives& drives, Memory& memory, std::st
   const int fd = platform::open_regular(*source, O_RDONLY, platform::LinkRule::kFollow);
   if (fd < 0) return Status::IoError(name, 5);
   std::string bytes;
-  const bool read = read_whole(fd, bytes);
+  const std::uint64_t cap = variable_file_cap(most_entries);
+  const bool read = read_up_to(fd, cap, bytes);
   ::close(fd);
   if (!read) return Status::IoError(name, 30);
+  if (bytes.size() > cap) return Status::Corruption(name);
   decode_variables(bytes, memory);
   return Status::Ok();
 }

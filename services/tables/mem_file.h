@@ -36,7 +36,14 @@ std::string variable_file_name(std::string_view name);
 // Failures: IoError with the DOS error code, DiskFull.
 Status save_variables(const platform::Drives& drives, const Memory& memory, std::string_view file,
                       std::string_view pattern);
-// NotFound (code 2) when there is no such file, IoError when it cannot be read.
-Status restore_variables(const platform::Drives& drives, Memory& memory, std::string_view file);
+// The longest variable file of `entries` values: each a 32-byte header and
+// at most 65,535 bytes of value (a text's NUL included), and the end byte.
+std::uint64_t variable_file_cap(std::size_t entries);
+// NotFound (code 2) when there is no such file, IoError when it cannot be
+// read. The file is read as a stream up to variable_file_cap(most_entries)
+// bytes: a longer one is damaged (Corruption, nothing assigned), so it
+// costs no more memory or time whatever it holds.
+Status restore_variables(const platform::Drives& drives, Memory& memory, std::string_view file,
+                         std::size_t most_entries);
 
 }  // namespace tarsel::tables

@@ -1,6 +1,8 @@
 #include "services/tables/mem_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -194,14 +196,44 @@ TEST_F(MemFileOnDisk, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   for (auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"default.mem"});
   Memory back;
-  ASSERT_TRUE(restore_variables(drives_, back, "DEFAULT.MEM").ok());
+  ASSERT_TRUE(restore_variables(drives_, back, "DEFAULT.MEM", 4).ok());
   EXPECT_EQ(*back.find("DEFZIP"), Value::text("A:"));
+}
+
+// Four entries of the longest texts and the end byte are as long as the
+// saved answers can make the file; one byte more and it is damaged, and
+// so is a hole of 2 GB after sound entries, which is never read whole.
+TEST_F(MemFileOnDisk, AFileLongerThanItsEntriesCanMakeItIsDamagedAndChangesNothing) {
+  Memory longest;
+  for (const char* name : {"DEFA", "DEFB", "DEFC", "DEFD"}) longest.set(name, Value::text(std::string(65534, 'x')));
+  const std::string bytes = encode_variables(longest, "DEF*");
+  ASSERT_EQ(bytes.size(), variable_file_cap(4));
+  dir_.write("DEFAULT.MEM", bytes);
+  Memory back;
+  EXPECT_TRUE(restore_variables(drives_, back, "DEFAULT", 4).ok());
+  EXPECT_EQ(back.find("DEFD")->as_text().size(), 65534u);
+
+  dir_.write("DEFAULT.MEM", bytes + "\x1A");
+  Memory after_longer;
+  EXPECT_EQ(restore_variables(drives_, after_longer, "DEFAULT", 4).kind(), Status::Kind::kCorruption);
+  EXPECT_EQ(after_longer.find("DEFA"), nullptr);
+
+  dir_.write("DEFAULT.MEM", encode_variables(sample_memory(), "DEF*"));
+  ASSERT_EQ(::truncate((dir_ / "DEFAULT.MEM").c_str(), off_t{2} << 30), 0);
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const long before = usage.ru_maxrss;
+  Memory after_hole;
+  EXPECT_EQ(restore_variables(drives_, after_hole, "DEFAULT", 4).kind(), Status::Kind::kCorruption);
+  EXPECT_EQ(after_hole.find("DEFZIP"), nullptr);
+  ::getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss - before, 64 * 1024);
 }
 
 TEST_F(MemFileOnDisk, FailuresKeepTheOldFile) {
   EXPECT_EQ(save_variables(drives_, sample_memory(), "NOWHERE\\DEFAULT", "DEF*").code(), 3);
   Memory m;
-  EXPECT_EQ(restore_variables(drives_, m, "DEFAULT").kind(), Status::Kind::kNotFound);
+  EXPECT_EQ(restore_variables(drives_, m, "DEFAULT", 4).kind(), Status::Kind::kNotFound);
   fs::create_directory(dir_.path() / "DEFAULT.MEM");  // a directory in the way
   EXPECT_FALSE(save_variables(drives_, sample_memory(), "DEFAULT", "DEF*").ok());
   EXPECT_TRUE(fs::is_directory(dir_.path() / "DEFAULT.MEM"));

@@ -162,7 +162,7 @@ TEST(SavedValuesFaults, WriteAfterTheFaultIsClearedReplacesTheFile) {
   t.drives.faults().clear();
   ASSERT_TRUE(save_variables(t.drives, t.memory, "DEFAULT", "DEF*").ok());
   Memory back;
-  ASSERT_TRUE(restore_variables(t.drives, back, "DEFAULT").ok());
+  ASSERT_TRUE(restore_variables(t.drives, back, "DEFAULT", 4).ok());
   EXPECT_EQ(*back.find("DEFZIP"), Value::text("C:\\NEW"));
 }
 

@@ -499,5 +499,20 @@ TEST_F(DamagedIndexTest, AnIndexCountingFarMoreEntriesThanRecordsIsRebuiltWithou
   EXPECT_EQ(rebuilt.size(), 60u);
 }
 
+// A DEFAULT.MEM of sound entries followed by a hole of 8 GB: damaged, so
+// the archive viewer proposes its first location; nothing is read past the
+// length four entries can have.
+TEST_F(DamagedFilesTest, SavedAnswersFollowedByAHoleOfGigabytesAreDamagedAndCostNothing) {
+  World w;
+  prepare(w, false);
+  const fs::path defaults = w.cat() / "DEFAULT.MEM";
+  ASSERT_EQ(::truncate(defaults.c_str(), off_t{8} << 30), 0);
+  const long before = peak_resident_kb();
+  ProgramRun run = w.run_program(kDefaultsShown);
+  EXPECT_EQ(run.end, ProgramRun::End::kKeysRanOut) << run.exit_message;
+  EXPECT_NE(testing::ScreenView(*run.ctx).screen_trimmed().find("located? A:"), std::string::npos);
+  EXPECT_LT(peak_resident_kb() - before, 64 * 1024);
+}
+
 }  // namespace
 }  // namespace tarsel::reliability
