@@ -7,8 +7,8 @@
 
 #include "archive/safe_names.h"
 #include "platform/bounded_child.h"
-#include "web/plain_file.h"
 #include "services/tables/value.h"
+#include "web/plain_file.h"
 
 namespace tarsel::web {
 namespace {
@@ -78,7 +78,8 @@ std::optional<T> number(std::string_view text) {
 // "20270102.044025"
 tables::Date listing_date(std::string_view stamp) {
   if (stamp.size() < 8) return {};
-  const auto y = number<int>(stamp.substr(0, 4)), m = number<int>(stamp.substr(4, 2)), d = number<int>(stamp.substr(6, 2));
+  const auto y = number<int>(stamp.substr(0, 4)), m = number<int>(stamp.substr(4, 2)),
+             d = number<int>(stamp.substr(6, 2));
   if (!y || !m || !d) return {};
   return tables::Date::from_ymd(*y, *m, *d).value_or(tables::Date());
 }
@@ -110,7 +111,8 @@ std::optional<std::vector<ArchiveMember>> parse_listing(std::string_view listing
     const auto fields = words(line, 7, name);
     const auto size = fields.size() == 7 ? number<std::uint64_t>(fields[3]) : std::nullopt;
     if (!size || name.empty()) return std::nullopt;
-    members.push_back({std::string(name), *size, listing_date(fields[6]), fields[0].starts_with('d') || name.ends_with('/')});
+    members.push_back({std::string(name), *size, listing_date(fields[6]),
+                       fields[0].starts_with('d') || name.ends_with('/')});
   }
   if (!counted || members.size() != *counted) return std::nullopt;
   return members;
@@ -132,8 +134,8 @@ std::string download_name(std::string_view member_name) {
   if (slash != std::string_view::npos) member_name.remove_prefix(slash + 1);
   std::string out;
   for (char c : member_name) {
-    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                      c == '-' || c == '_';
+    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-' || c == '_';
     out += kept ? c : '_';
   }
   if (out.empty() || out.find_first_not_of('.') == std::string::npos) out = "file";
@@ -153,17 +155,21 @@ std::optional<fs::path> ArchiveShelf::archive_of(std::string_view catname) const
 }
 
 std::optional<std::vector<ArchiveMember>> ArchiveShelf::list(const fs::path& archive) const {
-  const auto out = run_unzip(unzip_, archive, {"-ZT", std::string(kArchiveOnDescriptor)}, limits_.listing_bytes, limits_.time);
+  const auto out = run_unzip(unzip_, archive, {"-ZT", std::string(kArchiveOnDescriptor)},
+                             limits_.listing_bytes, limits_.time);
   if (!out || out->cut || out->timed_out) return std::nullopt;
-  if (out->status == 1 && out->output.find("Empty zipfile") != std::string::npos) return std::vector<ArchiveMember>();
+  if (out->status == 1 && out->output.find("Empty zipfile") != std::string::npos)
+    return std::vector<ArchiveMember>();
   if (out->status != 0) return std::nullopt;
   return parse_listing(out->output);
 }
 
-std::optional<std::string> ArchiveShelf::member(const fs::path& archive, const ArchiveMember& m, std::size_t limit,
-                                                bool& cut) const {
+std::optional<std::string> ArchiveShelf::member(const fs::path& archive, const ArchiveMember& m,
+                                                std::size_t limit, bool& cut) const {
   if (m.directory) return std::nullopt;
-  const auto out = run_unzip(unzip_, archive, {"-p", std::string(kArchiveOnDescriptor), member_pattern(m.name)}, limit, limits_.time);
+  const auto out =
+      run_unzip(unzip_, archive, {"-p", std::string(kArchiveOnDescriptor), member_pattern(m.name)}, limit,
+                limits_.time);
   if (!out || out->timed_out) return std::nullopt;
   cut = out->cut;
   if (!cut && out->status != 0) return std::nullopt;

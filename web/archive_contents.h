@@ -49,8 +49,8 @@ class ArchiveShelf {
   std::optional<std::vector<ArchiveMember>> list(const std::filesystem::path& archive) const;
   // At most `limit` bytes of a member; `cut` tells that it holds more.
   // nullopt when it cannot be read.
-  std::optional<std::string> member(const std::filesystem::path& archive, const ArchiveMember& m, std::size_t limit,
-                                    bool& cut) const;
+  std::optional<std::string> member(const std::filesystem::path& archive, const ArchiveMember& m,
+                                    std::size_t limit, bool& cut) const;
 
  private:
   std::filesystem::path unzip_;

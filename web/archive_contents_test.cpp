@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace tarsel::web {
 namespace {
 
@@ -29,9 +28,11 @@ TEST(ArchiveListing, TakesTheCountedEntriesAndTheirNamesWithBlanks) {
 }
 
 TEST(ArchiveListing, RefusesAListingThatDoesNotHoldWhatItCounts) {
-  for (const char* listing : {"", "Zip file size: 9 bytes, number of entries: 2\n-rw-r--r--  3.0 unx 1 tx defN 20270102.044025 a\n",
-                              "Zip file size: 9 bytes, number of entries: 1\n-rw-r--r--  3.0 unx x tx defN 20270102.044025 a\n",
-                              "Zip file size: 9 bytes, number of entries: 1\n1 file, 1 bytes uncompressed, 1 bytes compressed:  0.0%\n"})
+  for (const char* listing :
+       {"", "Zip file size: 9 bytes, number of entries: 2\n-rw-r--r--  3.0 unx 1 tx defN 20270102.044025 a\n",
+        "Zip file size: 9 bytes, number of entries: 1\n-rw-r--r--  3.0 unx x tx defN 20270102.044025 a\n",
+        "Zip file size: 9 bytes, number of entries: 1\n1 file, 1 bytes uncompressed, 1 bytes compressed:  "
+        "0.0%\n"})
     EXPECT_FALSE(parse_listing(listing)) << listing;
 }
 

@@ -41,11 +41,12 @@ class ArchiveLimitsTest : public ::testing::Test {
     options.archive_limits.time = std::chrono::milliseconds(3000);
     options.archive_limits.concurrent_reads = 1;
     const std::string home = (dir_ / "home").string(), program = unzip.string();
-    server_ = std::make_unique<WebServer>(options, [=](const std::string& name) -> std::optional<std::string> {
-      if (name == "TARSEL_HOME") return home;
-      if (name == "TARSEL_UNZIP") return program;
-      return std::nullopt;
-    });
+    server_ =
+        std::make_unique<WebServer>(options, [=](const std::string& name) -> std::optional<std::string> {
+          if (name == "TARSEL_HOME") return home;
+          if (name == "TARSEL_UNZIP") return program;
+          return std::nullopt;
+        });
     thread_ = std::thread([this] { server_->run(); });
   }
   void TearDown() override {

@@ -9,7 +9,9 @@ namespace {
 
 std::string product_path(const ProductDetail& p) { return "/product/" + std::to_string(p.recno); }
 
-std::string listed_date(const ArchiveMember& m) { return m.date.blank() ? std::string() : m.date.to_mmddyy(); }
+std::string listed_date(const ArchiveMember& m) {
+  return m.date.blank() ? std::string() : m.date.to_mmddyy();
+}
 
 std::size_t page_count(const MemberText& text) {
   return text.lines.empty() ? 1 : (text.lines.size() + kLinesPerPage - 1) / kLinesPerPage;
@@ -29,10 +31,12 @@ std::string archive_page(const ProductDetail& product, const std::vector<Archive
   append_html(body, product.archive_file);
   body += "</h1>\n<p><a href=\"" + self + "\">Back to ";
   append_html(body, product.name);
-  body += "</a> &middot; <a href=\"" + self + "/archive.zip\">Download the archive</a></p>\n<p role=\"status\">" +
+  body += "</a> &middot; <a href=\"" + self +
+          "/archive.zip\">Download the archive</a></p>\n<p role=\"status\">" +
           std::to_string(members.size()) + (members.size() == 1 ? " file" : " files") + "</p>\n";
-  body += "<table><thead><tr><th scope=\"col\">Name</th><th scope=\"col\">Size</th><th scope=\"col\">Date</th>"
-          "<th scope=\"col\">Download</th></tr></thead><tbody>\n";
+  body +=
+      "<table><thead><tr><th scope=\"col\">Name</th><th scope=\"col\">Size</th><th scope=\"col\">Date</th>"
+      "<th scope=\"col\">Download</th></tr></thead><tbody>\n";
   for (std::size_t i = 0; i < members.size(); ++i) {
     const ArchiveMember& m = members[i];
     const std::string member = self + "/archive/" + std::to_string(i + 1);
@@ -72,14 +76,17 @@ std::string archive_json(const ProductDetail& product, const std::vector<Archive
 
 std::string member_page(const ProductDetail& product, const MemberText& text) {
   const std::string self = product_path(product) + "/archive/" + std::to_string(text.index);
-  std::string before = "<p><a href=\"" + product_path(product) + "/archive\">Back to the contents</a> &middot; <a href=\"" +
-                       self + "/download\">Download this file</a></p>\n";
+  std::string before = "<p><a href=\"" + product_path(product) +
+                       "/archive\">Back to the contents</a> &middot; <a href=\"" + self +
+                       "/download\">Download this file</a></p>\n";
   if (text.cut) before += "<p>The file is longer than is shown here; download it to read the rest.</p>\n";
   const std::size_t pages = page_count(text);
   std::string after = "<nav class=\"pager\" aria-label=\"Pages\">";
-  if (text.page > 1) after += "<a rel=\"prev\" href=\"" + self + "?page=" + std::to_string(text.page - 1) + "\">Previous</a> ";
+  if (text.page > 1)
+    after += "<a rel=\"prev\" href=\"" + self + "?page=" + std::to_string(text.page - 1) + "\">Previous</a> ";
   after += "<span>Page " + std::to_string(text.page) + " of " + std::to_string(pages) + "</span>";
-  if (text.page < pages) after += " <a rel=\"next\" href=\"" + self + "?page=" + std::to_string(text.page + 1) + "\">Next</a>";
+  if (text.page < pages)
+    after += " <a rel=\"next\" href=\"" + self + "?page=" + std::to_string(text.page + 1) + "\">Next</a>";
   after += "</nav>\n";
   return text_page(visible_utf8(text.name), page_lines(text), before, after);
 }

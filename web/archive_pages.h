@@ -12,10 +12,10 @@ namespace tarsel::web {
 inline constexpr std::size_t kLinesPerPage = 1000;
 
 struct MemberText {
-  std::size_t index = 0;  // 1-based place in the listing
-  std::string name;       // as listed
+  std::size_t index = 0;           // 1-based place in the listing
+  std::string name;                // as listed
   std::vector<std::string> lines;  // every line read (UTF-8)
-  bool cut = false;       // the file holds more than was read
+  bool cut = false;                // the file holds more than was read
   std::size_t page = 1;
 };
 

@@ -35,7 +35,9 @@ std::string stored(Context& ctx, std::string_view name) {
 }
 
 // A field's text in UTF-8 without its trailing blanks.
-std::string text_of(Context& ctx, std::string_view name) { return platform::cp437_to_utf8(trimmed(stored(ctx, name))); }
+std::string text_of(Context& ctx, std::string_view name) {
+  return platform::cp437_to_utf8(trimmed(stored(ctx, name)));
+}
 
 // A field as the record screen shows it (dates mm/dd/yy, numbers in their
 // width), without the blanks around it.
@@ -64,12 +66,18 @@ std::vector<std::string> wrapped(Context& ctx, std::string_view name) {
 
 const catalogue::IndexFile& index_of(Lookup lookup) {
   switch (lookup) {
-    case Lookup::kVendor: return catalogue::kVendorIndex;
-    case Lookup::kType: return catalogue::kTypeIndex;
-    case Lookup::kLibName: return catalogue::kLibNameIndex;
-    case Lookup::kReleased: return catalogue::kRelDateIndex;
-    case Lookup::kChanged: return catalogue::kAddDateIndex;
-    default: return catalogue::kNameIndex;
+    case Lookup::kVendor:
+      return catalogue::kVendorIndex;
+    case Lookup::kType:
+      return catalogue::kTypeIndex;
+    case Lookup::kLibName:
+      return catalogue::kLibNameIndex;
+    case Lookup::kReleased:
+      return catalogue::kRelDateIndex;
+    case Lookup::kChanged:
+      return catalogue::kAddDateIndex;
+    default:
+      return catalogue::kNameIndex;
   }
 }
 
@@ -184,7 +192,8 @@ std::optional<ProductDetail> product_detail(Context& ctx, std::uint32_t recno) {
   d.file_size = shown(ctx, field::kFileSize);
   d.catname = text_of(ctx, field::kCatName);
   d.on_disc = !trimmed(stored(ctx, field::kCatName)).empty();
-  if (d.on_disc) d.archive_file = platform::cp437_to_utf8(screens::archive_file_name(stored(ctx, field::kCatName)));
+  if (d.on_disc)
+    d.archive_file = platform::cp437_to_utf8(screens::archive_file_name(stored(ctx, field::kCatName)));
   d.released = date_of(ctx, field::kRelDate);
   d.changed = date_of(ctx, field::kAddDate);
   d.released_shown = shown(ctx, field::kRelDate);

@@ -23,7 +23,8 @@ bool plain_utf8(std::string_view s) {
       cp = cp << 6 | (next & 0x3F);
     }
     const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp < 0xA0)) return false;
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp < 0xA0))
+      return false;
     i += length;
   }
   return true;
@@ -35,8 +36,13 @@ void append_html(std::string& out, std::string_view utf8) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const char c = utf8[i];
-    const char* reference = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;"
-                          : c == '\'' ? "&#39;" : c == '\0' ? "\xEF\xBF\xBD" : nullptr;
+    const char* reference = c == '&'    ? "&amp;"
+                            : c == '<'  ? "&lt;"
+                            : c == '>'  ? "&gt;"
+                            : c == '"'  ? "&quot;"
+                            : c == '\'' ? "&#39;"
+                            : c == '\0' ? "\xEF\xBF\xBD"
+                                        : nullptr;
     if (!reference) continue;
     out.append(utf8.substr(run, i - run));
     out += reference;

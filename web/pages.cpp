@@ -32,7 +32,8 @@ void text_form(std::string& out, std::string_view by, std::string_view label, st
   out += by;
   out += "\"><label for=\"" + id + "\">";
   out += label;
-  out += "</label> <input id=\"" + id + "\" name=\"q\" type=\"search\" maxlength=\"100\" aria-describedby=\"" + id +
+  out += "</label> <input id=\"" + id +
+         "\" name=\"q\" type=\"search\" maxlength=\"100\" aria-describedby=\"" + id +
          "-hint\"> <button>Look up</button><p class=\"hint\" id=\"" + id + "-hint\">";
   out += hint;
   out += "</p></form>\n";
@@ -44,13 +45,15 @@ void date_form(std::string& out, std::string_view by, std::string_view label) {
   out += by;
   out += "\"><label for=\"" + id + "\">";
   out += label;
-  out += "</label> <input id=\"" + id + "\" name=\"date\" type=\"date\"> <button>Look up</button>"
+  out += "</label> <input id=\"" + id +
+         "\" name=\"date\" type=\"date\"> <button>Look up</button>"
          "<p class=\"hint\">Leave blank to start from the most recent.</p></form>\n";
 }
 
 void type_form(std::string& out, const std::vector<FileType>& types) {
-  out += "<form method=\"get\" action=\"/results\"><input type=\"hidden\" name=\"by\" value=\"type\">"
-         "<label for=\"q-type\">File type</label> <select id=\"q-type\" name=\"q\">";
+  out +=
+      "<form method=\"get\" action=\"/results\"><input type=\"hidden\" name=\"by\" value=\"type\">"
+      "<label for=\"q-type\">File type</label> <select id=\"q-type\" name=\"q\">";
   for (const FileType& t : types) {
     out += "<option value=\"";
     append_html(out, t.code);
@@ -75,13 +78,20 @@ void type_definitions(std::string& out, const std::vector<FileType>& types) {
 
 std::string_view query_heading(Lookup lookup) {
   switch (lookup) {
-    case Lookup::kName: return "Program name";
-    case Lookup::kVendor: return "Vendor";
-    case Lookup::kType: return "File type";
-    case Lookup::kLibName: return "Library file name";
-    case Lookup::kReleased: return "Released since";
-    case Lookup::kChanged: return "Changed since";
-    case Lookup::kFreeText: return "Free text";
+    case Lookup::kName:
+      return "Program name";
+    case Lookup::kVendor:
+      return "Vendor";
+    case Lookup::kType:
+      return "File type";
+    case Lookup::kLibName:
+      return "Library file name";
+    case Lookup::kReleased:
+      return "Released since";
+    case Lookup::kChanged:
+      return "Changed since";
+    case Lookup::kFreeText:
+      return "Free text";
   }
   return "";
 }
@@ -97,7 +107,9 @@ std::string browse_link(const ProductQuery& query, std::size_t page_no) {
 }
 
 void append_pager(std::string& out, const ProductQuery& query, const ResultPage& results, bool sortable) {
-  auto link = [&](std::size_t n) { return sortable ? browse_link(query, n) : results_link("/results", query, n); };
+  auto link = [&](std::size_t n) {
+    return sortable ? browse_link(query, n) : results_link("/results", query, n);
+  };
   const std::size_t page_no = page_number(query);
   const std::size_t pages = results.total == 0 ? 1 : (results.total + query.limit - 1) / query.limit;
   out += "<nav class=\"pager\" aria-label=\"Pages\">";
@@ -179,16 +191,19 @@ void append_time(std::string& out, const tables::Date& date, std::string_view sh
 std::string page(std::string_view title, std::string_view body) {
   std::string out;
   out.reserve(body.size() + 1024);
-  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
+  out +=
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
   append_html(out, title);
   out += " - ";
   out += kTitle;
-  out += "</title><link rel=\"stylesheet\" href=\"/style.css\"></head><body>\n"
-         "<header><p class=\"title\"><a href=\"/\">";
+  out +=
+      "</title><link rel=\"stylesheet\" href=\"/style.css\"></head><body>\n"
+      "<header><p class=\"title\"><a href=\"/\">";
   out += kTitle;
-  out += "</a></p><nav aria-label=\"Main\"><a href=\"/\">Look-ups</a> <a href=\"/browse\">Browse by type</a> "
-         "<a href=\"/readme\">README</a> <a href=\"/about\">About</a></nav></header>\n<main>\n";
+  out +=
+      "</a></p><nav aria-label=\"Main\"><a href=\"/\">Look-ups</a> <a href=\"/browse\">Browse by type</a> "
+      "<a href=\"/readme\">README</a> <a href=\"/about\">About</a></nav></header>\n<main>\n";
   out += body;
   out += "</main></body></html>\n";
   return out;
@@ -196,8 +211,10 @@ std::string page(std::string_view title, std::string_view body) {
 
 std::string home_page(const std::vector<FileType>& types) {
   std::string body = "<h1>Look up products</h1>\n";
-  text_form(body, "name", "Program name", "The first few letters of the program's name; blank: from the first.");
-  text_form(body, "vendor", "Vendor", "The first few letters of the vendor's name; blank: from the first vendor.");
+  text_form(body, "name", "Program name",
+            "The first few letters of the program's name; blank: from the first.");
+  text_form(body, "vendor", "Vendor",
+            "The first few letters of the vendor's name; blank: from the first vendor.");
   type_form(body, types);
   text_form(body, "file", "Library file name",
             "The first few letters of the library name (stored in upper case); blank: from the first file.");

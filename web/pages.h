@@ -20,8 +20,8 @@ std::string home_page(const std::vector<FileType>& types);
 std::string results_page(const ProductQuery& query, const ResultPage& results, bool sortable);
 std::string product_page(const ProductDetail& product);
 // A text in lines (the README, the about screen, a file of an archive).
-std::string text_page(std::string_view title, const std::vector<std::string>& lines, std::string_view before = {},
-                      std::string_view after = {});
+std::string text_page(std::string_view title, const std::vector<std::string>& lines,
+                      std::string_view before = {}, std::string_view after = {});
 std::string error_page(int status, std::string_view reason);
 
 std::string_view stylesheet();

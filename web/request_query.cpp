@@ -111,7 +111,8 @@ std::variant<ProductQuery, BadRequest> product_query(const Params& params, int c
     query.whole_key = *whole == "1";
   }
   const auto size = param(params, "size");
-  const auto page_size = size ? positive_number(*size, kMaxPageSize) : std::optional<std::size_t>(kDefaultPageSize);
+  const auto page_size =
+      size ? positive_number(*size, kMaxPageSize) : std::optional<std::size_t>(kDefaultPageSize);
   if (!page_size) return BadRequest{"bad page size"};
   const auto page = param(params, "page");
   const auto page_no = page ? positive_number(*page, kMaxPage) : std::optional<std::size_t>(1);

@@ -67,7 +67,8 @@ std::string results_csv(const ResultPage& results) {
   std::string out = "recno,name,vendor,type,released,catname,file_size\r\n";
   for (const ProductRow& row : results.rows) {
     out += std::to_string(row.recno);
-    for (const std::string& value : {row.name, row.vendor, row.type, iso_date(row.released), row.catname, row.file_size}) {
+    for (const std::string& value :
+         {row.name, row.vendor, row.type, iso_date(row.released), row.catname, row.file_size}) {
       out += ',';
       // A download is opened in a spreadsheet: a text of the disc that
       // would be a formula there is written as text.

@@ -33,7 +33,8 @@ std::string tree_state(const fs::path& root) {
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     struct stat st {};
     ::lstat(it->path().c_str(), &st);
-    out << it->path().lexically_relative(root).string() << ' ' << st.st_mode << ' ' << st.st_size << ' ' << st.st_mtime;
+    out << it->path().lexically_relative(root).string() << ' ' << st.st_mode << ' ' << st.st_size << ' '
+        << st.st_mtime;
     if (S_ISLNK(st.st_mode)) out << " -> " << fs::read_symlink(it->path()).string();
     if (S_ISREG(st.st_mode)) out << ' ' << std::hash<std::string>{}(testing::read_file(it->path()));
     out << '\n';
@@ -52,15 +53,14 @@ class HostileDiscTest : public ::testing::Test {
                                                    {.name = "Linked", .catname = "LINKED"},
                                                    {.name = "Bomb", .catname = "BOMB"},
                                                    {.name = "Dotted", .catname = "..\\X"}});
-    testing::write_zip_entries(disc_ / "ARCHIVES" / "EVIL.ZIP",
-                               {testing::zip_file("<script>alert(1)</script>.txt", "<b>markup</b> & \x1b[31m"),
-                                testing::zip_file("../../outside.txt", "up"),
-                                testing::zip_file("-x", "dash"),
-                                testing::zip_file("a*?[b].txt", "wild"),
-                                testing::zip_file("a1.txt", "the wildcard above must not find me"),
-                                testing::zip_link("passwd", "/etc/passwd"),
-                                testing::zip_directory("docs/")},
-                               dir_.path() / "staging");
+    testing::write_zip_entries(
+        disc_ / "ARCHIVES" / "EVIL.ZIP",
+        {testing::zip_file("<script>alert(1)</script>.txt", "<b>markup</b> & \x1b[31m"),
+         testing::zip_file("../../outside.txt", "up"), testing::zip_file("-x", "dash"),
+         testing::zip_file("a*?[b].txt", "wild"),
+         testing::zip_file("a1.txt", "the wildcard above must not find me"),
+         testing::zip_link("passwd", "/etc/passwd"), testing::zip_directory("docs/")},
+        dir_.path() / "staging");
     testing::write_zip_entries(disc_ / "ARCHIVES" / "BOMB.ZIP",
                                {testing::zip_file("zeros.txt", std::string(std::size_t{80} << 20, '0'))},
                                dir_.path() / "staging");
@@ -128,25 +128,26 @@ TEST_F(HostileDiscTest, MemberNamesAndTextsAreEscapedAndFoundOnlyByTheirPlace) {
   struct Case {
     std::string name, body;
   };
-  for (const Case& c : std::vector<Case>{{"../../outside.txt", "up"},
-                                         {"-x", "dash"},
-                                         {"a*?[b].txt", "wild"},
-                                         {"passwd", "/etc/passwd"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"../../outside.txt", "up"}, {"-x", "dash"}, {"a*?[b].txt", "wild"}, {"passwd", "/etc/passwd"}}) {
     const std::string index = index_of(c.name);
     ASSERT_FALSE(index.empty()) << c.name;
     auto download = get("/product/1/archive/" + index + "/download");
     ASSERT_TRUE(download);
     EXPECT_EQ(download->status, 200) << c.name;
     EXPECT_EQ(download->body, c.body) << c.name;
-    EXPECT_TRUE(download->get_header_value("Content-Disposition").starts_with("attachment; filename=\"")) << c.name;
+    EXPECT_TRUE(download->get_header_value("Content-Disposition").starts_with("attachment; filename=\""))
+        << c.name;
     EXPECT_EQ(download->get_header_value("Content-Disposition").find('/'), std::string::npos) << c.name;
   }
   auto shown = get("/product/1/archive/" + index_of("<script>alert(1)</script>.txt"));
   ASSERT_TRUE(shown && shown->status == 200);
-  EXPECT_NE(shown->body.find("&lt;b&gt;markup&lt;/b&gt; &amp; \xE2\x86\x90[31m"), std::string::npos) << shown->body;
+  EXPECT_NE(shown->body.find("&lt;b&gt;markup&lt;/b&gt; &amp; \xE2\x86\x90[31m"), std::string::npos)
+      << shown->body;
   EXPECT_EQ(shown->body.find('\x1b'), std::string::npos);
-  for (const std::string& path : std::vector<std::string>{"/product/1/archive/0", "/product/1/archive/99", "/product/1/archive/..%2F..%2Fetc%2Fpasswd",
-                                 "/product/1/archive/" + index_of("docs/"), "/product/4/archive", "/product/9/archive"}) {
+  for (const std::string& path : std::vector<std::string>{
+           "/product/1/archive/0", "/product/1/archive/99", "/product/1/archive/..%2F..%2Fetc%2Fpasswd",
+           "/product/1/archive/" + index_of("docs/"), "/product/4/archive", "/product/9/archive"}) {
     auto res = get(path);
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 404) << path;
@@ -156,7 +157,8 @@ TEST_F(HostileDiscTest, MemberNamesAndTextsAreEscapedAndFoundOnlyByTheirPlace) {
 }
 
 TEST_F(HostileDiscTest, AnArchiveThatIsALinkIsNotRead) {
-  for (const std::string path : {"/product/2/archive", "/product/2/archive.zip", "/api/product/2/archive/1"}) {
+  for (const std::string path :
+       {"/product/2/archive", "/product/2/archive.zip", "/api/product/2/archive/1"}) {
     auto res = get(path);
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 404) << path;

@@ -37,7 +37,8 @@ std::variant<ServerOptions, Informational, UsageError> parse_options(const std::
     const std::string& word = words[i];
     if (word == "--help") return Informational{std::string(kUsage)};
     if (word == "--version") return Informational{"tarsel-web " TARSEL_VERSION "\n"};
-    const bool takes_value = word == "--catalogue" || word == "--archives" || word == "--listen" || word == "--threads";
+    const bool takes_value =
+        word == "--catalogue" || word == "--archives" || word == "--listen" || word == "--threads";
     if (!takes_value) return UsageError{"tarsel-web: unknown option " + word + "\n" + std::string(kUsage)};
     if (i + 1 == words.size()) return UsageError{"tarsel-web: " + word + " needs a value\n"};
     const std::string& value = words[++i];

@@ -33,10 +33,12 @@ constexpr const char* kSecurityPolicy =
     "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
     "frame-ancestors 'none'";
 
-std::vector<std::unique_ptr<Context>> open_sessions(const ServerOptions& options, const platform::EnvLookup& env) {
+std::vector<std::unique_ptr<Context>> open_sessions(const ServerOptions& options,
+                                                    const platform::EnvLookup& env) {
   const SessionPlace place{options.catalogue_dir, env};
   std::vector<std::unique_ptr<Context>> sessions;
-  for (unsigned i = 0; i < std::max(1u, options.threads); ++i) sessions.push_back(open_session(place, i == 0));
+  for (unsigned i = 0; i < std::max(1u, options.threads); ++i)
+    sessions.push_back(open_session(place, i == 0));
   return sessions;
 }
 
@@ -72,7 +74,9 @@ struct WebServer::State {
   std::counting_semaphore<> archive_slots;
 
   State(const ServerOptions& o, const platform::EnvLookup& env)
-      : options(o), sessions(open_sessions(o, env)), archive_slots(std::max(1, o.archive_limits.concurrent_reads)) {
+      : options(o),
+        sessions(open_sessions(o, env)),
+        archive_slots(std::max(1, o.archive_limits.concurrent_reads)) {
     const auto unzip = platform::find_host_unzip(env);
     if (!options.archives_dir)
       no_shelf = "no archive directory was given (--archives)";
@@ -214,7 +218,8 @@ struct WebServer::State {
       text.name = member->name;
       text.lines = text_lines(*bytes);
       text.page = page_no;
-      if ((page_no - 1) * kLinesPerPage > text.lines.size()) return answer_error(req, res, 404, "no such page");
+      if ((page_no - 1) * kLinesPerPage > text.lines.size())
+        return answer_error(req, res, 404, "no such page");
       if (json)
         res.set_content(member_json(text), std::string(kJson));
       else
@@ -240,40 +245,59 @@ struct WebServer::State {
     with_archive(req, res, [&](const ProductDetail& detail, const std::filesystem::path& archive) {
       auto file = std::make_shared<PlainFile>(archive);
       if (!file->is_open()) return answer_error(req, res, 404, "the archive is not in the archive directory");
-      res.set_header("Content-Disposition", "attachment; filename=\"" + download_name(detail.archive_file) + "\"");
+      res.set_header("Content-Disposition",
+                     "attachment; filename=\"" + download_name(detail.archive_file) + "\"");
       res.set_content_provider(file->size(), "application/zip",
                                [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 const std::string chunk = file->read_at(offset, std::min<std::size_t>(length, 1 << 16));
+                                 const std::string chunk =
+                                     file->read_at(offset, std::min<std::size_t>(length, 1 << 16));
                                  return !chunk.empty() && sink.write(chunk.data(), chunk.size());
                                });
     });
   }
 
   void routes() {
-    http.Get("/", guarded([this](const auto&, auto& res) { res.set_content(home_page(types), std::string(kHtml)); }));
-    http.Get("/style.css", [](const auto&, auto& res) { res.set_content(std::string(stylesheet()), "text/css"); });
+    http.Get("/", guarded([this](const auto&, auto& res) {
+               res.set_content(home_page(types), std::string(kHtml));
+             }));
+    http.Get("/style.css",
+             [](const auto&, auto& res) { res.set_content(std::string(stylesheet()), "text/css"); });
     // Browsers ask for it on every page; there is none.
     http.Get("/favicon.ico", [](const auto&, auto& res) { res.status = 204; });
     http.Get("/healthz", [](const auto&, auto& res) { res.set_content("ok\n", std::string(kPlain)); });
-    http.Get("/results", guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "html"); }));
-    http.Get("/results.csv", guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "csv"); }));
-    http.Get("/api/results", guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "json"); }));
+    http.Get("/results",
+             guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "html"); }));
+    http.Get("/results.csv",
+             guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "csv"); }));
+    http.Get("/api/results",
+             guarded([this](const auto& req, auto& res) { results(req, res, req.params, false, "json"); }));
     http.Get("/browse", guarded([this](const auto& req, auto& res) { browse(req, res); }));
     http.Get(R"(/product/([^/]+))", guarded([this](const auto& req, auto& res) {
-      if (const auto p = product(req, res)) res.set_content(product_page(*p), std::string(kHtml));
-    }));
+               if (const auto p = product(req, res)) res.set_content(product_page(*p), std::string(kHtml));
+             }));
     http.Get(R"(/api/product/([^/]+))", guarded([this](const auto& req, auto& res) {
-      if (const auto p = product(req, res)) res.set_content(product_json(*p), std::string(kJson));
-    }));
-    http.Get(R"(/product/([^/]+)/archive)", guarded([this](const auto& req, auto& res) { listing(req, res, false); }));
-    http.Get(R"(/api/product/([^/]+)/archive)", guarded([this](const auto& req, auto& res) { listing(req, res, true); }));
-    http.Get(R"(/product/([^/]+)/archive\.zip)", guarded([this](const auto& req, auto& res) { archive_download(req, res); }));
-    http.Get(R"(/product/([^/]+)/archive/([^/]+))", guarded([this](const auto& req, auto& res) { member_text(req, res, false); }));
-    http.Get(R"(/api/product/([^/]+)/archive/([^/]+))", guarded([this](const auto& req, auto& res) { member_text(req, res, true); }));
-    http.Get(R"(/product/([^/]+)/archive/([^/]+)/download)", guarded([this](const auto& req, auto& res) { member_download(req, res); }));
-    http.Get("/api/types", [this](const auto&, auto& res) { res.set_content(types_json(types), std::string(kJson)); });
-    http.Get("/about", [this](const auto&, auto& res) { res.set_content(text_page("About", about), std::string(kHtml)); });
-    http.Get("/api/about", [this](const auto&, auto& res) { res.set_content(lines_json("About", about), std::string(kJson)); });
+               if (const auto p = product(req, res)) res.set_content(product_json(*p), std::string(kJson));
+             }));
+    http.Get(R"(/product/([^/]+)/archive)",
+             guarded([this](const auto& req, auto& res) { listing(req, res, false); }));
+    http.Get(R"(/api/product/([^/]+)/archive)",
+             guarded([this](const auto& req, auto& res) { listing(req, res, true); }));
+    http.Get(R"(/product/([^/]+)/archive\.zip)",
+             guarded([this](const auto& req, auto& res) { archive_download(req, res); }));
+    http.Get(R"(/product/([^/]+)/archive/([^/]+))",
+             guarded([this](const auto& req, auto& res) { member_text(req, res, false); }));
+    http.Get(R"(/api/product/([^/]+)/archive/([^/]+))",
+             guarded([this](const auto& req, auto& res) { member_text(req, res, true); }));
+    http.Get(R"(/product/([^/]+)/archive/([^/]+)/download)",
+             guarded([this](const auto& req, auto& res) { member_download(req, res); }));
+    http.Get("/api/types",
+             [this](const auto&, auto& res) { res.set_content(types_json(types), std::string(kJson)); });
+    http.Get("/about", [this](const auto&, auto& res) {
+      res.set_content(text_page("About", about), std::string(kHtml));
+    });
+    http.Get("/api/about", [this](const auto&, auto& res) {
+      res.set_content(lines_json("About", about), std::string(kJson));
+    });
     http.Get("/readme", [this](const auto& req, auto& res) {
       if (!readme) return answer_error(req, res, 404, "this catalogue has no README file");
       res.set_content(text_page("README", *readme), std::string(kHtml));

@@ -25,24 +25,50 @@ namespace {
 using testing::Product;
 
 const std::vector<Product> kProducts = {
-    {.name = "Alpha Disk", .vendor = "Acme Soft", .catname = "ALPHA", .type = "Shareware", .reldate = "19950312",
-     .adddate = "20010101", .description = "A disk tool for floppies.", .filesize = 1200},
-    {.name = "alphabet", .vendor = "acme soft", .catname = "alphab", .type = "Freeware", .reldate = "19970101",
+    {.name = "Alpha Disk",
+     .vendor = "Acme Soft",
+     .catname = "ALPHA",
+     .type = "Shareware",
+     .reldate = "19950312",
+     .adddate = "20010101",
+     .description = "A disk tool for floppies.",
+     .filesize = 1200},
+    {.name = "alphabet",
+     .vendor = "acme soft",
+     .catname = "alphab",
+     .type = "Freeware",
+     .reldate = "19970101",
      .description = "Letters\r\nand more letters."},
-    {.name = "Beta <script>alert(1)</script>", .vendor = "\"><img src=x onerror=alert(2)>",
-     .catname = "BETA", .type = "Demo", .reldate = "20000101", .goodaddres = "M",
-     .description = "Use <b>bold</b> & 'quotes'", .advert = "</pre><script>x()</script>", .price = "$10"},
-    {.name = "Gamma Games", .vendor = "Acme Soft", .catname = "", .type = "Shareware", .reldate = "19900101",
+    {.name = "Beta <script>alert(1)</script>",
+     .vendor = "\"><img src=x onerror=alert(2)>",
+     .catname = "BETA",
+     .type = "Demo",
+     .reldate = "20000101",
+     .goodaddres = "M",
+     .description = "Use <b>bold</b> & 'quotes'",
+     .advert = "</pre><script>x()</script>",
+     .price = "$10"},
+    {.name = "Gamma Games",
+     .vendor = "Acme Soft",
+     .catname = "",
+     .type = "Shareware",
+     .reldate = "19900101",
      .description = "Games with a disk."},
-    {.name = "Delta Disk Doctor", .vendor = "=Zeta Corp", .catname = "DELTA", .type = "Shareware",
-     .reldate = "20050505", .description = "Doctor of disks."},
+    {.name = "Delta Disk Doctor",
+     .vendor = "=Zeta Corp",
+     .catname = "DELTA",
+     .type = "Shareware",
+     .reldate = "20050505",
+     .description = "Doctor of disks."},
 };
 
 class WebServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::write_small_catalogue(dir_.path(), kProducts, {"Shareware", "Freeware", "Demo<i>"});
-    testing::write_file(dir_ / "README", "Read me first\r\nsecond line\n<b>third</b>\x1A" "after the end");
+    testing::write_file(dir_ / "README",
+                        "Read me first\r\nsecond line\n<b>third</b>\x1A"
+                        "after the end");
     start();
   }
   void TearDown() override { stop(); }
@@ -53,10 +79,11 @@ class WebServerTest : public ::testing::Test {
     options.port = 0;
     options.threads = 2;
     const std::string home = (home_.path() / "home").string();
-    server_ = std::make_unique<WebServer>(options, [home](const std::string& name) -> std::optional<std::string> {
-      if (name == "TARSEL_HOME") return home;
-      return std::nullopt;
-    });
+    server_ =
+        std::make_unique<WebServer>(options, [home](const std::string& name) -> std::optional<std::string> {
+          if (name == "TARSEL_HOME") return home;
+          return std::nullopt;
+        });
     thread_ = std::thread([this] { server_->run(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
   }
@@ -76,7 +103,8 @@ class WebServerTest : public ::testing::Test {
     std::vector<std::uint32_t> recnos;
     if (!res) return recnos;
     const auto json = testing::parse_json(res->body);
-    for (const auto& product : json["products"].array) recnos.push_back(static_cast<std::uint32_t>(product["recno"].number));
+    for (const auto& product : json["products"].array)
+      recnos.push_back(static_cast<std::uint32_t>(product["recno"].number));
     return recnos;
   }
 
@@ -131,8 +159,10 @@ TEST_F(WebServerTest, EveryPageAnswersWithItsTypeAndPolicy) {
       {"/results?by=changed&date=", 200, "text/html", "5 products found"},
       {"/results?by=text&q=disk", 200, "text/html", "3 products found"},
       {"/results?by=name&q=zzz", 200, "text/html", "Not found"},
-      {"/results.csv?by=name&q=alpha", 200, "text/csv", "1,Alpha Disk,Acme Soft,Shareware,1995-03-12,ALPHA,1200\r\n"},
-      {"/results.csv?by=vendor&q=%3Dzeta", 200, "text/csv", "5,Delta Disk Doctor,'=Zeta Corp,Shareware,2005-05-05,DELTA,0\r\n"},
+      {"/results.csv?by=name&q=alpha", 200, "text/csv",
+       "1,Alpha Disk,Acme Soft,Shareware,1995-03-12,ALPHA,1200\r\n"},
+      {"/results.csv?by=vendor&q=%3Dzeta", 200, "text/csv",
+       "5,Delta Disk Doctor,'=Zeta Corp,Shareware,2005-05-05,DELTA,0\r\n"},
       {"/api/results?by=name&q=alpha", 200, "application/json", "\"total\":2"},
       {"/browse", 200, "text/html", "<a href=\"/browse?sort=name\">Product name</a>"},
       {"/browse?sort=name&page=2&size=2", 200, "text/html", "Page 2 of 3"},
@@ -144,7 +174,8 @@ TEST_F(WebServerTest, EveryPageAnswersWithItsTypeAndPolicy) {
       {"/api/product/1", 200, "application/json", "\"archive\":\"ALPHA.ZIP\""},
       {"/api/types", 200, "application/json", "{\"type\":\"Demo<i>\""},
       {"/readme", 200, "text/html", "Read me first\nsecond line\n&lt;b&gt;third&lt;/b&gt;\n</pre>"},
-      {"/api/readme", 200, "application/json", "\"lines\":[\"Read me first\",\"second line\",\"<b>third</b>\"]"},
+      {"/api/readme", 200, "application/json",
+       "\"lines\":[\"Read me first\",\"second line\",\"<b>third</b>\"]"},
       {"/about", 200, "text/html", "Norvane"},
       {"/api/about", 200, "application/json", "Norvane"},
       {"/healthz", 200, "text/plain", "ok"},
@@ -174,14 +205,16 @@ TEST_F(WebServerTest, EveryPageAnswersWithItsTypeAndPolicy) {
     EXPECT_EQ(res->status, c.status) << c.path;
     EXPECT_TRUE(res->get_header_value("Content-Type").starts_with(c.type)) << c.path;
     EXPECT_NE(res->body.find(c.contains), std::string::npos) << c.path << "\n" << res->body;
-    EXPECT_EQ(res->get_header_value("Content-Security-Policy").find("script-src"), std::string::npos) << c.path;
+    EXPECT_EQ(res->get_header_value("Content-Security-Policy").find("script-src"), std::string::npos)
+        << c.path;
     EXPECT_NE(res->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
     EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
   }
 }
 
 TEST_F(WebServerTest, HostileCatalogueTextsAreEscapedEverywhere) {
-  for (const std::string path : {"/results?by=name&q=b", "/product/3", "/browse", "/", "/results?by=text&q=bold"}) {
+  for (const std::string path :
+       {"/results?by=name&q=b", "/product/3", "/browse", "/", "/results?by=text&q=bold"}) {
     auto res = get(path);
     ASSERT_TRUE(res && res->status == 200) << path;
     for (const std::string raw : {"<script", "<img", "<b>", "<i>", "onerror=alert(2)>"})
@@ -203,10 +236,8 @@ TEST_F(WebServerTest, LookUpsFindWhatTheProgramsLookUpsFind) {
     std::string typed;
   };
   const std::vector<Case> cases = {
-      {"by=name&q=alp", &app::kNameLookup, "alp"},
-      {"by=name&q=", &app::kNameLookup, ""},
-      {"by=vendor&q=acme", &app::kVendorLookup, "acme"},
-      {"by=file&q=al", &app::kLibNameLookup, "al"},
+      {"by=name&q=alp", &app::kNameLookup, "alp"},       {"by=name&q=", &app::kNameLookup, ""},
+      {"by=vendor&q=acme", &app::kVendorLookup, "acme"}, {"by=file&q=al", &app::kLibNameLookup, "al"},
       {"by=file&q=", &app::kLibNameLookup, ""},
   };
   for (const Case& c : cases) {
@@ -217,7 +248,8 @@ TEST_F(WebServerTest, LookUpsFindWhatTheProgramsLookUpsFind) {
     const auto program = program_recnos(c.typed, static_cast<int>(web.size()) - 1,
                                         [&](Context& ctx) { app::text_lookup(ctx, *c.lookup); });
     ASSERT_GE(program.size(), web.size()) << c.query;
-    EXPECT_EQ(std::vector<std::uint32_t>(program.begin(), program.begin() + static_cast<long>(web.size())), web)
+    EXPECT_EQ(std::vector<std::uint32_t>(program.begin(), program.begin() + static_cast<long>(web.size())),
+              web)
         << c.query;
   }
 }
@@ -238,10 +270,12 @@ TEST_F(WebServerTest, ResultPagesSplitTheListInOrder) {
     ASSERT_TRUE(res && res->status == 200);
     const auto json = testing::parse_json(res->body);
     EXPECT_EQ(json["total"].number, 5);
-    for (const auto& p : json["products"].array) paged.push_back(static_cast<std::uint32_t>(p["recno"].number));
+    for (const auto& p : json["products"].array)
+      paged.push_back(static_cast<std::uint32_t>(p["recno"].number));
   }
   EXPECT_EQ(paged, all);
-  EXPECT_EQ(testing::parse_json(get("/api/results?by=name&page=9&size=2")->body)["products"].array.size(), 0u);
+  EXPECT_EQ(testing::parse_json(get("/api/results?by=name&page=9&size=2")->body)["products"].array.size(),
+            0u);
 }
 
 TEST_F(WebServerTest, OversizedRequestsAreRefused) {
