@@ -6,10 +6,12 @@ namespace tarsel::convert {
 
 const char* const kUsage =
     "usage: tarsel-convert TABLE.DBF FORM [OPTIONS]\n"
+    "       tarsel-convert TABLE.DBF --schema [--jsonl]\n"
     "\n"
-    "Reads a dBASE III (03h, 83h), dBASE IV (04h, 8Bh), FoxBASE+/FoxPro 2.x (F5h)\n"
-    "or Visual FoxPro (30h, 31h, 32h) table, its memo file (.DBT or .FPT, found\n"
-    "beside it whatever the case of its name) and writes it in one FORM:\n"
+    "Reads a dBASE II/FoxBASE (02h), dBASE III (03h, 83h), dBASE IV (04h, 8Bh),\n"
+    "dBASE 7 (8Ch, 04h), FoxBASE+/FoxPro 2.x (F5h) or Visual FoxPro (30h, 31h,\n"
+    "32h) table, its memo file (.DBT or .FPT, found beside it whatever the case\n"
+    "of its name) and writes it in one FORM:\n"
     "\n"
     "  --columnar      the catalogue's columnar ASCII file, byte for byte: one\n"
     "                  fixed-width line per record (default output DATABASE.COL)\n"
@@ -29,7 +31,8 @@ const char* const kUsage =
     "                  with --jsonl, instead of its records\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE  the output file; - is standard output\n"
+    "  -o FILE, --output FILE\n"
+    "                  the output file; - is standard output\n"
     "  --all           every record (the default)\n"
     "  --library       only the records whose DISKNUM is not 0\n"
     "  --where EXPR    only the records for which the dBASE expression EXPR is\n"
@@ -40,7 +43,8 @@ const char* const kUsage =
     "                  otherwise they are written with the column _deleted true\n"
     "  --keep-blanks   keep the trailing blanks of character fields\n"
     "  --lf            end CSV lines with LF instead of CR LF\n"
-    "  --spreadsheet-safe  a leading ' for CSV cells that begin with =, +, -, @,\n"
+    "  --spreadsheet-safe\n"
+    "                  a leading ' for CSV cells that begin with =, +, -, @,\n"
     "                  a tab or a CR and are no number (spreadsheet programs take\n"
     "                  them as formulas), and NUL bytes dropped from cells\n"
     "  --delimiter C   separate CSV values with C instead of a comma (tab: a tab)\n"
@@ -59,8 +63,9 @@ const char* const kUsage =
     "Exit status: 0 when the output was written (--check: no damage found), 1 when\n"
     "the table is missing, damaged or not supported or the output cannot be\n"
     "written (the reason goes to standard error; a damaged table is converted as\n"
-    "far as it is whole and the number of records not read is said), 2 for a\n"
-    "bad command line.\n";
+    "far as it is whole and what could not be read is said, as are a record\n"
+    "count that is too small and values not in dBASE form, written as null), 2\n"
+    "for a bad command line (an unknown field of --fields, a bad --where).\n";
 
 namespace {
 

@@ -426,6 +426,12 @@ def check_dbase7(tool, work):
                 else:
                     ok = got == value
                 expect("dBASE 7 %s record %d %s:" % (form, n + 1, field), ok, "%r, written %r" % (got, value))
+    code, out, err = convert(tool, path + ".dbf", "--jsonl", "--fields", "title,Counter",
+                             "--where", '"second" $ NOTES .OR. COUNTER > 1000')
+    rows = [json.loads(line) for line in out.decode().splitlines()]
+    expect("dBASE 7 --fields and --where on a memo and a long",
+           code == 0 and [list(r) for r in rows] == [["TITLE", "COUNTER", "_deleted"]] * 2 and
+           [r["COUNTER"] for r in rows] == [-7, 2147483647], (out, err))
     code, report, _ = convert(tool, path + ".dbf", "--check")
     expect("dBASE 7 --check clean", code == 0 and b"no damage found in 3 records" in report, report)
     code, schema, _ = convert(tool, path + ".dbf", "--schema", "--jsonl")
