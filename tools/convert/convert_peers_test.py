@@ -509,7 +509,7 @@ def check_faults(tool, work):
     expect("--encoding UTF-8", list(csv.DictReader(io.StringIO(out.decode(), newline="")))[0]["NAME"] == "Grüße", out)
     write_level3(path, [("NAME", "C", 4, 0)], [[b"a\x81b "]], language=0x03)  # 81h is no character of 1252
     code, out, err = convert(tool, path, "--csv")
-    expect("undefined bytes counted", "1 byte of its texts are not defined in its code page" in err, err)
+    expect("undefined bytes counted", "1 byte of its texts not defined in its code page" in err, err)
 
     # A 20-digit number keeps its digits in every form.
     path = os.path.join(work, "big.dbf")

@@ -21,6 +21,7 @@
 #include "reports/conversion_line.h"
 #include "reports/report_file.h"
 #include "tools/convert/convert_options.h"
+#include "tools/convert/damage_summary.h"
 #include "tools/convert/parallel_rows.h"
 #include "tools/convert/record_cells.h"
 #include "tools/convert/record_choice.h"
@@ -70,34 +71,13 @@ bool open_output(reports::ReportFile& file, const std::string& name, bool& termi
   return false;
 }
 
-// Tells what a damaged table kept from being written, or what was wrong in
-// the values written: the same things the damage report lists, summed up.
-int report_damage(const SourceTable& s, const convert::ValueNotes& notes, const convert::RecordChoice& choice) {
-  const convert::RecordCount count = convert::record_count_of(s);
-  const std::uint32_t whole = s.table.record_count();
-  bool damaged = false;
-  const auto damage = [&damaged](const std::string& text) { say(text), damaged = true; };
-  if (whole < count.counted)
-    damage(s.shown + " is cut short: " + std::to_string(count.counted - whole) + " of its " +
-           std::to_string(count.counted) + " records could not be read");
-  else if (count.held > count.counted)
-    damage(s.shown + ": the header counts " + std::to_string(count.counted) + " records, but the file holds " +
-           std::to_string(count.held) + "; the " + std::to_string(count.held - count.counted) +
-           " after them are not converted");
-  if (notes.bad_values > 0)
-    damage(s.shown + ": " + std::to_string(notes.bad_values) + " value" + (notes.bad_values == 1 ? "" : "s") +
-           " not in dBASE form, written as null (the first: record " + std::to_string(notes.first_record) +
-           ", field " + s.table.fields()[static_cast<std::size_t>(notes.first_field)].name + ": " +
-           std::string(notes.first_what) + "); --check lists them all");
-  if (notes.memos_unread > 0)
-    damage(s.shown + ": the memos of " + std::to_string(notes.memos_unread) + " records could not be read in full");
-  if (const std::uint64_t failed = choice.where_failures().count(); failed > 0)
-    damage("--where could not be tested on " + std::to_string(failed) + " record" + (failed == 1 ? "" : "s") +
-           ", which are left out (the first: " + choice.where_failures().first() + ")");
-  if (notes.undefined_bytes > 0)
-    say(s.shown + ": " + std::to_string(notes.undefined_bytes) + " byte" + (notes.undefined_bytes == 1 ? "" : "s") +
-        " of its texts are not defined in its code page and are written as U+FFFD (--encoding chooses another)");
-  return damaged ? kFailed : 0;
+// Says what a damaged table kept from being written, and what was wrong in
+// the values written; 1 (failed) when there was damage.
+int report_damage(const SourceTable& s, const convert::ValueNotes& values, const convert::RecordChoice& choice) {
+  const convert::DamageSummary summary = convert::summarize_damage(s, values, choice.where_failures());
+  for (const std::string& line : summary.damage) say(line);
+  for (const std::string& line : summary.notes) say(line);
+  return summary.damage.empty() ? 0 : kFailed;
 }
 
 // The lines of the columnar or delimited form, made on every core.
