@@ -21,12 +21,21 @@ constexpr std::string_view kMemoSeparator = "\n--MEMO--\n";
 void convert_every_record(const tarsel::convert::SourceTable& source, const tarsel::platform::Utf8Decoder& decoder) {
   using namespace tarsel::convert;
   RecordCells cells(source, decoder, CellOptions{});
-  const TextRows csv(TextRowOptions{TextForm::kCsv}, cells.columns());
-  const TextRows json(TextRowOptions{TextForm::kJsonLines}, cells.columns());
+  TextRowOptions csv_options;
+  const TextRows csv(csv_options, cells.columns());
+  TextRowOptions json_options;
+  json_options.form = TextForm::kJsonLines;
+  const TextRows json(json_options, cells.columns());
   const tarsel::reports::ConversionLine columnar(source.table, tarsel::reports::ConversionForm::kColumnar);
   const tarsel::reports::ConversionLine delimited(source.table, tarsel::reports::ConversionForm::kDelimited);
-  const TextRows safe_csv(TextRowOptions{TextForm::kCsv, false, true, true, tarsel::platform::VisibleForm{}},
-                         cells.columns());
+  // Spreadsheet-safe, for a terminal, with another delimiter and a null text.
+  TextRowOptions safe_options;
+  safe_options.spreadsheet_safe = true;
+  safe_options.terminal = tarsel::platform::VisibleForm{};
+  safe_options.delimiter = ';';
+  safe_options.bom = true;
+  safe_options.null_text = "\\N";
+  const TextRows safe_csv(safe_options, cells.columns());
   std::string out;
   RowNotes notes;
   for (std::uint32_t r = 1; r <= source.table.record_count(); ++r) {
