@@ -499,6 +499,9 @@ def check_faults(tool, work):
     for form, rows in (("csv", csv_rows), ("jsonl", json_rows), ("sqlite", sql_rows)):
         got = [r["N"] for r in rows]
         expect("short count values (%s)" % form, got in (["1", "", "3"], [1, None, 3]), got)
+    code, _, err = convert(tool, path, "--columnar", "-o", os.path.join(work, "short.col"))
+    expect("columnar of a bad number: exit 1", code == 1 and "written as blank values" in err and
+           "record 2, field N" in err, err)
 
     # An unknown language-driver byte: said, and --encoding reads the texts.
     path = os.path.join(work, "utf8.dbf")

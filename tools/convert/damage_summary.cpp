@@ -24,12 +24,13 @@ void say_record_count(const SourceTable& s, std::vector<std::string>& damage) {
 
 }  // namespace
 
-DamageSummary summarize_damage(const SourceTable& s, const ValueNotes& values, const WhereFailures& where) {
+DamageSummary summarize_damage(const SourceTable& s, const ValueNotes& values, const WhereFailures& where,
+                               std::string_view written_as) {
   DamageSummary out;
   say_record_count(s, out.damage);
   if (values.bad_values > 0)
     out.damage.push_back(s.shown + ": " + count_of(values.bad_values, "value") +
-                         " not in dBASE form, written as null (the first: record " +
+                         " not in dBASE form, written as " + std::string(written_as) + " (the first: record " +
                          std::to_string(values.first_record) + ", field " +
                          s.table.fields()[static_cast<std::size_t>(values.first_field)].name + ": " +
                          std::string(values.first_what) + "); --check lists them all");

@@ -19,6 +19,8 @@ struct DamageSummary {
   std::vector<std::string> notes;
 };
 
-DamageSummary summarize_damage(const SourceTable& source, const ValueNotes& values, const WhereFailures& where);
+// `written_as` says what became of a value not in dBASE form ("null").
+DamageSummary summarize_damage(const SourceTable& source, const ValueNotes& values, const WhereFailures& where,
+                               std::string_view written_as);
 
 }  // namespace tarsel::convert

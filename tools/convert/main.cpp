@@ -73,8 +73,10 @@ bool open_output(reports::ReportFile& file, const std::string& name, bool& termi
 
 // Says what a damaged table kept from being written, and what was wrong in
 // the values written; 1 (failed) when there was damage.
-int report_damage(const SourceTable& s, const convert::ValueNotes& values, const convert::RecordChoice& choice) {
-  const convert::DamageSummary summary = convert::summarize_damage(s, values, choice.where_failures());
+int report_damage(const Options& o, const SourceTable& s, const convert::ValueNotes& values,
+                  const convert::RecordChoice& choice) {
+  const convert::DamageSummary summary = convert::summarize_damage(
+      s, values, choice.where_failures(), o.byte_exact() ? "blank values (0, 8 blanks, F)" : "null");
   for (const std::string& line : summary.damage) say(line);
   for (const std::string& line : summary.notes) say(line);
   return summary.damage.empty() ? 0 : kFailed;
@@ -99,7 +101,7 @@ int write_ascii(const Options& o, const SourceTable& s, const convert::RecordCho
   file.close();
   if (written.notes.fields_blanked > 0)
     say(output + ": " + reports::blanked_fields_text(written.notes.fields_blanked));
-  return report_damage(s, written.values, choice);
+  return report_damage(o, s, written.values, choice);
 }
 
 // The decoder of the table's texts: --encoding, else its language driver's
@@ -170,7 +172,7 @@ int write_text_rows(const Options& o, const SourceTable& s, const convert::Recor
     notes += header_notes;
     say_spreadsheet_notes(notes, o.spreadsheet_safe);
   }
-  return report_damage(s, written.values, choice);
+  return report_damage(o, s, written.values, choice);
 }
 
 // The records as a table of a SQLite database, in one transaction.
@@ -195,7 +197,7 @@ int write_sqlite(const Options& o, const SourceTable& s, convert::RecordCells& c
     say(status.message());
     return kFailed;
   }
-  return report_damage(s, notes, choice);
+  return report_damage(o, s, notes, choice);
 }
 
 // --fields: the fields named, in their order, or nullopt (a command-line

@@ -72,6 +72,7 @@ void RecordCells::check_values(std::string_view record) {
   problems_.clear();
   memo_unread_ = false;
   undefined_bytes_ = 0;
+  only_checking_ = true;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const Column& column = columns_[i];
     if (column.type == 'C' || column.type == 'V' || column.type == 'M' || source_.is_null(record, column.field))
@@ -79,6 +80,7 @@ void RecordCells::check_values(std::string_view record) {
     cells_[i] = Cell{};
     decode_field(column, source_.value_bytes(record, column.field), cells_[i]);
   }
+  only_checking_ = false;
 }
 
 void RecordCells::decode_field(const Column& column, std::string_view raw, Cell& cell) {
@@ -126,6 +128,7 @@ void RecordCells::decode_number(const Column& column, std::string_view raw, Cell
   std::string_view text;
   switch (tables::number_text(raw, text)) {
     case tables::NumberText::kNumber:
+      if (only_checking_) return;
       return set_ascii(text, CellKind::kNumber, cell);
     case tables::NumberText::kNotDbaseForm:
       problems_.push_back({column.field, "number not in dBASE form"});
@@ -142,6 +145,7 @@ void RecordCells::decode_date(const Column& column, std::string_view raw, Cell& 
     problems_.push_back({column.field, "date not in dBASE form"});
     return;
   }
+  if (only_checking_) return;
   cell.kind = CellKind::kDate;
   cell.from = text_.size();
   tables::append_iso_date(d, text_);

@@ -63,7 +63,8 @@ class RecordCells : public tables::MemoPages {
 
   void decode(std::string_view record);
   // Only finds the problems of the record's numbers, dates, logicals and
-  // binary values, as decode() would (for the forms that decode no text).
+  // binary values, as decode() would (for the forms that decode no text);
+  // cells() then holds no numbers or dates.
   void check_values(std::string_view record);
   const std::vector<Cell>& cells() const { return cells_; }
   std::string_view text(const Cell& c) const { return std::string_view(text_).substr(c.from, c.length); }
@@ -96,6 +97,7 @@ class RecordCells : public tables::MemoPages {
   std::vector<int> left_out_;
   std::vector<RenamedColumn> renamed_;
   std::size_t undefined_bytes_ = 0;
+  bool only_checking_ = false;  // check_values(): numbers and dates are not written out
   std::vector<Cell> cells_;
   std::string text_;
   std::vector<FieldProblem> problems_;
