@@ -35,6 +35,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view kOperation = "DBUTILTY";
 constexpr std::string_view kMergeWait = "Wait while the full database is assembled...";
 constexpr std::string_view kMergeReadOnly = "The catalogue is read-only: MORERECS.DBF is not merged. Press a key.";
+// A catalogue that could be written but is reached through a link or has a
+// second name is only read, on purpose: two rows.
+constexpr std::string_view kMergeLinked = "The catalogue is a link or has a second name, so it is only read:";
+constexpr std::string_view kMergeLinkedEnd = "MORERECS.DBF is not merged. Press a key.";
 constexpr int kMergeNoteRow = 7;
 constexpr std::string_view kMonochromeOption = "/M";
 
@@ -197,7 +201,12 @@ void merge_more_records(Context& ctx) {
   if (!ctx.db.area().table().writable()) {
     // Nothing of the catalogue is written and the batch stays for a
     // catalogue that can take it.
-    ctx.console.say(kMergeNoteRow, 5, kMergeReadOnly);
+    if (ctx.db.area().table().kept_from_writing()) {
+      ctx.console.say(kMergeNoteRow, 5, kMergeLinked);
+      ctx.console.say(kMergeNoteRow + 1, 5, kMergeLinkedEnd);
+    } else {
+      ctx.console.say(kMergeNoteRow, 5, kMergeReadOnly);
+    }
     ctx.console.refresh();
     (void)ctx.console.keyboard().wait_key();
     return;

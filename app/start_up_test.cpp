@@ -47,6 +47,7 @@ class StartUpTest : public ::testing::Test {
     auto ctx = testing::make_test_context(cwd, colour);
     testing::map_drives(*ctx, {{'C', c_.path()}}, cwd);
     term_ = &testing::use_recording_terminal(*ctx, colour);
+    for (int i = 0; i < keys_for_start_; ++i) term_->press({' ', 0x39});
     ctx->db.set_reporter(&reporter_);
     std::vector<std::string> args = {"C:\\CAT\\tarsel"};
     args.insert(args.end(), words.begin(), words.end());
@@ -70,6 +71,7 @@ class StartUpTest : public ::testing::Test {
   }
 
   testing::TempDir c_;
+  int keys_for_start_ = 0;  // blanks the start may wait for
   testing::RecordingReporter reporter_;
   testing::RecordingTerminal* term_ = nullptr;  // of the last start
 };
@@ -144,6 +146,33 @@ TEST_F(StartUpTest, MergesTheBatchAtTheEndAndDeletesItAfterwards) {
   c.db.go_to(5);
   EXPECT_EQ(c.db.field("ADVERT").as_text(), "Second merged memo.");
   EXPECT_TRUE(c.db.deleted());
+}
+
+// A catalogue that could be written but is only read because it has a
+// second name, or is reached through a link, names that cause and keeps
+// the batch.
+TEST_F(StartUpTest, ABatchIsNotMergedIntoACatalogueWithASecondNameAndTheNoteSaysWhy) {
+  start();
+  for (const bool symlink : {false, true}) {
+    SCOPED_TRACE(symlink ? "reached through a link" : "a second hard link");
+    const fs::path real = c_.path() / "REAL.DBF";
+    const std::string table = testing::read_file(cat() / "TARSEL.DBF");
+    fs::remove(cat() / "TARSEL.DBF");
+    fs::remove(real);
+    testing::write_file(real, table);
+    if (symlink)
+      fs::create_symlink(real, cat() / "TARSEL.DBF");
+    else
+      fs::create_hard_link(real, cat() / "TARSEL.DBF");
+    testing::write_products(cat(), {{.name = "Merged later"}}, "MORERECS");
+    const std::string before = testing::read_file(real);
+    keys_for_start_ = 1;
+    start();
+    EXPECT_TRUE(term_->was_shown(7, 5, "The catalogue is a link or has a second name, so it is only read:"));
+    EXPECT_TRUE(term_->was_shown(8, 5, "MORERECS.DBF is not merged. Press a key."));
+    EXPECT_TRUE(fs::exists(cat() / "MORERECS.DBF"));
+    EXPECT_EQ(testing::read_file(real), before);
+  }
 }
 
 TEST_F(StartUpTest, IndexesBuiltBeforeAMergeAreBuiltAgainSoTheLookUpsFindTheNewProducts) {

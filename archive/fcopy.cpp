@@ -11,6 +11,7 @@
 #include "archive/location_prompt.h"
 #include "archive/safe_names.h"
 #include "archive/saved_defaults.h"
+#include "archive/typed_location.h"
 
 namespace tarsel::archive {
 namespace {
@@ -36,6 +37,14 @@ std::optional<std::string> ask_and_keep(Context& ctx, const std::string& questio
   }
   memory.set(name, Value::text(answer));
   return answer;
+}
+
+// Whether the answer `location` can go to the command: its home directory
+// (for "~") can be quoted. Otherwise the refusal and a key wait.
+bool usable_place(Context& ctx, const std::string& location) {
+  if (is_quotable_path(with_home(location, ctx.env))) return true;
+  refuse(ctx, 7, 1, kUnusablePath);
+  return false;
 }
 
 const Value& memory_value(Context& ctx, std::string_view name) {
@@ -72,8 +81,10 @@ void FCOPY(Context& ctx, const ArchiveServices& services) {
   if (!target) return;
   save_defaults(ctx, "FCOPY", 11);
   const std::string zipfiled = *target + "\\" + zipfile;
+  if (!usable_place(ctx, *source) || !usable_place(ctx, *target)) return;
 
-  run_command_keeping_failure(ctx, services.run_command, kChildKilobytes, copy_command(zipfiles, zipfiled), 7,
+  run_command_keeping_failure(ctx, services.run_command, kChildKilobytes,
+                              copy_command(with_home(zipfiles, ctx.env), with_home(zipfiled, ctx.env)), 7,
                               1);
   con.clear();
 }

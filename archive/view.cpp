@@ -20,11 +20,10 @@
 #include "archive/readfile.h"
 #include "archive/safe_names.h"
 #include "archive/saved_defaults.h"
+#include "archive/typed_location.h"
 #include "archive/work_directory.h"
-#include "platform/dos_error.h"
 #include "platform/host_failure.h"
 #include "platform/host_unzip.h"
-#include "platform/program_exit.h"
 #include "runner/kavimocl.h"
 #include "services/screen/achoice.h"
 
@@ -35,7 +34,6 @@ namespace setting = catalogue::setting;
 using tables::Value;
 
 constexpr int kSaveStatement = 6;
-constexpr int kWorkDirectoryStatement = 10;
 
 // The text that refuses a program directory other users can write in (or
 // that belongs to another user), naming it on the row below.
@@ -49,29 +47,24 @@ void refuse_shared_place(Context& ctx, const std::filesystem::path& program_dir)
 }
 
 // The work directory of the program directory, made when it is missing.
-// One that cannot be made is reported as a file that cannot be opened, with
-// its retry; the refusal ends the program with the host's reason. Nothing
-// when something else stands at its name (a link, a file), or when the
-// program directory is open to other users (said here, naming it): the
-// caller refuses to unpack.
+// Nothing when it cannot be made (its host reason is noted for the end of
+// the run; no retry mends that, so the program goes on), when something
+// else stands at its name (a link, a file), or when the program directory
+// is open to other users (said here, naming it): the caller refuses to
+// unpack.
 std::optional<WorkDirectory> open_work_directory(Context& ctx, bool& refused) {
   const auto program_dir = ctx.drives.resolve_existing(".");
   if (!program_dir) return std::nullopt;
-  for (;;) {
-    WorkDirectory::Refusal refusal;
-    std::optional<WorkDirectory> work = WorkDirectory::open(*program_dir, &refusal);
-    if (refusal.shared_place) {
-      refuse_shared_place(ctx, *program_dir);
-      refused = true;
-    }
-    const int create_error = refusal.create_error;
-    if (work || create_error == 0) return work;
-    const std::string name(catalogue::file::kWorkDirectory);
-    tables::FailureReporter* reporter = ctx.db.reporter();
-    if (!reporter ||
-        !reporter->retry_open("VIEW", kWorkDirectoryStatement, name, platform::dos_error_code(create_error)))
-      throw ProgramExit(1, platform::host_reason("create", *program_dir / name, create_error));
+  WorkDirectory::Refusal refusal;
+  std::optional<WorkDirectory> work = WorkDirectory::open(*program_dir, &refusal);
+  if (refusal.shared_place) {
+    refuse_shared_place(ctx, *program_dir);
+    refused = true;
   }
+  if (!work && refusal.create_error != 0)
+    ctx.end_notes.add(platform::host_reason(
+        "create", *program_dir / std::string(catalogue::file::kWorkDirectory), refusal.create_error));
+  return work;
 }
 
 // The framed screen with the title line centred on row 0, in NORM.
@@ -186,7 +179,12 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
   const std::optional<std::string> location = ask_archive_location(ctx, zipfile);
   if (!location) return;
   save_defaults(ctx, "VIEW", kSaveStatement);
-  zipfile = *location + "\\" + zipfile;
+  const std::string place = with_home(*location, ctx.env);
+  if (!is_quotable_path(place)) {
+    refuse(ctx, 7, 1, kUnusablePath);
+    return;
+  }
+  zipfile = place + "\\" + zipfile;
 
   use_colour(ctx, setting::kNorm);
   con.clear();
@@ -204,6 +202,8 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
     return;
   }
   if (!ctx.files.exists(zipfile)) {
+    // An installed user has mapped no drive A:, which is the first proposal.
+    if (const auto note = unmapped_drive_note(ctx.drives, place)) con.say(7, 5, *note);
     refuse(ctx, 6, 5, "Sorry, " + zipfile + " could not be found. Press any key.");
     leave_work_directory(ctx, exedir);
     return;

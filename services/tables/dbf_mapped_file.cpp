@@ -29,6 +29,7 @@ MappedFile::~MappedFile() { close(); }
 MappedFile::MappedFile(MappedFile&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
       writable_(o.writable_),
+      kept_from_writing_(o.kept_from_writing_),
       path_(std::move(o.path_)),
       faults_(o.faults_),
       data_(std::exchange(o.data_, nullptr)),
@@ -39,6 +40,7 @@ MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
     close();
     fd_ = std::exchange(o.fd_, -1);
     writable_ = o.writable_;
+    kept_from_writing_ = o.kept_from_writing_;
     path_ = std::move(o.path_);
     faults_ = o.faults_;
     data_ = std::exchange(o.data_, nullptr);
@@ -56,12 +58,17 @@ Status MappedFile::open(const std::filesystem::path& path, platform::LinkRule li
   fd_ = platform::open_regular(path, O_RDWR, platform::LinkRule::kRefuse);
   const bool read_only_may_do = errno == EACCES || errno == EROFS || errno == EPERM ||
                                 (errno == ELOOP && links == platform::LinkRule::kFollow);
+  const bool through_link = fd_ < 0 && errno == ELOOP;
   if (fd_ < 0 && read_only_may_do) fd_ = platform::open_regular(path, O_RDONLY, links);
   if (fd_ < 0 && errno == EINVAL) return Status::IoError("not a regular file", 5);
   if (fd_ < 0) return io_failure("open", errno);
   struct stat st {};
   if (fstat(fd_, &st) != 0) return io_failure("stat", errno);
-  writable_ = (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR && st.st_nlink == 1;
+  const bool opened_for_writing = (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR;
+  writable_ = opened_for_writing && st.st_nlink == 1;
+  // Read only on purpose, though its permissions would let it be written.
+  kept_from_writing_ = (opened_for_writing && st.st_nlink > 1) ||
+                       (through_link && ::access(path.c_str(), W_OK) == 0);
   return remap();
 }
 

@@ -28,6 +28,9 @@ class MappedFile {
   void close();
   bool is_open() const { return fd_ >= 0; }
   bool writable() const { return writable_; }
+  // True when the file could be written but is only read because it is
+  // reached through a link or has a second name.
+  bool kept_from_writing() const { return kept_from_writing_; }
 
   std::string_view bytes() const { return {data_, size_}; }
   std::uint64_t size() const { return size_; }
@@ -56,6 +59,7 @@ class MappedFile {
  private:
   int fd_ = -1;
   bool writable_ = false;
+  bool kept_from_writing_ = false;
   std::filesystem::path path_;
   platform::FileFaults* faults_ = nullptr;
   const char* data_ = nullptr;

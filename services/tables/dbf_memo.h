@@ -26,6 +26,7 @@ class MemoFile {
   }
   bool is_open() const { return file_.is_open(); }
   bool writable() const { return file_.writable(); }
+  bool kept_from_writing() const { return file_.kept_from_writing(); }
 
   // The text of the memo that starts at `block` (at most kMemoCap bytes);
   // empty for block 0 or a block past the file's end. Valid until the next

@@ -94,6 +94,11 @@ class Table {
   // False when the table or its memo file could be opened for reading only
   // (read-only media, no write permission): nothing may be written.
   bool writable() const { return dbf_.writable() && (!memo_.is_open() || memo_.writable()); }
+  // Not writable only because the table or its memo file is reached through
+  // a link or has a second name, which is never written through.
+  bool kept_from_writing() const {
+    return dbf_.kept_from_writing() || (memo_.is_open() && memo_.kept_from_writing());
+  }
   // The table and memo files' bytes as mapped (the memo's empty without one).
   std::string_view file_bytes() const { return dbf_.bytes(); }
   std::string_view memo_bytes() const { return memo_.bytes(); }

@@ -162,11 +162,13 @@ class InstalledTarselTest : public ::testing::Test {
   }
 
   // Starts the installed tarsel in `dir` as the unprivileged user, with a
-  // home of its own and drive A: on the archives; `extra` adds variables.
+  // home of its own and drive A: on the archives (unless drive_a_ is
+  // false); `extra` adds variables, `arguments` the command-line words.
   void start(const fs::path& dir, const std::string& extra = "", const std::string& arguments = "") {
     std::string command = testing::as_program_user() + "env -u TARSEL_HOME -u XDG_STATE_HOME -u TARSEL_BINARY_DIR HOME=" +
                testing::shell_quoted(home().string()) +
-               " TARSEL_DRIVE_A=" + testing::shell_quoted(archives().string()) + " " + extra + " " +
+               (drive_a_ ? " TARSEL_DRIVE_A=" + testing::shell_quoted(archives().string()) : std::string()) +
+               " " + extra + " " +
                testing::shell_quoted((prefix() / "bin" / "tarsel").string()) + " " + arguments +
                "; echo TARSEL-EXIT=$?";
     pane_ = std::make_unique<testing::TmuxPane>(dir, command, 200, 25);
@@ -190,6 +192,7 @@ class InstalledTarselTest : public ::testing::Test {
   }
 
   fs::path root_;
+  bool drive_a_ = true;  // drive A: on the archives
   std::unique_ptr<testing::TmuxPane> pane_;
 };
 
@@ -301,6 +304,61 @@ TEST_F(InstalledTarselTest, HelpAndUnknownOptionsAnswerWithoutTakingTheScreen) {
         << pane_->pane();
     EXPECT_EQ(pane_->pane().find(kMenuPrompt), std::string::npos) << pane_->pane();
   }
+}
+
+// The first proposal A: names no drive for an installed user: the view says
+// so under its not-found line.
+TEST_F(InstalledTarselTest, AViewOnAnUnmappedDriveSaysHowToMapIt) {
+  const std::optional<Product> product = product_found_by_name(cat(), archives());
+  ASSERT_TRUE(product);
+  drive_a_ = false;
+  start(cat());
+  open_record(*product);
+  pane_->keys("V");
+  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
+  pane_->keys("Enter");
+  ASSERT_TRUE(pane_->shows("Sorry, A:\\" + product->catname + ".ZIP could not be found. Press any key.", kWaitMs))
+      << pane_->pane();
+  EXPECT_NE(pane_->row(7).find("Drive A: is not mapped: type the archives' directory, or set TARSEL_DRIVE_A"),
+            std::string::npos)
+      << pane_->pane();
+  pane_->literal(" ");
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
+  pane_->keys("Escape");
+  quit_from_menu();
+}
+
+// Locations typed as a Linux user types them: "~/" is the home directory;
+// a target directory that does not exist gets the command processor's
+// message on a row of its own and a key wait that says so.
+TEST_F(InstalledTarselTest, ACopyTakesTildeAsTheHomeAndNamesAMissingTargetOnARowOfItsOwn) {
+  const std::optional<Product> product = product_found_by_name(cat(), archives());
+  ASSERT_TRUE(product);
+  give_to_user(home() / "Downloads");
+  start(cat());
+  open_record(*product);
+  const auto copy_to = [&](const std::string& target) {
+    pane_->keys("C");
+    ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located?", kWaitMs)) << pane_->pane();
+    pane_->keys("Enter");
+    ASSERT_TRUE(pane_->shows("be copied?", kWaitMs)) << pane_->pane();
+    pane_->keys("C-y");
+    pane_->literal(target);
+    pane_->keys("Enter");
+  };
+  copy_to("~/Downloads");
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
+  EXPECT_EQ(testing::read_file(home() / "Downloads" / (product->catname + ".ZIP")),
+            testing::read_file(archives() / (product->catname + ".ZIP")));
+
+  copy_to("~/no-such-directory");
+  ASSERT_TRUE(pane_->shows("Press any key.", kWaitMs)) << pane_->pane();
+  EXPECT_EQ(pane_->row(7).rfind("Invalid path", 0), 0u) << pane_->pane();
+  pane_->literal(" ");
+  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
+  pane_->keys("Escape");
+  quit_from_menu();
+  EXPECT_FALSE(fs::exists(home() / "no-such-directory"));
 }
 
 // A command the runner refuses (here: no command processor at COMSPEC)
