@@ -167,7 +167,7 @@ TEST_F(StartUpTest, ABatchIsNotMergedIntoACatalogueWithASecondNameAndTheNoteSays
     testing::write_products(cat(), {{.name = "Merged later"}}, "MORERECS");
     const std::string before = testing::read_file(real);
     keys_for_start_ = 1;
-    start();
+    const auto ctx = start();  // keeps the terminal
     EXPECT_TRUE(term_->was_shown(7, 5, "The catalogue is a link or has a second name, so it is only read:"));
     EXPECT_TRUE(term_->was_shown(8, 5, "MORERECS.DBF is not merged. Press a key."));
     EXPECT_TRUE(fs::exists(cat() / "MORERECS.DBF"));
