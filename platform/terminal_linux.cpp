@@ -247,9 +247,11 @@ void LinuxTerminal::check_size() {
   const bool small = known && (ws.ws_row < kRows || ws.ws_col < kCols);
   if (small) {
     std::string line = "Please enlarge the terminal to 80 x 25 (now " + std::to_string(ws.ws_col) + " x " +
-                       std::to_string(ws.ws_row) + "); Ctrl+C ends the program";
+                       std::to_string(ws.ws_row) + ")";
+    std::string way_out = "Ctrl+C ends the program.";
     if (line.size() > ws.ws_col) line.resize(ws.ws_col);
-    write_all("\x1b[0m\x1b[2J\x1b[1;1H" + line);
+    if (way_out.size() > ws.ws_col) way_out.resize(ws.ws_col);
+    write_all("\x1b[0m\x1b[2J\x1b[1;1H" + line + (ws.ws_row > 1 ? "\x1b[2;1H" + way_out : std::string()));
     renderer_.invalidate();
   }
   if (too_small_ && !small) renderer_.invalidate();

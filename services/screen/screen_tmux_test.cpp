@@ -175,8 +175,8 @@ TEST_F(ScreenTmuxTest, ChildProcessRunsOnTheProgramsScreenInCookedModeAndTheScre
 
 TEST_F(ScreenTmuxTest, SmallTerminalAsksToBeEnlargedUntilItIs) {
   DemoPane pane(dir, 60, 20);
-  ASSERT_TRUE(pane.shows("Please enlarge the terminal to 80 x 25 (now 60 x 20); Ctrl+C ends the program"))
-      << pane.pane();
+  ASSERT_TRUE(pane.shows("Please enlarge the terminal to 80 x 25 (now 60 x 20)")) << pane.pane();
+  EXPECT_EQ(pane.row(1), "Ctrl+C ends the program.") << pane.pane();
   pane.keys("q w Enter");  // typed unseen: dropped
   pane.resize(100, 30);
   ASSERT_TRUE(pane.shows("Name:")) << pane.pane();
