@@ -133,7 +133,10 @@ fs::path normal_absolute(const fs::path& p) {
   return abs;
 }
 
-// The components of `host` below `root`, or nullopt when it is not below it.
+// The components of `host` below `root`, or nullopt when it is not below
+// it, or when a component holds a backslash: a DOS path cannot express
+// that name, and written into one it would be split there and its ".."
+// applied, naming another place.
 std::optional<std::vector<std::string>> relative_components(const fs::path& root, const fs::path& host) {
   auto r = root.begin(), h = host.begin();
   for (; r != root.end(); ++r, ++h) {
@@ -141,8 +144,11 @@ std::optional<std::vector<std::string>> relative_components(const fs::path& root
     if (h == host.end() || *r != *h) return std::nullopt;
   }
   std::vector<std::string> out;
-  for (; h != host.end(); ++h)
-    if (!h->empty() && *h != "/") out.push_back(h->string());
+  for (; h != host.end(); ++h) {
+    if (h->empty() || *h == "/") continue;
+    if (h->string().find('\\') != std::string::npos) return std::nullopt;
+    out.push_back(h->string());
+  }
   return out;
 }
 
@@ -165,7 +171,11 @@ Drives Drives::from_environment(const EnvLookup& env, const fs::path& host_cwd) 
     auto value = env ? env(name) : std::nullopt;
     if (value && !value->empty()) d.drives_[i].root = normal_absolute(*value);
   }
-  d.place_working_directory(normal_absolute(host_cwd));
+  const fs::path cwd = normal_absolute(host_cwd);
+  // A working directory that no drive can name (its path holds a
+  // backslash) becomes the root of a drive of its own.
+  if (!d.to_dos(cwd)) d.map_free_drive(cwd);
+  d.place_working_directory(cwd);
   return d;
 }
 

@@ -7,7 +7,10 @@
 // directory with TARSEL_DRIVE_<letter>=/host/dir (C: too); an unmapped
 // letter is a drive that does not exist. At start the current drive is C:
 // and its current directory is the host's working directory (when that lies
-// under another mapped drive's root, that drive is current instead).
+// under another mapped drive's root, that drive is current instead). A host
+// name holding a backslash cannot be part of a DOS path (it would be split
+// there and its ".." applied): no drive names a path through it, and a
+// working directory below one becomes the root of the last free drive.
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -192,6 +192,31 @@ TEST(DrivesEnvironment, WorkingDirectoryUnderAMappedDriveMakesItCurrent) {
   EXPECT_FALSE(drives.drive_exists(0));
 }
 
+// A directory named "x\..\..\demo\CAT" would, written into a DOS path,
+// be split at its backslashes and its ".." applied: another catalogue.
+TEST(DrivesEnvironment, AHostNameWithBackslashesIsNeverParsedAsADosPath) {
+  testing::TempDir t;
+  const fs::path odd = t.path() / "a" / "b" / "x\\..\\..\\demo\\CAT";
+  fs::create_directories(odd);
+  fs::create_directories(t.path() / "a" / "demo" / "CAT");
+  testing::write_file(odd / "TARSEL.DBF", "own");
+  testing::write_file(t.path() / "a" / "demo" / "CAT" / "TARSEL.DBF", "another");
+  for (const char* mapped : {"", "TARSEL_DRIVE_D"}) {
+    SCOPED_TRACE(*mapped ? "below drive D:" : "below drive C: only");
+    std::map<std::string, std::string> env;
+    if (*mapped) env[mapped] = t.path().string();
+    auto drives = Drives::from_environment(env_of(env), odd);
+    EXPECT_EQ(drives.resolve_existing("."), odd);
+    EXPECT_EQ(drives.resolve_existing("TARSEL.DBF"), odd / "TARSEL.DBF");
+    EXPECT_EQ(drives.current_directory(), "") << "the directory is the root of a drive of its own";
+    EXPECT_GE(drives.current_drive(), 3);
+    // Its DOS name, whatever drive gives it, leads back to it.
+    const auto dos = drives.to_dos(odd / "TARSEL.DBF");
+    ASSERT_TRUE(dos);
+    EXPECT_EQ(drives.resolve_existing(*dos), odd / "TARSEL.DBF") << *dos;
+  }
+}
+
 TEST(DrivesEnvironment, UnmappedLettersAndEmptyValuesAreNoDrives) {
   auto drives = Drives::from_environment(env_of({{"TARSEL_DRIVE_A", ""}}), "/");
   for (int d = 0; d < 26; ++d) EXPECT_EQ(drives.drive_exists(d), d == 2) << d;

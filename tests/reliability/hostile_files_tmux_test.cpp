@@ -175,5 +175,25 @@ TEST_F(HostileFilesTmuxTest, APerUserDirectoryOfAnotherCatalogueIsRefused) {
   EXPECT_NE(pane->pane().find("the catalogue directory /media/another/CAT"), std::string::npos) << pane->pane();
 }
 
+// Started in a directory named "x\..\..\demo\CAT", the program works on
+// the catalogue there, never on the one that name would reach if its
+// backslashes were taken for separators.
+TEST_F(HostileFilesTmuxTest, ADirectoryNameWithBackslashesNamesNoOtherCatalogue) {
+  const fs::path odd = dir / "a" / "b" / "x\\..\\..\\demo\\CAT";
+  const fs::path other = dir / "a" / "demo" / "CAT";
+  fs::create_directories(odd);
+  fs::create_directories(other);
+  testing::write_small_catalogue(odd, {{.name = "Alpha", .catname = "ALPHA"}});
+  testing::write_small_catalogue(other, {{.name = "Omega", .catname = "OMEGA"}});
+  fs::create_symlink(testing::built_program("app/tarsel"), odd / "tarsel");
+  testing::hand_to_program_user(dir.path());
+  pane = std::make_unique<testing::TmuxPane>(odd, testing::as_program_user() + "./tarsel");
+  ASSERT_TRUE(pane->shows(kMenuPrompt, kWaitMs)) << pane->pane();
+  pane->literal("r");
+  ASSERT_TRUE(pane->ended(kWaitMs)) << pane->pane();
+  EXPECT_TRUE(fs::exists(odd / "NAME.NTX")) << "the indexes of its own catalogue";
+  EXPECT_FALSE(fs::exists(other / "NAME.NTX")) << "the other catalogue was opened";
+}
+
 }  // namespace
 }  // namespace tarsel
