@@ -92,6 +92,7 @@ constexpr Flag kFlags[] = {
     {"--replace", &Options::replace},
     {"--spreadsheet-safe", &Options::spreadsheet_safe},
     {"--bom", &Options::bom},
+    {"--schema", &Options::schema},
 };
 
 std::optional<Form> form_of(std::string_view arg) {
@@ -106,31 +107,64 @@ bool Options::*flag_of(std::string_view arg) {
   return nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // --delimiter: one ASCII character other than a quote, CR and LF; "tab"
 // and "\t" name the tab.
-bool delimiter_of(const std::string& value, char& out) {
+bool set_delimiter(Options& o, const std::string& value, std::string& error) {
   const std::string text = value == "tab" || value == "\\t" ? "\t" : value;
   const auto c = text.size() == 1 ? static_cast<unsigned char>(text[0]) : 0;
-  if (c == 0 || c >= 0x80 || c == '"' || c == '\r' || c == '\n') return false;
-  out = static_cast<char>(c);
+  if (c == 0 || c >= 0x80 || c == '"' || c == '\r' || c == '\n') {
+    error = "--delimiter needs one ASCII character other than a double quote, CR and LF (or tab)";
+    return false;
+  }
+  o.delimiter = static_cast<char>(c);
   return true;
 }
 
 // --fields A,B,C: the names, none of them empty.
-bool field_list_of(const std::string& value, std::vector<std::string>& out) {
-  std::size_t from = 0;
-  for (;;) {
+bool set_fields(Options& o, const std::string& value, std::string& error) {
+  o.fields.clear();
+  for (std::size_t from = 0;;) {
     const std::size_t comma = value.find(',', from);
     const std::string name = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    if (name.empty()) return false;
-    out.push_back(name);
+    if (name.empty()) {
+      error = "--fields needs field names separated by commas, not \"" + value + "\"";
+      return false;
+    }
+    o.fields.push_back(name);
     if (comma == std::string::npos) return true;
     from = comma + 1;
   }
+}
+
+template <std::string Options::*member>
+bool set_text(Options& o, const std::string& value, std::string&) {
+  o.*member = value;
+  return true;
+}
+
+// An option followed by its value.
+struct Valued {
+  std::string_view option;
+  const char* what;   // "needs ..."
+  bool may_be_empty;  // --null "" is a value
+  bool (*set)(Options&, const std::string& value, std::string& error);
+};
+
+constexpr Valued kValued[] = {
+    {"--sqlite", "a database file", false, &set_text<&Options::database>},
+    {"-o", "a file name", false, &set_text<&Options::output>},
+    {"--output", "a file name", false, &set_text<&Options::output>},
+    {"--encoding", "an encoding name", false, &set_text<&Options::encoding>},
+    {"--where", "an expression", false, &set_text<&Options::where>},
+    {"--fields", "a list of field names", false, &set_fields},
+    {"--delimiter", "a character", false, &set_delimiter},
+    {"--null", "a text", true, &set_text<&Options::null_text>},
+};
+
+const Valued* valued_of(std::string_view arg) {
+  for (const auto& v : kValued)
+    if (v.option == arg) return &v;
+  return nullptr;
 }
 
 // The checks of options that belong to some forms only.
@@ -154,12 +188,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   Options options;
   bool form_given = false;
   bool csv_options = false;
-  const auto value_of = [&](std::size_t& i, const char* what, bool may_be_empty = false) -> std::optional<std::string> {
-    if (i + 1 >= args.size() || (args[i + 1].empty() && !may_be_empty)) {
-      error = args[i] + " needs " + what;
-      return std::nullopt;
+  // The value after args[i], set through `valued`.
+  const auto take_value = [&](std::size_t& i, const Valued& valued) {
+    if (i + 1 >= args.size() || (args[i + 1].empty() && !valued.may_be_empty)) {
+      error = args[i] + " needs " + valued.what;
+      return false;
     }
-    return args[++i];
+    return valued.set(options, args[++i], error);
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -176,51 +211,15 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       }
       options.form = *form;
       form_given = true;
-      if (*form == Form::kSqlite) {
-        const auto file = value_of(i, "a database file");
-        if (!file) return std::nullopt;
-        options.database = *file;
-      }
+      if (*form == Form::kSqlite && !take_value(i, *valued_of(arg))) return std::nullopt;
+    } else if (const Valued* valued = valued_of(arg)) {
+      if (!take_value(i, *valued)) return std::nullopt;
+      csv_options = csv_options || arg == "--delimiter" || arg == "--null";
     } else if (bool Options::*flag = flag_of(arg)) {
       options.*flag = true;
       csv_options = csv_options || arg == "--bom";
     } else if (arg == "--all" || arg == "--library") {
       options.library_only = arg == "--library";
-    } else if (arg == "-o" || arg == "--output") {
-      const auto file = value_of(i, "a file name");
-      if (!file) return std::nullopt;
-      options.output = *file;
-    } else if (arg == "--encoding") {
-      const auto name = value_of(i, "an encoding name");
-      if (!name) return std::nullopt;
-      options.encoding = *name;
-    } else if (arg == "--fields") {
-      const auto list = value_of(i, "a list of field names");
-      if (!list) return std::nullopt;
-      options.fields.clear();
-      if (!field_list_of(*list, options.fields)) {
-        error = "--fields needs field names separated by commas, not \"" + *list + "\"";
-        return std::nullopt;
-      }
-    } else if (arg == "--where") {
-      const auto expression = value_of(i, "an expression");
-      if (!expression) return std::nullopt;
-      options.where = *expression;
-    } else if (arg == "--delimiter") {
-      const auto c = value_of(i, "a character");
-      if (!c) return std::nullopt;
-      if (!delimiter_of(*c, options.delimiter)) {
-        error = "--delimiter needs one ASCII character other than a double quote, CR and LF (or tab)";
-        return std::nullopt;
-      }
-      csv_options = true;
-    } else if (arg == "--null") {
-      const auto text = value_of(i, "a text", true);
-      if (!text) return std::nullopt;
-      options.null_text = *text;
-      csv_options = true;
-    } else if (arg == "--schema") {
-      options.schema = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "unknown option " + arg;
       return std::nullopt;
