@@ -73,6 +73,7 @@ std::uint32_t FilterScan::first_candidate(const Table& table, Memory& memory, bo
   PassPlan plan;
   plan.chunks = static_cast<std::size_t>((std::uint64_t{last} - first) / chunk + 1);
   plan.threads = ahead_.threads;
+  plan.window = plan.chunks;  // a chunk holds no lines: the threads need not wait for the caller
   // One compiled copy for each thread the pass may use, and the calling thread's.
   while (copies_.size() <= std::min<std::size_t>(plan.threads, plan.chunks))
     copies_.push_back(std::make_unique<Expression>(Expression::compile(text_)));

@@ -63,7 +63,7 @@ class OrderedPass {
       : make_maker_(make_maker),
         write_(write),
         threads_(plan.chunks <= 1 ? 0 : static_cast<unsigned>(std::min<std::size_t>(plan.threads, plan.chunks))),
-        window_(plan.window ? plan.window : std::size_t{4} * std::max(1u, threads_)),
+        window_(plan.window ? plan.window : std::size_t{16} * std::max(1u, threads_)),
         limit_(plan.chunks),
         slots_(window_) {}
 

@@ -88,7 +88,7 @@ using MakeChunkMaker = std::function<std::unique_ptr<ChunkMaker>(unsigned worker
 struct PassPlan {
   std::size_t chunks = 0;
   unsigned threads = pass_threads();  // 0: the calling thread makes every chunk
-  std::size_t window = 0;             // chunks taken ahead of the one written; 0: four per thread
+  std::size_t window = 0;             // chunks taken ahead of the one written; 0: sixteen per thread
 };
 
 struct PassEnd {
