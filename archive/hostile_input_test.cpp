@@ -486,20 +486,61 @@ TEST_F(HostileInputTest, ArchiveLargerThanTheUnpackingLimitIsNotUnpacked) {
 }
 
 // An archive whose headers say its file is 10 bytes long while its data
-// holds four megabytes: the listing lets it through, and the unpacking
-// program is stopped when the file reaches the limit.
-TEST_F(HostileInputTest, ArchiveThatUnderstatesItsSizeIsCutAtTheUnpackingLimit) {
+// holds four megabytes: the listing lets it through, the unpacking program
+// is stopped one byte past the limit, and what it wrote is cleared.
+TEST_F(HostileInputTest, ArchiveThatUnderstatesItsSizeIsStoppedAtTheUnpackingLimitAndCleared) {
   settings["TARSEL_UNPACK_LIMIT"] = "1M";
   start();
   testing::ZipEntry zeros = testing::zip_file("ZEROS.BIN", std::string(4 << 20, '\0'));
   zeros.listed_size = 10;
   testing::write_zip_entries(dir / "ARCHIVES" / "GAMES1.ZIP", {zeros}, dir / "staging");
-  type("C:\\ARCHIVES\r\x1b");
+  type("C:\\ARCHIVES\r ");
   std::string zipfile = "GAMES1.ZIP";
   VIEW(*ctx, zipfile, recorded());
   EXPECT_EQ(calls.size(), 1u);
-  EXPECT_TRUE(terminal->ever_showed("ZEROS.BIN     1048576")) << "unpacked up to the limit and no further";
+  EXPECT_TRUE(terminal->ever_showed(kArchiveTooLarge));
+  EXPECT_FALSE(terminal->ever_showed("ZEROS.BIN"));
   EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP"));
+}
+
+// Twelve files that each stay below the limit and claim one byte each add
+// up past it; thirty empty files pass the bound on the number of files.
+// Either way nothing is listed and nothing stays. Within the bounds, the
+// list gives the sizes on the disk, not the archive's claims.
+TEST_F(HostileInputTest, TheUnpackingIsBoundedInTotalBytesAndFilesWhateverTheHeadersClaim) {
+  settings["TARSEL_UNPACK_LIMIT"] = "1M";
+  settings["TARSEL_UNPACK_FILES"] = "20";
+  start();
+  struct Case {
+    const char* what;
+    std::size_t files;
+    std::size_t bytes_each;
+    bool too_large;
+  };
+  const Case kCases[] = {
+      {"twelve files of 256 KB", 12, 256 << 10, true},
+      {"thirty empty files", 30, 0, true},
+      {"three files of 300 KB claiming 1 byte", 3, 300 << 10, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<testing::ZipEntry> entries;
+    for (std::size_t i = 0; i < c.files; ++i) {
+      entries.push_back(testing::zip_file("F" + std::to_string(i) + ".BIN", std::string(c.bytes_each, 'z')));
+      entries.back().listed_size = 1;
+    }
+    testing::write_zip_entries(dir / "ARCHIVES" / "GAMES1.ZIP", entries, dir / "staging");
+    terminal->screens.clear();
+    type(c.too_large ? "C:\\ARCHIVES\r " : "C:\\ARCHIVES\r\x1b");
+    std::string zipfile = "GAMES1.ZIP";
+    VIEW(*ctx, zipfile, recorded());
+    EXPECT_EQ(terminal->ever_showed(kArchiveTooLarge), c.too_large);
+    EXPECT_EQ(terminal->ever_showed("F0.BIN"), !c.too_large);
+    if (!c.too_large) {
+      EXPECT_TRUE(terminal->ever_showed("F0.BIN         307200"));
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP"));
+  }
 }
 
 // An "unzip" of the disc in the program directory, in any case and with

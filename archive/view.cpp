@@ -24,6 +24,7 @@
 #include "archive/work_directory.h"
 #include "platform/host_failure.h"
 #include "platform/host_unzip.h"
+#include "platform/unpacked_tree.h"
 #include "runner/kavimocl.h"
 #include "services/screen/achoice.h"
 
@@ -137,6 +138,12 @@ bool unpack_in(Context& ctx, const WorkDirectory& work, const ArchiveServices& s
   return run_command(ctx, services.run_command, kChildKilobytes, command, 6, 5);
 }
 
+// Whether what the unpacking wrote, measured on the disk, passes the
+// unpacking bounds (bytes and entries), whatever the archive claimed.
+bool unpacked_past_bounds(const Context& ctx, const WorkDirectory& work) {
+  return platform::past_bounds(platform::tree_usage(work.descriptor()), {}, platform::unpack_bounds(ctx.env));
+}
+
 // The list screen and the pick list over the unpacked files.
 void pick_files(Context& ctx) {
   screen::Console& con = ctx.console;
@@ -221,6 +228,13 @@ void VIEW(Context& ctx, std::string& zipfile, const ArchiveServices& services) {
     return;
   }
   if (!unpack_in(ctx, *work, services, unzip_command(exedir, zipfile))) {
+    leave_work_directory(ctx, exedir);
+    return;
+  }
+  // An unpacking stopped at its bounds, or past them, is not listed.
+  if (unpacked_past_bounds(ctx, *work)) {
+    work->empty_out();
+    refuse(ctx, 6, 5, kArchiveTooLarge);
     leave_work_directory(ctx, exedir);
     return;
   }

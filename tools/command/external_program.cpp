@@ -1,5 +1,6 @@
 #include "tools/command/external_program.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include "platform/host_unzip.h"
 #include "platform/program_search.h"
 #include "tools/command/terminal_relay.h"
+#include "tools/command/unpack_watch.h"
 
 namespace tarsel::command {
 
@@ -40,16 +42,20 @@ platform::EnvLookup environment_of(const ShellState& state) {
   };
 }
 
+bool is_host_unzip(const ShellState& state, const fs::path& program) {
+  return program == platform::find_host_unzip(environment_of(state));
+}
+
 // While the host's unpacking program runs, no file it writes may grow past
 // the unpacking limit: an archive whose listing understates its files is
-// cut there (the program is stopped) instead of filling the disk.
+// cut one byte past it (the program is stopped), which tarsel then finds
+// too large, instead of filling the disk.
 class UnpackedFileBound {
  public:
   UnpackedFileBound(const ShellState& state, const fs::path& program) {
-    const auto env = environment_of(state);
-    if (program != platform::find_host_unzip(env) || ::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
+    if (!is_host_unzip(state, program) || ::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
     rlimit bound = old_;
-    bound.rlim_cur = std::min<rlim_t>(old_.rlim_cur, platform::unpack_limit(env));
+    bound.rlim_cur = std::min<rlim_t>(old_.rlim_cur, platform::unpack_limit(environment_of(state)) + 1);
     set_ = ::setrlimit(RLIMIT_FSIZE, &bound) == 0;
   }
   ~UnpackedFileBound() {
@@ -125,7 +131,20 @@ int run_program(const ShellState& state, const fs::path& program, const std::vec
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
+  std::optional<UnpackWatch> watch;
+  if (is_host_unzip(state, program)) {
+    const auto cwd = state.drives.resolve_existing(".");
+    const bool inherited = current_place(state.drives) == state.starting_place;
+    const int dir_fd = inherited || !cwd ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                         : ::open(cwd->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_fd >= 0) watch.emplace(pid, dir_fd, platform::unpack_bounds(environment_of(state)));
+  }
   relay.relay();
+  // Ended, but not reaped before the watch is over.
+  siginfo_t ended{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  if (watch) watch->stop();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
