@@ -16,7 +16,18 @@ std::string_view SourceScope::field_bytes(int slot) const {
   if (f.type != 'M') return source_.value_bytes(record_, slot);
   if (!source_.memo.is_open()) return {};
   const auto block = tables::memo_field_block(source_.table.raw_field(record_, slot), source_.version.visual_foxpro);
-  return block ? source_.memo.read(*block).text : std::string_view();
+  const std::string_view text = block ? source_.memo.read(*block).text : std::string_view();
+  note_memo(text);
+  return text;
+}
+
+void SourceScope::note_memo(std::string_view text) const {
+  if (text.empty()) return;
+  if (first_memo_.empty() || text.data() < first_memo_.data()) first_memo_ = text;
+  if (last_memo_.empty() || text.data() > last_memo_.data()) last_memo_ = text;
+  if (static_cast<std::size_t>(last_memo_.data() + last_memo_.size() - first_memo_.data()) < kMemoBytesBehind) return;
+  source_.memo.release(first_memo_, last_memo_);  // the texts stay readable: their pages come back when touched
+  first_memo_ = last_memo_ = {};
 }
 
 void WhereFailures::add(std::uint32_t recno, const std::string& what) {

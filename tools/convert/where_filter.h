@@ -21,7 +21,10 @@
 
 namespace tarsel::convert {
 
-// The fields of one record of a SourceTable as an expression sees them.
+// The fields of one record of a SourceTable as an expression sees them. The
+// memo file's pages under the memos read go once a megabyte of them lies
+// behind (a page let go of is read again when touched), so that a test of
+// every record's memos keeps little of the memo file resident.
 class SourceScope : public tables::Scope {
  public:
   explicit SourceScope(const SourceTable& source) : source_(source) {}
@@ -36,9 +39,13 @@ class SourceScope : public tables::Scope {
   bool exact() const override { return false; }
 
  private:
+  void note_memo(std::string_view text) const;
+  static constexpr std::size_t kMemoBytesBehind = std::size_t{1} << 20;
+
   const SourceTable& source_;
   std::string_view record_;
   tables::Memory memory_;
+  mutable std::string_view first_memo_, last_memo_;  // the span read since the last release
 };
 
 // What the tests of every thread found: how many records' tests failed, and the first failure.
