@@ -3,7 +3,8 @@
 // standard error, damage report and CSV on a terminal. A terminal shows
 // their control bytes as \x1b and the like and never acts on them; a file
 // gets the bytes as they are. The pane's raw output is recorded through
-// tmux. Skipped when tmux or the programs are missing.
+// tmux. The programs run as an ordinary user (tests/support/unprivileged.h).
+// Skipped when tmux or the programs are missing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
+#include "tests/support/unprivileged.h"
 #include "tools/generator/product.h"
 
 namespace tarsel::reliability {
@@ -41,12 +43,16 @@ class HostileOutputTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    if (testing::running_as_root() && !testing::setpriv_available()) GTEST_SKIP() << "setpriv is missing";
     for (const char* program : {"app/tarsel", "tools/convert/tarsel-convert"})
       if (!fs::exists(testing::built_program(program))) GTEST_SKIP() << program << " is not built";
   }
-  // Runs `command` in a wide pane on a UTF-8 terminal and waits for its end.
+  // Runs `command` as the program's user in a wide pane on a UTF-8
+  // terminal and waits for its end.
   void run(const std::string& command) {
-    pane = std::make_unique<testing::TmuxPane>(dir.path(), "LANG=C.UTF-8 " + command, 200, 25);
+    testing::hand_to_program_user(dir.path());
+    pane = std::make_unique<testing::TmuxPane>(dir.path(), testing::as_program_user() + "env LANG=C.UTF-8 " + command,
+                                               200, 25);
     pane->record_output(dir / "raw-output");
     ASSERT_TRUE(pane->ended(20000)) << pane->pane();
   }
