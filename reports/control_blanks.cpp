@@ -6,16 +6,29 @@
 namespace tarsel::reports {
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+// Sixteen bytes side by side (the compiler's vector registers).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// True when a byte of the word is below 20h or is 7Fh (exact: a borrow can
-// only mark bytes above one that is truly below).
-constexpr bool word_has_control(std::uint64_t word) {
-  const std::uint64_t below_blank = (word - kOnes * 0x20) & ~word & kHighBits;
-  const std::uint64_t del = word ^ (kOnes * 0x7F);
-  return (below_blank | ((del - kOnes) & ~del & kHighBits)) != 0;
+// Each lane 0 or FFh: whether the byte there is below 20h or is 7Fh.
+Bytes16 control_lanes(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return reinterpret_cast<Bytes16>((v < 0x20) | (v == 0x7F));
 }
+
+bool any_lane(Bytes16 lanes) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// True when one of the sixty-four bytes at `p` is a control byte (one test
+// for four vectors).
+bool sixty_four_hold_control(const char* p) {
+  return any_lane(control_lanes(p) | control_lanes(p + 16) | control_lanes(p + 32) | control_lanes(p + 48));
+}
+
+bool sixteen_hold_control(const char* p) { return any_lane(control_lanes(p)); }
 
 bool is_control(unsigned char c, Controls which) {
   if (c >= 0x20 && c != 0x7F) return false;
@@ -25,16 +38,22 @@ bool is_control(unsigned char c, Controls which) {
 }  // namespace
 
 bool holds_control(std::string_view text, Controls which) {
+  const auto exact = [which](std::string_view part) {
+    for (const char c : part)
+      if (is_control(static_cast<unsigned char>(c), which)) return true;
+    return false;
+  };
   std::size_t i = 0;
-  for (std::uint64_t word = 0; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&word, text.data() + i, 8);
-    if (!word_has_control(word)) continue;
-    for (std::size_t k = i; k < i + 8; ++k)
-      if (is_control(static_cast<unsigned char>(text[k]), which)) return true;
-  }
-  for (; i < text.size(); ++i)
-    if (is_control(static_cast<unsigned char>(text[i]), which)) return true;
-  return false;
+  for (; i + 64 <= text.size(); i += 64)
+    if (sixty_four_hold_control(text.data() + i) && exact(text.substr(i, 64))) return true;
+  for (; i + 16 <= text.size(); i += 16)
+    if (sixteen_hold_control(text.data() + i) && exact(text.substr(i, 16))) return true;
+  if (i == text.size()) return false;
+  // The last bytes, among blanks: short fields take one look.
+  char tail[16];
+  std::memset(tail, ' ', sizeof tail);
+  std::memcpy(tail, text.data() + i, text.size() - i);
+  return sixteen_hold_control(tail) && exact(text.substr(i));
 }
 
 void blank_controls(char* bytes, std::size_t size, Controls which) {

@@ -20,7 +20,7 @@ enum class Controls {
   kBeyondLineBreaks,   // every one but CR, LF and tab (the listings' descriptions)
 };
 
-// True when `text` holds a control byte of that kind; looked for eight
+// True when `text` holds a control byte of that kind; looked for sixteen
 // bytes at a time.
 bool holds_control(std::string_view text, Controls which);
 // Writes each control byte of that kind in `bytes` as a blank.

@@ -182,27 +182,45 @@ int ConversionLine::append_run(const Run& run, std::string_view record, std::str
   return blanked;
 }
 
-int ConversionLine::append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
-                                           std::string& out) const {
+void ConversionLine::append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
+                                            std::string& out) const {
   const tables::DbfField& f = shown_[static_cast<std::size_t>(w.field)];
   const std::string_view stored = table_.raw_field(record, w.field);
   if (stored.size() == static_cast<std::size_t>(f.length) && holds_text_form(w, stored)) {
-    if (!holds_control(stored, Controls::kAll)) {
-      append_delimited(f.type, stored, out);
-      return 0;
-    }
+    append_delimited(f.type, stored, out);
+    return;
+  }
+  text_form.clear();
+  append_field(w.field, record, text_form);
+  append_delimited(f.type, text_form, out);
+}
+
+int ConversionLine::append_blanked_delimited_field(const Written& w, std::string_view record,
+                                                   std::string& text_form, std::string& out) const {
+  const tables::DbfField& f = shown_[static_cast<std::size_t>(w.field)];
+  const std::string_view stored = table_.raw_field(record, w.field);
+  text_form.clear();
+  if (stored.size() == static_cast<std::size_t>(f.length) && holds_text_form(w, stored))
     text_form.assign(stored);
-  } else {
-    text_form.clear();
+  else
     append_field(w.field, record, text_form);
-    if (!holds_control(text_form, Controls::kAll)) {
-      append_delimited(f.type, text_form, out);
-      return 0;
-    }
+  if (!holds_control(text_form, Controls::kAll)) {
+    append_delimited(f.type, text_form, out);
+    return 0;
   }
   blank_controls(text_form.data(), text_form.size(), Controls::kAll);
   append_delimited(f.type, text_form, out);
   return 1;
+}
+
+bool ConversionLine::stored_runs_clean(std::string_view record) const {
+  for (const Run& run : runs_) {
+    if (written_[run.first].source == Source::kComputed) continue;
+    if (run.offset + run.length > record.size() ||
+        holds_control(record.substr(run.offset, run.length), Controls::kAll))
+      return false;
+  }
+  return true;
 }
 
 int ConversionLine::append(std::string_view record, std::string& out) const {
@@ -210,10 +228,16 @@ int ConversionLine::append(std::string_view record, std::string& out) const {
   if (form_ == ConversionForm::kColumnar) {
     for (const Run& run : runs_) blanked += append_run(run, record, out);
   } else {
+    // A record whose stored fields hold no control byte at all (looked at
+    // in a few long stretches) needs no look at each field.
+    const bool clean = stored_runs_clean(record);
     std::string text_form;
     for (std::size_t i = 0; i < written_.size(); ++i) {
       if (i > 0) out += ',';
-      blanked += append_delimited_field(written_[i], record, text_form, out);
+      if (clean)
+        append_delimited_field(written_[i], record, text_form, out);
+      else
+        blanked += append_blanked_delimited_field(written_[i], record, text_form, out);
     }
   }
   out += kLineBreak;

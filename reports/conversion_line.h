@@ -86,10 +86,15 @@ class ConversionLine {
   };
 
   void append_field(int field, std::string_view record, std::string& text_form) const;
-  // Both return the number of fields whose control bytes became blanks.
+  // Returns the number of fields whose control bytes became blanks.
   int append_run(const Run& run, std::string_view record, std::string& out) const;
-  int append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
-                             std::string& out) const;
+  // A field of a record whose stored fields hold no control byte.
+  void append_delimited_field(const Written& w, std::string_view record, std::string& text_form,
+                              std::string& out) const;
+  // A field of another record: 1 when its control bytes became blanks.
+  int append_blanked_delimited_field(const Written& w, std::string_view record, std::string& text_form,
+                                     std::string& out) const;
+  bool stored_runs_clean(std::string_view record) const;
   bool holds_text_form(const Written& w, std::string_view stored) const;
 
   const tables::Table& table_;

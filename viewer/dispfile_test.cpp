@@ -280,34 +280,51 @@ TEST_F(DispfileTest, LfOnlyFileScrollsAcrossBlocks) {
   EXPECT_EQ(session.row(22, 0), "Line 0001");
 }
 
-TEST_F(DispfileTest, LineLongerThanABlockIsShownInPieces) {
+// Lines 0001 to 0100 after a first line of 5,000 bytes (and, in the
+// middle, one more): every page shows the lines as they follow each other.
+TEST_F(DispfileTest, RegressionALineLongerThanABlockIsOneRowAndTheLinesAfterItFollow) {
+  std::string text = std::string(5000, 'L') + "\r\n" + numbered_lines(100);
+  text.insert(text.find("Line 0051"), std::string(9000, 'M') + "\r\n");
+  session.keys({scan::kPgDn, scan::kPgUp});
+  session.repeat(scan::kDown, 30);
+  session.repeat(scan::kPgDn, 4);
+  session.repeat(scan::kPgUp, 4);
+  view(text);
+  EXPECT_EQ(session.row(0, 0), std::string(80, 'L'));
+  EXPECT_EQ(session.row(0, 1), "Line 0001");
+  EXPECT_EQ(session.row(0, 23), "Line 0023");
+  // Each page: rows of consecutive lines (the long ones shown by their
+  // first 80 characters), the top moving by whole lines.
+  std::vector<std::string> lines{std::string(80, 'L')};
+  for (int i = 1; i <= 100; ++i) {
+    if (i == 51) lines.push_back(std::string(80, 'M'));
+    char name[16];
+    std::snprintf(name, sizeof name, "Line %04d", i);
+    lines.push_back(name);
+  }
+  for (std::size_t f = 0; f + 1 < session.frames.size(); ++f) {
+    const auto top = std::find(lines.begin(), lines.end(), session.row(f, 0));
+    ASSERT_NE(top, lines.end()) << f;
+    for (int r = 0; r < 24 && top + r < lines.end(); ++r) EXPECT_EQ(session.row(f, r), *(top + r)) << f << " " << r;
+  }
+  EXPECT_EQ(session.row(1, 0), "Line 0024");  // PgDn: a window's height of lines on
+  EXPECT_EQ(session.row(2, 0), std::string(80, 'L'));  // PgUp: the first page again
+  EXPECT_EQ(session.row(session.frames.size() - 2, 0), std::string(80, 'L'));
+}
+
+TEST_F(DispfileTest, ALineLongerThanTheScanForItsEndIsShownInPieces) {
   // Each piece of the long line begins with a letter of its own.
-  std::string long_line(10000, 'x');
-  for (std::size_t i = 0; i < long_line.size(); i += kMaxPiece) long_line[i] = 'A' + char(i / kMaxPiece);
-  session.repeat(scan::kDown, 40);
-  session.keys({scan::kCtrlPgDn});
-  session.repeat(scan::kUp, 40);
+  std::string long_line(kLongLineScan + 3 * kMaxPiece, 'x');
+  for (std::size_t i = 0; i < 6 * kMaxPiece; i += kMaxPiece) long_line[i] = 'A' + char(i / kMaxPiece);
+  session.repeat(scan::kDown, 30);
   view("first\r\n" + long_line + "\r\nlast\r\n");
   EXPECT_EQ(session.row(0, 0), "first");
-  // The long line is not whole in the first block; moving down shows it
-  // piece after piece, until the file's last block holds its rest (from the
-  // fourth piece on) as one line.
   std::string piece_starts;
-  for (std::size_t f = 0; f < 41; ++f) {
+  for (std::size_t f = 0; f < session.frames.size(); ++f) {
     const char c = session.row(f, 0).empty() ? ' ' : session.row(f, 0)[0];
-    if (c >= 'A' && c <= 'E' && (piece_starts.empty() || piece_starts.back() != c)) piece_starts += c;
+    if (c >= 'A' && c <= 'F' && (piece_starts.empty() || piece_starts.back() != c)) piece_starts += c;
   }
-  EXPECT_EQ(piece_starts, "ABCD");
-  // The last block holds only the long line's last pieces and "last": the
-  // page shows them all from the top row.
-  int last_row = -1;
-  for (int r = 0; r < 24; ++r)
-    if (session.row(41, r) == "last") last_row = r;
-  ASSERT_GT(last_row, 0);
-  EXPECT_EQ(session.row(41, last_row + 1), "");
-  bool saw_first = false;
-  for (std::size_t f = 41; f < session.frames.size(); ++f) saw_first |= session.row(f, 0) == "first";
-  EXPECT_TRUE(saw_first);
+  EXPECT_EQ(piece_starts.substr(0, 4), "ABCD");
 }
 
 TEST_F(DispfileTest, RegressionLastLineWhoseCrIsTheFirstBlocksLastByteIsShown) {
@@ -322,15 +339,16 @@ TEST_F(DispfileTest, RegressionLastLineWhoseCrIsTheFirstBlocksLastByteIsShown) {
 }
 
 TEST_F(DispfileTest, RegressionLinesUpToABlockLongTakeOneRow) {
-  // The line's text and CR within the first block; in the longest the CR
-  // is the block's last byte and its LF lies in the next block.
+  // The line's text and CR within the first block (in the longest the CR
+  // is the block's last byte and its LF lies in the next block): one row,
+  // and the next line after it.
   for (const std::size_t length : {2041u, 3000u, 4088u, 4094u, 4095u}) {
     ViewerSession s;
     dir.write("LONG.TXT", std::string(length, 'x') + "\r\nlast\r\n");
     s.terminal.type("\x1b");
     s.view(dir / "LONG.TXT", callers_args());
     EXPECT_EQ(s.row(0, 0), std::string(80, 'x')) << length;
-    EXPECT_EQ(s.row(0, 1), length <= 4088 ? "last" : "") << length;
+    EXPECT_EQ(s.row(0, 1), "last") << length;
     EXPECT_EQ(s.row(0, 2), "") << length;
   }
 }
@@ -436,10 +454,10 @@ struct RandomView {
 };
 
 // Runs of text, CR LF, LF and end-of-file marks, or (`lf_only`) of text and
-// LF; `plain` keeps every CR followed by LF and no line longer than 4,000
-// bytes, so that the lines are those of lines_of(). Otherwise lone CRs and
+// LF; `plain` keeps every CR followed by LF and no line longer than
+// `longest` bytes, so that the lines are those of lines_of(). Otherwise lone CRs and
 // CR CR pairs come too, and text runs of up to 6,000 bytes.
-RandomView random_view(unsigned seed, bool plain, bool lf_only) {
+RandomView random_view(unsigned seed, bool plain, bool lf_only, std::size_t longest = 4000) {
   constexpr std::uint8_t kScans[] = {scan::kUp,       scan::kDown,     scan::kPgUp,     scan::kPgDn,
                                      scan::kLeft,     scan::kRight,    scan::kHome,     scan::kEnd,
                                      scan::kCtrlPgDn, scan::kCtrlPgUp, scan::kCtrlLeft, scan::kCtrlRight};
@@ -449,7 +467,8 @@ RandomView random_view(unsigned seed, bool plain, bool lf_only) {
   std::size_t line_length = 0;
   while (static_cast<int>(v.content.size()) < size) {
     const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
-    const int run = std::uniform_int_distribution<int>(1, kind == 0 ? (plain ? 3000 : 6000) : 120)(rng);
+    const int most = plain ? static_cast<int>(longest) * 3 / 4 : 6000;
+    const int run = std::uniform_int_distribution<int>(1, kind == 0 ? most : 120)(rng);
     std::string piece = kind <= 2   ? std::string(std::size_t(run), char('a' + kind))
                         : kind <= 5 ? "\r\n"
                         : kind == 6 ? "\r"
@@ -461,7 +480,7 @@ RandomView random_view(unsigned seed, bool plain, bool lf_only) {
     if (plain) {
       const std::string line_end = lf_only ? "\n" : "\r\n";
       const bool ends = piece == line_end || (lf_only && piece == "\n");
-      if (!ends && line_length + piece.size() > 4000) {
+      if (!ends && line_length + piece.size() > longest) {
         v.content += line_end;
         line_length = 0;
       }
@@ -469,6 +488,9 @@ RandomView random_view(unsigned seed, bool plain, bool lf_only) {
     }
     v.content += piece;
   }
+  // A plain file's last line has its line end too (a line without one is
+  // not shown, however long).
+  if (plain) v.content += lf_only ? "\n" : "\r\n";
   v.args = callers_args();
   v.args.top_row = std::uniform_int_distribution<int>(0, 12)(rng);
   v.args.bottom_row = std::uniform_int_distribution<int>(v.args.top_row, 24)(rng);
@@ -543,10 +565,10 @@ std::vector<int> offsets_after_keys(const RandomView& v) {
 
 // Every page shown is a run of consecutive lines of the file, each at the
 // horizontal offset the keys set, with blank rows only after them.
-TEST(DispfileRandomFiles, EveryPageShowsConsecutiveLinesOfTheFile) {
+void expect_consecutive_pages(std::size_t longest) {
   tarsel::testing::TempDir dir;
   for (unsigned seed = 1; seed <= 40; ++seed) {
-    const RandomView v = random_view(seed, true, seed % 5 == 0);
+    const RandomView v = random_view(seed, true, seed % 5 == 0, longest);
     dir.write("R.TXT", v.content);
     testing::ViewerSession s;
     for (std::uint8_t k : v.scans) s.terminal.press_scan(k);
@@ -588,6 +610,11 @@ TEST(DispfileRandomFiles, EveryPageShowsConsecutiveLinesOfTheFile) {
     EXPECT_EQ(wrong_pages, 0) << "seed " << seed;
   }
 }
+
+TEST(DispfileRandomFiles, EveryPageShowsConsecutiveLinesOfTheFile) { expect_consecutive_pages(4000); }
+
+// Lines of up to 20,000 bytes, longer than a block: each is one row.
+TEST(DispfileRandomFiles, EveryPageShowsConsecutiveLinesWhateverTheirLength) { expect_consecutive_pages(20000); }
 
 }  // namespace
 }  // namespace tarsel::viewer

@@ -90,9 +90,10 @@ int TextViewer::line_before(int index) const {
 
 void TextViewer::reload_keeping_top(std::int64_t position, std::int64_t top_position) {
   block_.load(file_, position);
-  const std::int64_t top_index = top_position - block_.offset();
-  top_ = top_index >= 0 ? static_cast<int>(std::min<std::int64_t>(top_index, kBlockSize)) : 0;
-  block_.trim(top_index >= 0 ? std::optional<int>(top_) : std::nullopt);
+  std::optional<int> known = block_.index_of(top_position);
+  if (!known && top_position >= block_.end_position()) known = kBlockSize;  // past the block
+  top_ = known.value_or(0);
+  block_.trim(known);
   find_page_end();
 }
 
@@ -106,14 +107,14 @@ bool TextViewer::line_down() {
     return true;
   }
   if (block_.reaches(last_position()) || fits_one_block()) return false;
-  std::int64_t top_position = block_.offset() + top_;
+  std::int64_t top_position = block_.position_of(top_);
   std::int64_t position = top_position > last_position() ? last_position() - kBlockSize : top_position;
   if (position == block_.offset()) {
     // The block already begins at the top line: the page's lines fill the
     // whole block, and reloading at the top line would show the same page
     // for ever. Move on by one line and load the block there.
     if (!top_line) return false;
-    position = top_position = block_.offset() + top_line->next;
+    position = top_position = block_.position_of(top_line->next);
   }
   reload_keeping_top(position, top_position);
   return true;
@@ -126,7 +127,7 @@ bool TextViewer::line_up() {
     find_page_end();
     return true;
   }
-  if (block_.offset() + block_.first_line() == 0 || fits_one_block()) return false;
+  if (block_.position_of(block_.first_line()) == 0 || fits_one_block()) return false;
   // Half a block back, or further when the line before the top one begins
   // earlier, so that the next line up finds that line whole in the block.
   std::int64_t position = std::max<std::int64_t>(block_.offset() - kHalfBlock, 0);

@@ -51,7 +51,7 @@ class TextViewer {
   int max_offset() const;
   const ViewerWindow& window() const { return window_; }
   // The file position of the top line (for tests and diagnostics).
-  std::int64_t top_position() const { return block_.offset() + top_; }
+  std::int64_t top_position() const { return block_.position_of(top_); }
 
  private:
   int height() const { return window_.bottom_row - window_.top_row + 1; }

@@ -15,23 +15,75 @@ constexpr bool has_byte(std::uint64_t word, std::uint64_t ones_times) {
   return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
+bool quote_byte(char c, char delimiter) { return c == delimiter || c == '"' || c == '\r' || c == '\n'; }
+bool has_quote_byte(std::uint64_t word, char delimiter) {
+  return has_byte(word, kOnes * static_cast<unsigned char>(delimiter)) || has_byte(word, kOnes * '"') ||
+         has_byte(word, kOnes * '\r') || has_byte(word, kOnes * '\n');
+}
+
 // A value holds the delimiter, a quote, CR or LF: looked for eight bytes at a time.
 bool needs_csv_quotes(std::string_view value, char delimiter) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
   std::size_t i = 0;
   for (std::uint64_t word = 0; i + 8 <= value.size(); i += 8) {
     std::memcpy(&word, value.data() + i, 8);
-    if (has_byte(word, kOnes * static_cast<unsigned char>(delimiter)) || has_byte(word, kOnes * '"') || has_byte(word, kOnes * '\r') ||
-        has_byte(word, kOnes * '\n'))
-      return true;
+    if (has_quote_byte(word, delimiter)) return true;
   }
   for (; i < value.size(); ++i)
-    if (value[i] == delimiter || value[i] == '"' || value[i] == '\r' || value[i] == '\n') return true;
+    if (quote_byte(value[i], delimiter)) return true;
   return false;
 }
 
-// A decimal number: a sign, digits with a point, an exponent.
-bool is_number(std::string_view text) {
+// Whether a text value needs quotes and whether it holds a NUL byte, in
+// one pass eight bytes at a time (the rest after the first byte that needs
+// quotes by memchr).
+struct TextScan {
+  bool quotes = false;
+  bool nul = false;
+};
+
+TextScan scan_text(std::string_view value, char delimiter) {
+  TextScan scan;
+  std::size_t i = 0;
+  for (std::uint64_t word = 0; i + 8 <= value.size(); i += 8) {
+    std::memcpy(&word, value.data() + i, 8);
+    scan.nul = scan.nul || has_byte(word, 0);
+    if (has_quote_byte(word, delimiter)) {
+      scan.quotes = true;
+      i += 8;
+      break;
+    }
+  }
+  for (; !scan.quotes && i < value.size(); ++i) {
+    scan.nul = scan.nul || value[i] == '\0';
+    scan.quotes = quote_byte(value[i], delimiter);
+  }
+  if (scan.quotes && !scan.nul) scan.nul = std::memchr(value.data() + i, 0, value.size() - i) != nullptr;
+  return scan;
+}
+
+// A value known to need quotes or not.
+void append_csv_value(std::string_view value, bool quotes, std::string& out) {
+  if (!quotes) {
+    out += value;
+    return;
+  }
+  out += '"';
+  for (;;) {
+    const std::size_t quote = value.find('"');
+    if (quote == std::string_view::npos) break;
+    out.append(value.substr(0, quote + 1));
+    out += '"';
+    value.remove_prefix(quote + 1);
+  }
+  out += value;
+  out += '"';
+}
+
+}  // namespace
+
+bool is_decimal_number(std::string_view text) {
   std::size_t i = 0;
   const auto digits = [&] {
     const std::size_t from = i;
@@ -53,28 +105,8 @@ bool is_number(std::string_view text) {
   return i == text.size();
 }
 
-}  // namespace
-
-bool spreadsheet_formula(std::string_view text) {
-  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos &&
-         !is_number(text);
-}
-
 void append_csv_value(std::string_view value, std::string& out, char delimiter, bool always_quoted) {
-  if (!always_quoted && !needs_csv_quotes(value, delimiter)) {
-    out += value;
-    return;
-  }
-  out += '"';
-  for (;;) {
-    const std::size_t quote = value.find('"');
-    if (quote == std::string_view::npos) break;
-    out.append(value.substr(0, quote + 1));
-    out += '"';
-    value.remove_prefix(quote + 1);
-  }
-  out += value;
-  out += '"';
+  append_csv_value(value, always_quoted || needs_csv_quotes(value, delimiter), out);
 }
 
 void append_json_string(std::string_view s, std::string& out) {
@@ -166,8 +198,12 @@ void TextRows::append_row(const RecordCells& cells, bool deleted, std::string& o
 }
 
 void TextRows::csv_text(std::string_view value, std::string& out, RowNotes& notes) const {
+  // Most cells begin with no formula character and hold no NUL byte.
+  const TextScan scan = scan_text(value, options_.delimiter);
+  if (!scan.nul && !spreadsheet_formula(value))
+    return append_csv_value(value, scan.quotes || (!options_.null_text.empty() && value == options_.null_text), out);
   std::string safe;
-  if (std::memchr(value.data(), 0, value.size())) {
+  if (scan.nul) {
     const auto nuls = static_cast<std::uint64_t>(std::count(value.begin(), value.end(), '\0'));
     notes.nul_bytes += nuls;
     if (options_.spreadsheet_safe) {

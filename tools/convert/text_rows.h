@@ -63,8 +63,18 @@ class TextRows {
   std::vector<std::string> json_keys_;  // "\"NAME\":" for each column
 };
 
+// True when `text` is a decimal number (a sign, digits with a point, an exponent).
+bool is_decimal_number(std::string_view text);
 // True when a spreadsheet program takes a CSV cell of this text as a formula.
-bool spreadsheet_formula(std::string_view text);
+inline bool spreadsheet_formula(std::string_view text) {
+  if (text.empty()) return false;
+  switch (text[0]) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r':
+      return !is_decimal_number(text);
+    default:
+      return false;
+  }
+}
 
 // A value of a CSV file, quoted when it must be (or when `always_quoted`).
 void append_csv_value(std::string_view value, std::string& out, char delimiter = ',', bool always_quoted = false);
