@@ -8,6 +8,7 @@
 #include "services/screen/key_codes.h"
 #include "services/screen/read_fields.h"
 #include "services/tables/table.h"
+#include "util/ascii.h"
 
 namespace tarsel::app {
 namespace {
@@ -19,9 +20,7 @@ constexpr int kDaysBack = 180;
 constexpr int kTextLength = 15;
 
 std::string trimmed_upper(const Value& v) {
-  std::string s = v.is_text() ? v.as_text() : std::string();
-  s.erase(s.find_last_not_of(' ') + 1);
-  return tables::upper_ascii(s);
+  return util::upper_ascii(util::trim_right(v.is_text() ? v.as_text() : std::string()));
 }
 
 Value memory_value(Context& ctx, std::string_view name) {

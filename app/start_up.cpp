@@ -23,6 +23,7 @@
 #include "services/tables/mem_file.h"
 #include "services/tables/plain_files.h"
 #include "services/tables/table.h"
+#include "util/ascii.h"
 
 namespace tarsel::app {
 namespace {
@@ -177,7 +178,7 @@ void enter_program_directory(Context& ctx, const std::string& program_path) {
 }
 
 void take_display_option(Context& ctx, const std::vector<std::string>& arguments) {
-  const std::string color = arguments.size() > 1 ? tables::upper_ascii(arguments[1]) : std::string(" ");
+  const std::string color = arguments.size() > 1 ? util::upper_ascii(arguments[1]) : std::string(" ");
   ctx.db.memory().set(main_value::kColor, Value::text(color));
 }
 

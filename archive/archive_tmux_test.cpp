@@ -18,6 +18,7 @@
 #include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
+#include "util/ascii.h"
 
 namespace tarsel::archive {
 namespace {
@@ -28,12 +29,6 @@ fs::path built(const char* relative) { return testing::built_program(relative); 
 
 constexpr const char* kMenuPrompt = "Enter selection:";
 constexpr const char* kRecordKeys = "N,PgDn,CR-Next";
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string first_line_of_member(const fs::path& zip, const std::string& member) {
   const std::string command =
@@ -46,12 +41,6 @@ std::string first_line_of_member(const fs::path& zip, const std::string& member)
     pclose(pipe);
   }
   return out.substr(0, out.find_first_of("\r\n"));
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 // A directory with a short path, so that its subdirectories fit the
@@ -74,12 +63,6 @@ class ShortTempDir {
  private:
   fs::path path_;
 };
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  s.erase(0, s.find_first_not_of(' '));
-  return s;
-}
 
 class ArchiveTmuxTest : public ::testing::Test {
  protected:
@@ -123,7 +106,7 @@ class ArchiveTmuxTest : public ::testing::Test {
   }
   // Host paths as a Linux user types them, in lower case: the program keeps
   // them upper-cased and finds them through its case-insensitive drives.
-  std::string typed(const fs::path& p) const { return lower(p.string()); }
+  std::string typed(const fs::path& p) const { return util::lower_ascii(p.string()); }
 
   ShortTempDir dir;
   fs::path archive;
@@ -143,7 +126,7 @@ TEST_F(ArchiveTmuxTest, ViewUnpacksListsAndShowsAFileThenEmptiesTheWorkDirectory
   const std::string line = pane->row(4);
   const auto bar = line.find("\u2551");  // the frame's left edge, three bytes of UTF-8
   ASSERT_NE(bar, std::string::npos) << pane->pane();
-  const std::string name = trimmed(line.substr(bar + 3 + 1, 12));
+  const std::string name(util::trim(line.substr(bar + 3 + 1, 12)));
   ASSERT_FALSE(name.empty()) << pane->pane();
   const std::string first_line = first_line_of_member(archive, name);
   ASSERT_FALSE(first_line.empty()) << name;
@@ -160,7 +143,7 @@ TEST_F(ArchiveTmuxTest, ViewUnpacksListsAndShowsAFileThenEmptiesTheWorkDirectory
   ASSERT_TRUE(fs::is_directory(dir / "CAT" / "$.TMP"));
   EXPECT_TRUE(fs::is_empty(dir / "CAT" / "$.TMP"));
   const std::string saved = testing::read_file(dir / "CAT" / "DEFAULT.MEM");
-  EXPECT_NE(saved.find(upper((dir / "ARCHIVES").string()) + '\0'), std::string::npos);
+  EXPECT_NE(saved.find(util::upper_ascii((dir / "ARCHIVES").string()) + '\0'), std::string::npos);
 }
 
 TEST_F(ArchiveTmuxTest, CopyGoesThroughTheCommandProcessorAndTheNextStartProposesBothAnswers) {
@@ -183,10 +166,10 @@ TEST_F(ArchiveTmuxTest, CopyGoesThroughTheCommandProcessorAndTheNextStartPropose
   start();
   open_product();
   pane->keys("C");
-  ASSERT_TRUE(pane->shows("Where is " + catname + ".ZIP located? " + upper((dir / "ARCHIVES").string())))
+  ASSERT_TRUE(pane->shows("Where is " + catname + ".ZIP located? " + util::upper_ascii((dir / "ARCHIVES").string())))
       << pane->pane();
   pane->keys("Enter");
-  ASSERT_TRUE(pane->shows("Where should " + catname + ".ZIP be copied? " + upper(floppy.string())))
+  ASSERT_TRUE(pane->shows("Where should " + catname + ".ZIP be copied? " + util::upper_ascii(floppy.string())))
       << pane->pane();
   pane->keys("Enter");
   ASSERT_TRUE(pane->shows(kRecordKeys)) << pane->pane();

@@ -12,6 +12,7 @@
 
 #include "archive/archive_test_fixture.h"
 #include "archive/location_prompt.h"
+#include "util/little_endian.h"
 
 namespace tarsel::archive::test {
 namespace {
@@ -207,9 +208,7 @@ std::uint32_t crc32(std::string_view bytes) {
   return ~crc;
 }
 
-void put(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void put(std::string& out, std::uint32_t v, int bytes) { out += util::little_endian_bytes(v, static_cast<std::size_t>(bytes)); }
 
 // A zip archive of stored entries whose names are written as given
 // ("../X.TXT", "/tmp/X"), which no archiving tool would write.

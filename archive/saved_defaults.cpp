@@ -5,14 +5,10 @@
 #include "platform/program_exit.h"
 #include "services/tables/failure_end.h"
 #include "services/tables/mem_file.h"
+#include "util/ascii.h"
 
 namespace tarsel::archive {
 namespace {
-
-std::string trim_right(std::string_view s) {
-  const auto end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
 
 std::string first_answer_proposal(char drive) {
   return std::string(1, drive) + ":" + std::string(kLocationWidth - 2, ' ');
@@ -31,7 +27,7 @@ std::string propose_archive_location(const tables::Value& defzip, std::string_vi
   const bool answered = defzip.is_text();
   if (catalogue::is_omnibus(database)) {
     if (!answered) return first_answer_proposal('D');
-    return defzip.as_text().substr(0, 2) + "\\" + trim_right(library);
+    return defzip.as_text().substr(0, 2) + "\\" + std::string(util::trim_right(library));
   }
   if (!answered) return first_answer_proposal('A');
   return fit(defzip.as_text(), kLocationWidth);
@@ -43,7 +39,7 @@ std::string propose_copy_target(const tables::Value& defwork) {
 }
 
 std::string tidy_location(std::string_view answer) {
-  std::string out = trim_right(tables::upper_ascii(answer));
+  std::string out(util::trim_right(util::upper_ascii(answer)));
   for (int i = 0; i < 2 && !out.empty() && out.back() == '\\'; ++i) out.pop_back();
   return out;
 }
@@ -72,7 +68,7 @@ std::string memory_text(const Context& ctx, std::string_view name) {
 
 std::string field_text_trimmed(const Context& ctx, std::string_view field) {
   const tables::Value v = ctx.db.field(field);
-  return v.is_text() ? trim_right(v.as_text()) : std::string();
+  return v.is_text() ? std::string(util::trim_right(v.as_text())) : std::string();
 }
 
 }  // namespace tarsel::archive

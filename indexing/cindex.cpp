@@ -10,6 +10,7 @@
 #include "app/catalogue/tables.h"
 #include "platform/program_exit.h"
 #include "services/tables/index_presort.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::indexing {
 namespace {
@@ -56,7 +57,6 @@ std::string database_setting(const tables::Memory& memory) {
 // in place only once all seven are written: a build cut short (a crash, a
 // power cut) leaves no new NAME.NTX, and the next start builds them again.
 constexpr std::string_view kNameScratch = "NAME.NT$";
-constexpr int kAccessDenied = 5;
 
 // Gives the scratch file the name index's name; false when that name cannot
 // be taken (a directory of that name, a file the user may not replace).
@@ -77,7 +77,7 @@ bool place_name_index(Context& ctx) {
 void place_name_index_or_ask(Context& ctx, int statement) {
   while (!place_name_index(ctx)) {
     tables::FailureReporter* reporter = ctx.db.reporter();
-    if (!reporter || !reporter->retry_open(kOperation, statement, catalogue::kNameIndex.file, kAccessDenied))
+    if (!reporter || !reporter->retry_open(kOperation, statement, catalogue::kNameIndex.file, util::dos_error::kAccessDenied))
       throw ProgramExit(1, "open error " + std::string(catalogue::kNameIndex.file));
   }
 }

@@ -2,38 +2,40 @@
 
 #include <cerrno>
 
+#include "util/dos_error_codes.h"
+
 namespace tarsel::platform {
+
+using namespace util::dos_error;
 
 int dos_error_code(int errno_value) {
   switch (errno_value) {
     case 0:
       return 0;
     case ENOENT:
-      return 2;
+      return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case EEXIST:
-      return 5;
+      return kAccessDenied;
     case ENOSPC:
     case EDQUOT:
-      return 39;  // disk full
+      return kDiskFull;
     default:
-      return 31;  // general failure
+      return kGeneralFailure;
   }
 }
 
 int write_error_code(int errno_value) {
-  constexpr int kWriteProtected = 19;
-  constexpr int kWriteFault = 29;
   return errno_value == EROFS ? kWriteProtected : kWriteFault;
 }
 

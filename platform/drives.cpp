@@ -1,4 +1,5 @@
 #include "platform/drives.h"
+#include "util/ascii.h"
 
 #include <sys/stat.h>
 
@@ -14,19 +15,11 @@ namespace {
 
 constexpr int kDriveCount = 26;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 int drive_of_letter(char c) {
-  c = upper(c);
+  c = util::upper_ascii(c);
   return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
 }
 
@@ -69,7 +62,7 @@ std::optional<std::string> match_component(const fs::path& dir, const std::strin
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string candidate = it->path().filename().string();
-    if (iequals(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
+    if (util::iequals_ascii(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
   }
   return best;
 }
@@ -305,8 +298,8 @@ Device Drives::device_of(std::string_view dos_path) {
   std::string_view name = cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
   name = name.substr(0, name.find('.'));
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  if (iequals(name, "NUL")) return Device::kNul;
-  if (iequals(name, "PRN")) return Device::kPrn;
+  if (util::iequals_ascii(name, "NUL")) return Device::kNul;
+  if (util::iequals_ascii(name, "PRN")) return Device::kPrn;
   return Device::kNone;
 }
 

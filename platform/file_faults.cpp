@@ -1,4 +1,5 @@
 #include "platform/file_faults.h"
+#include "util/ascii.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,13 +7,6 @@
 namespace tarsel::platform {
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
 
 std::optional<int> error_named(std::string_view name) {
   if (name == "ENOSPC") return ENOSPC;
@@ -34,13 +28,13 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 
 void FileFaults::fail_writes(int error, std::string name, long writes_before_failure) {
   rules_.push_back(
-      {error, upper(name.empty() ? "*" : name), writes_before_failure < 0 ? 0 : writes_before_failure});
+      {error, util::upper_ascii(name.empty() ? "*" : name), writes_before_failure < 0 ? 0 : writes_before_failure});
 }
 
 bool FileFaults::names(const Rule& rule, const std::filesystem::path& target) {
   if (rule.name == "*") return true;
   for (const auto& part : target)
-    if (upper(part.string()) == rule.name) return true;
+    if (util::upper_ascii(part.string()) == rule.name) return true;
   return false;
 }
 
@@ -70,7 +64,7 @@ std::optional<FileFaults> FileFaults::from_environment_value(std::string_view va
   for (std::string_view text : split(value, ';')) {
     const auto parts = split(text, ',');
     if (parts.size() > 3) return std::nullopt;
-    const auto error = error_named(upper(parts[0]));
+    const auto error = error_named(util::upper_ascii(parts[0]));
     if (!error) return std::nullopt;
     const std::string name = parts.size() > 1 && !parts[1].empty() ? std::string(parts[1]) : "*";
     long count = 0;

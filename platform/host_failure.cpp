@@ -8,6 +8,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/fresh_file.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::platform {
 
@@ -22,8 +23,7 @@ Status open_failure(std::string_view verb, std::string name, const std::filesyst
 }
 
 Status create_failure(const std::filesystem::path& path, int err) {
-  constexpr int kPathNotFound = 3;
-  const int code = err == ENOENT || err == ENOTDIR ? kPathNotFound : dos_error_code(err);
+  const int code = err == ENOENT || err == ENOTDIR ? util::dos_error::kPathNotFound : dos_error_code(err);
   return Status::IoError(path.filename().string(), code).with_host_reason(host_reason("create", path, err));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/program_search.h"
+#include "util/ascii.h"
 
 extern char** environ;
 
@@ -21,13 +22,6 @@ namespace tarsel::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 bool executable_file(const fs::path& p) {
   std::error_code ec;
@@ -87,7 +81,7 @@ std::optional<std::uint64_t> total_of_summary(const std::string& line) {
 
 bool names_unzip(std::string_view word) {
   const auto cut = word.find_last_of("\\/:");
-  std::string base = lower(cut == std::string_view::npos ? word : word.substr(cut + 1));
+  std::string base = util::lower_ascii(cut == std::string_view::npos ? word : word.substr(cut + 1));
   if (base.ends_with(".com") || base.ends_with(".exe")) base.resize(base.size() - 4);
   return base == "unzip";
 }
@@ -105,7 +99,7 @@ std::uint64_t unpack_limit(const EnvLookup& env) {
   errno = 0;
   const unsigned long long n = std::strtoull(text->c_str(), &end, 10);
   if (errno != 0 || end == text->c_str() || (*text)[0] == '-') return kDefaultUnpackLimit;
-  const std::string unit = lower(end);
+  const std::string unit = util::lower_ascii(end);
   const int shift = unit.empty() ? 0 : unit == "k" ? 10 : unit == "m" ? 20 : unit == "g" ? 30 : -1;
   if (shift < 0 || n > (~0ULL >> shift)) return kDefaultUnpackLimit;
   return static_cast<std::uint64_t>(n) << shift;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/program_search.h"
+#include "util/write_all.h"
 
 extern char** environ;
 
@@ -17,13 +18,7 @@ namespace tarsel::platform {
 namespace {
 
 Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::NotReady("printer not ready");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Status::Ok();
+  return util::write_all(fd, bytes) ? Status::NotReady("printer not ready") : Status::Ok();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/program_exit.h"
 #include "platform/terminal_capability.h"
+#include "util/write_all.h"
 
 namespace tarsel::platform {
 namespace {
@@ -47,13 +48,7 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void write_raw(const char* bytes, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(g_out_fd, bytes, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    bytes += w;
-    n -= static_cast<std::size_t>(w);
-  }
+  util::write_all(g_out_fd, std::string_view(bytes, n));
 }
 
 // Only async-signal-safe calls below.
@@ -230,15 +225,7 @@ void LinuxTerminal::hold_until_key() {
 }
 
 void LinuxTerminal::write_all(const std::string& bytes) const {
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  while (n > 0) {
-    const ssize_t w = ::write(out_fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
+  util::write_all(out_fd_, bytes);
 }
 
 void LinuxTerminal::check_size() {

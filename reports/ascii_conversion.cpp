@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "reports/report_file.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::reports {
 namespace {
@@ -11,7 +12,7 @@ void create_with_retry(ReportFile& file, std::string_view shown_name, const Crea
                        const FailureSite& site, platform::FileFaults* faults) {
   for (;;) {
     const std::optional<std::filesystem::path> host = path();
-    const Status status = host ? file.create(*host, faults) : Status::NotFound("path not found", 3);
+    const Status status = host ? file.create(*host, faults) : Status::NotFound("path not found", util::dos_error::kPathNotFound);
     if (status.ok() || !retry_create(site, shown_name, status)) return;
   }
 }

@@ -6,6 +6,7 @@
 #include "reports/control_blanks.h"
 #include "reports/type_list_format.h"
 #include "services/tables/binary_fields.h"
+#include "util/ascii.h"
 
 namespace tarsel::reports {
 
@@ -56,7 +57,7 @@ void append_delimited(char field_type, std::string_view text_form, std::string& 
     out += without_trailing_blanks(text_form);
     out += '"';
   } else {
-    out += trim_left(text_form);
+    out += util::trim_left(text_form);
   }
 }
 

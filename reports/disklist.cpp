@@ -12,6 +12,7 @@
 #include "reports/report_failures.h"
 #include "reports/report_fields.h"
 #include "reports/type_list_format.h"
+#include "util/ascii.h"
 
 namespace tarsel::reports {
 namespace {
@@ -52,11 +53,11 @@ void show_group_dot(screen::Console& console) {
 // fields whose control bytes were written as blanks.
 int append_entry(const tables::Scope& scope, const EntryFields& fields, std::string& out) {
   const BlankedText catname(scope.field_bytes(fields.catname), Controls::kAll);
-  const BlankedText description(trim_right(scope.field_bytes(fields.description)), Controls::kBeyondLineBreaks);
+  const BlankedText description(util::trim_right(scope.field_bytes(fields.description)), Controls::kBeyondLineBreaks);
   out += kLineBreak;
   append_entry_prefix(catname.text(), date_or_blank(scope.field_value(fields.reldate)),
                       number_or_zero(scope.field_value(fields.disknum)), out);
-  ECNPARSE(trim_right(description.text()), out);
+  ECNPARSE(util::trim_right(description.text()), out);
   return (catname.changed() ? 1 : 0) + (description.changed() ? 1 : 0);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reports/type_list_format.h"
+#include "util/ascii.h"
 
 namespace tarsel::reports {
 namespace {
@@ -26,21 +27,21 @@ void continuation_line(std::string_view piece, std::string& out) {
 void ECNPARSE(std::string_view text, std::string& out) {
   constexpr std::size_t first_room = kWrapWidth - kWrapStart;  // 46
   if (text.size() < first_room) {
-    out += trim_right(text);
+    out += util::trim_right(text);
     return;
   }
   std::size_t last = last_break(text, first_room - 1);
-  if (last > 0) out += trim_left(text.substr(0, last));
+  if (last > 0) out += util::trim_left(text.substr(0, last));
   text.remove_prefix(last);
 
   constexpr std::size_t line_length = kWrapWidth - kWrapIndent;  // 64
   for (int repeat = 0; repeat < kWrapRepeats; ++repeat) {
-    if (trim_right(text).size() <= line_length) {
-      continuation_line(trim_left(trim_right(text)), out);
+    if (util::trim_right(text).size() <= line_length) {
+      continuation_line(util::trim_left(util::trim_right(text)), out);
       return;
     }
     last = last_break(text, line_length - 1);
-    if (last > 0) continuation_line(trim_left(text.substr(0, last)), out);
+    if (last > 0) continuation_line(util::trim_left(text.substr(0, last)), out);
     text.remove_prefix(last);
   }
 }

@@ -8,10 +8,11 @@
 
 #include "platform/host_failure.h"
 #include "services/tables/value.h"
+#include "util/ascii.h"
 
 namespace tarsel::reports {
 
-std::string ReportFile::shown_name() const { return tables::upper_ascii(target_.filename().string()); }
+std::string ReportFile::shown_name() const { return util::upper_ascii(target_.filename().string()); }
 
 void ReportFile::report_write_failure(int err) {
   failed_ = true;

@@ -1,6 +1,7 @@
 #include "reports/type_list_format.h"
 
 #include "services/tables/value.h"
+#include "util/ascii.h"
 
 namespace tarsel::reports {
 namespace {
@@ -12,16 +13,6 @@ constexpr std::size_t kBannerTail = 43;
 constexpr std::size_t kNameColumns = 14;
 
 }  // namespace
-
-std::string_view trim_right(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string_view trim_left(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
 
 std::string type_list_heading(std::string_view title) {
   std::string out(10, ' ');
@@ -38,7 +29,7 @@ std::string type_list_heading(std::string_view title) {
 }
 
 std::string group_banner(std::string_view type) {
-  const std::string_view code = trim_right(type);
+  const std::string_view code = util::trim_right(type);
   std::string out(kBannerLead, '*');
   out += "  ";
   out += code;
@@ -59,7 +50,7 @@ std::string group_heading(std::string_view type) {
 }
 
 void append_entry_prefix(std::string_view catname, tables::Date reldate, double disknum, std::string& out) {
-  std::string name(trim_right(catname));
+  std::string name(util::trim_right(catname));
   name += ".ZIP";
   name.append(9, ' ');
   out.append(name, 0, kNameColumns);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "services/tables/date.h"
+#include "util/ascii.h"
 
 namespace tarsel::reports {
 
@@ -31,9 +32,7 @@ std::string group_banner(std::string_view type);
 std::string entry_prefix(std::string_view catname, tables::Date reldate, double disknum);
 void append_entry_prefix(std::string_view catname, tables::Date reldate, double disknum, std::string& out);
 
-// Trailing blanks (and only blanks) removed.
-std::string_view trim_right(std::string_view text);
-std::string_view trim_left(std::string_view text);
-inline bool is_blank(std::string_view text) { return trim_right(text).empty(); }
+// Only blanks, or nothing.
+inline bool is_blank(std::string_view text) { return util::trim_right(text).empty(); }
 
 }  // namespace tarsel::reports

@@ -61,39 +61,24 @@ void abort_key(RunnerState& s, machine::Regs& r) {
   s.m.run_handler(previous, 0x09, r);
 }
 
-machine::FarPtr get_vector(RunnerState& s, std::uint8_t n) {
-  machine::Regs r;
-  r.ax = static_cast<std::uint16_t>(0x3500 | n);
-  r = s.dos(r);
-  return {r.bx, r.es};
-}
-
-void set_vector(RunnerState& s, std::uint8_t n, machine::FarPtr p) {
-  machine::Regs r;
-  r.ax = static_cast<std::uint16_t>(0x2500 | n);
-  r.ds = p.seg;
-  r.dx = p.off;
-  s.dos(r);
-}
-
 }  // namespace
 
 void install_child_hooks(RunnerState& s) {
   s.set_word(resident::kTermCount, 0);
   s.set_byte(resident::kTermToggle, 0);
-  s.set_far(resident::kSavedInt21, get_vector(s, 0x21));
-  s.set_far(resident::kSavedInt09, get_vector(s, 0x09));
+  s.set_far(resident::kSavedInt21, s.vector_through_dos(0x21));
+  s.set_far(resident::kSavedInt09, s.vector_through_dos(0x09));
   const auto tracker = s.resident_ptr(resident::kTrackerHook);
   const auto abort = s.resident_ptr(resident::kAbortHook);
   s.m.set_native(tracker, [&s](machine::Regs& r) { track_termination(s, r); });
   s.m.set_native(abort, [&s](machine::Regs& r) { abort_key(s, r); });
-  set_vector(s, 0x21, tracker);
-  set_vector(s, 0x09, abort);
+  s.set_vector_through_dos(0x21, tracker);
+  s.set_vector_through_dos(0x09, abort);
 }
 
 void remove_child_hooks(RunnerState& s) {
-  set_vector(s, 0x09, s.far(resident::kSavedInt09));
-  set_vector(s, 0x21, s.far(resident::kSavedInt21));
+  s.set_vector_through_dos(0x09, s.far(resident::kSavedInt09));
+  s.set_vector_through_dos(0x21, s.far(resident::kSavedInt21));
   s.m.clear_native(s.resident_ptr(resident::kTrackerHook));
   s.m.clear_native(s.resident_ptr(resident::kAbortHook));
 }

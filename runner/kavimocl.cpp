@@ -6,6 +6,7 @@
 #include "runner/child_hooks.h"
 #include "runner/child_runner.h"
 #include "runner/resident_part.h"
+#include "util/ascii.h"
 
 namespace tarsel::runner {
 
@@ -13,13 +14,6 @@ namespace {
 
 constexpr std::size_t kMaxSwapList = 254;
 constexpr std::size_t kMaxCommand = 126;
-
-std::string trimmed(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 std::uint16_t kilobytes_of(double v) {
   if (!(v > 0)) return 0;
@@ -45,8 +39,8 @@ ChildCall read_arguments(const std::vector<tables::Value>& args) {
     }
   }
   if (!command_given && args.size() > 2 && args[2].is_text()) command = args[2].as_text();
-  call.swap_list = trimmed(swap_list);
-  call.command = trimmed(std::string_view(command).substr(0, std::min(command.size(), kMaxCommand)));
+  call.swap_list = util::trim(swap_list, " \t");
+  call.command = util::trim(std::string_view(command).substr(0, std::min(command.size(), kMaxCommand)), " \t");
   return call;
 }
 

@@ -15,6 +15,21 @@ void RunnerState::set_dword(std::uint16_t offset, std::uint32_t v) {
   set_word(static_cast<std::uint16_t>(offset + 2), static_cast<std::uint16_t>(v >> 16));
 }
 
+machine::FarPtr RunnerState::vector_through_dos(std::uint8_t n) {
+  machine::Regs r;
+  r.ax = static_cast<std::uint16_t>(0x3500 | n);
+  r = dos(r);
+  return {r.bx, r.es};
+}
+
+void RunnerState::set_vector_through_dos(std::uint8_t n, machine::FarPtr p) {
+  machine::Regs r;
+  r.ax = static_cast<std::uint16_t>(0x2500 | n);
+  r.ds = p.seg;
+  r.dx = p.off;
+  dos(r);
+}
+
 std::string RunnerState::text(std::uint16_t offset, std::size_t limit) const {
   return m.memory().asciiz(resident(offset), limit);
 }

@@ -131,6 +131,10 @@ class RunnerState {
     m.interrupt(0x21, r);
     return r;
   }
+  // Interrupt vector `n` as DOS gives it (function 35h) and sets it (25h),
+  // so that whatever watches those calls sees the runner's changes.
+  machine::FarPtr vector_through_dos(std::uint8_t n);
+  void set_vector_through_dos(std::uint8_t n, machine::FarPtr p);
 };
 
 }  // namespace tarsel::runner

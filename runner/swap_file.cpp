@@ -1,4 +1,5 @@
 #include "runner/swap_file.h"
+#include "util/ascii.h"
 
 #include <cstdio>
 
@@ -15,8 +16,6 @@ struct Candidate {
   std::string path;  // "\DIR\NAME", without the drive
   Target target = Target::kUnusable;
 };
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Writes `path` into the resident part's path buffer (it must fit).
 void put_path(RunnerState& s, const std::string& path) {
@@ -55,7 +54,7 @@ std::string drive_prefix(int drive) { return std::string(1, static_cast<char>('A
 // Steps 1 to 3 for one candidate; the bool is false when the path is too
 // long, which ends the call at once.
 bool read_candidate(RunnerState& s, std::string_view text, Candidate& c) {
-  const char first = text.empty() ? 0 : upper(text[0]);
+  const char first = text.empty() ? 0 : util::upper_ascii(text[0]);
   if (text.size() >= 2 && text[1] == ':' && first >= 'A' && first <= 'Z') {
     c.drive = first - 'A';
     text.remove_prefix(2);

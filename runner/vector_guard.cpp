@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::uint16_t kMarks = attr::kCompanionServed | attr::kRedirected;
 
-void set_vector(RunnerState& s, std::uint8_t n, machine::FarPtr p) {
-  machine::Regs r;
-  r.ax = static_cast<std::uint16_t>(0x2500 | n);
-  r.ds = p.seg;
-  r.dx = p.off;
-  s.dos(r);
-}
-
 machine::FarPtr terminate_address(const RunnerState& s) {
   return s.m.memory().far_ptr(machine::linear(s.psp(), machine::psp::kTerminateAddress));
 }
@@ -61,7 +53,7 @@ int redirect(RunnerState& s, std::uint8_t n) {
     target = own_target(s, n);
   }
   s.set_far(resident::kTarget, target);
-  set_vector(s, n, target);
+  s.set_vector_through_dos(n, target);
   s.set_vector_flags(n, flags | attr::kRedirected);
   return 0;
 }
@@ -110,7 +102,7 @@ void repoint_after_move(RunnerState& s) {
     const auto n = static_cast<std::uint8_t>(i);
     const auto flags = s.vector_flags(n);
     if (!(flags & attr::kRedirected) || (flags & attr::kCompanionServed) || n == 0x22) continue;
-    set_vector(s, n, own_target(s, n));
+    s.set_vector_through_dos(n, own_target(s, n));
   }
 }
 
@@ -119,11 +111,11 @@ void vectors_after_child(RunnerState& s) {
     const auto n = static_cast<std::uint8_t>(i);
     const auto flags = s.vector_flags(n);
     if (flags & attr::kCompanionServed) {
-      if (auto served = companion_handler(s, n)) set_vector(s, n, *served);
+      if (auto served = companion_handler(s, n)) s.set_vector_through_dos(n, *served);
     } else if (flags & attr::kRedirected) {
-      set_vector(s, n, own_target(s, n));
+      s.set_vector_through_dos(n, own_target(s, n));
     } else if (flags & attr::kRestoreAfterChild) {
-      set_vector(s, n, s.saved_vector(n));
+      s.set_vector_through_dos(n, s.saved_vector(n));
     }
   }
 }
@@ -135,9 +127,9 @@ void restore_vectors(RunnerState& s) {
     if (flags & kMarks) {
       if ((n == 0x0B || n == 0x0C) && s.byte(resident::kPicMaskSaved))
         s.m.out(0x21, s.byte(resident::kPicMask));
-      set_vector(s, n, s.saved_vector(n));
+      s.set_vector_through_dos(n, s.saved_vector(n));
     } else if (flags & attr::kRestoreAfterChild) {
-      set_vector(s, n, s.saved_vector(n));
+      s.set_vector_through_dos(n, s.saved_vector(n));
     }
   }
   s.set_vectors_changed(false);
@@ -154,7 +146,7 @@ FatalVectorOutcome fatal_vector_step(RunnerState& s) {
     for (int i = 0; i < 256; ++i) {
       const auto n = static_cast<std::uint8_t>(i);
       if (!(s.vector_flags(n) & attr::kRedirected)) continue;
-      if (auto served = companion_handler(s, n)) set_vector(s, n, *served);
+      if (auto served = companion_handler(s, n)) s.set_vector_through_dos(n, *served);
     }
     return FatalVectorOutcome::kCompanionServes;
   }

@@ -12,16 +12,12 @@
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
+#include "util/ascii.h"
 
 namespace tarsel::screens {
 namespace {
 
 namespace scan = platform::scan;
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 // Types that sort differently with and without regard to case; record
 // order differs from both.
@@ -41,7 +37,7 @@ class BrowseTest : public ::testing::Test {
     ctx->db.set_index(catalogue::kTypeIndex.file);
   }
   platform::HeadlessTerminal& keys() { return testing::headless(*ctx); }
-  std::string name_here() { return trimmed(ctx->db.field("NAME").as_text()); }
+  std::string name_here() { return std::string(util::trim_right(ctx->db.field("NAME").as_text())); }
   // The browse's record rows start below its headings and their rule.
   static constexpr int kFirstRecordRow = 3;
 

@@ -10,6 +10,7 @@
 #include "services/screen/key_codes.h"
 #include "services/screen/memoedit.h"
 #include "services/screen/memoline.h"
+#include "util/ascii.h"
 
 namespace tarsel::screens {
 namespace {
@@ -25,17 +26,12 @@ constexpr int kDescriptionTop = 10, kDescriptionLines = 4;
 constexpr int kMoreInfoTop = 15, kMoreInfoLines = 8;
 constexpr int kMessageRow = 23;
 
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 std::string text_field(Context& ctx, std::string_view name) {
   const Value v = ctx.db.field(name);
   return v.is_text() ? v.as_text() : std::string();
 }
 
-bool on_disc(Context& ctx) { return !trimmed(text_field(ctx, field::kCatName)).empty(); }
+bool on_disc(Context& ctx) { return !util::trim_right(text_field(ctx, field::kCatName)).empty(); }
 
 // Items on a row follow one another, one blank column apart.
 void label_after(Context& ctx, std::string_view text) {
@@ -230,13 +226,13 @@ bool act(Context& ctx, int code) {
 }  // namespace
 
 std::string shown_archive_name(std::string_view catname) {
-  std::string shown = trimmed(std::string(catname)) + ".zip       ";
+  std::string shown = std::string(util::trim_right(catname)) + ".zip       ";
   shown.resize(12, ' ');
   return shown;
 }
 
 std::string archive_file_name(std::string_view catname) {
-  return trimmed(std::string(catname)) + std::string(catalogue::kArchiveExtension);
+  return std::string(util::trim_right(catname)) + std::string(catalogue::kArchiveExtension);
 }
 
 void CUSTEDIT(Context& ctx) {

@@ -4,21 +4,17 @@
 #include "app/catalogue/tables.h"
 #include "screens/setting_text.h"
 #include "services/screen/memoline.h"
+#include "util/ascii.h"
 
 namespace tarsel::screens {
 namespace {
-
-std::string trimmed_right(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 // The text that the window shows: in the combined edition the current
 // record's library leads it.
 std::string shown_text(const Context& ctx, std::string_view name) {
   if (!catalogue::is_omnibus(setting_text(ctx, catalogue::setting::kDatabase))) return std::string(name);
   const tables::Value library = ctx.db.field(catalogue::field::kLibrary);
-  const std::string lead = library.is_text() ? trimmed_right(library.as_text()) : std::string();
+  const std::string lead = library.is_text() ? std::string(util::trim_right(library.as_text())) : std::string();
   return lead + ":  " + std::string(name);
 }
 

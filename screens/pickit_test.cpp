@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
 #include "tests/support/type_table.h"
+#include "util/ascii.h"
 
 namespace tarsel::screens {
 namespace {
@@ -58,11 +59,6 @@ std::vector<std::string> numbered_codes(int count) {
   return codes;
 }
 
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 struct MoveCase {
   const char* what;
   const char* start;
@@ -93,7 +89,7 @@ class PickitTest : public ::testing::Test {
     int found = 0;
     for (std::uint32_t r = 1; r <= ctx->db.record_count() && !found; ++r) {
       ctx->db.go_to(r);
-      if (trimmed(ctx->db.field("TYPE").as_text()) == code) found = static_cast<int>(r);
+      if (util::trim_right(ctx->db.field("TYPE").as_text()) == code) found = static_cast<int>(r);
     }
     ctx->db.select(here);
     return found;
@@ -129,7 +125,7 @@ class PickitTest : public ::testing::Test {
 
   std::string listed(int row) {
     testing::ScreenView screen(*ctx);
-    return trimmed(screen.text(row, 2, 18));
+    return std::string(util::trim_right(screen.text(row, 2, 18)));
   }
   // The rows of the list area shown in inverse.
   std::vector<int> bar_rows() {
@@ -362,7 +358,7 @@ TEST_F(PickitTest, AnEmptyTableShowsABlankBarAndRingsForEveryLetter) {
   EXPECT_EQ(bells(), 3);
 
   const Picked got = pick(1, {kEnter});
-  EXPECT_EQ(trimmed(got.type), "");
+  EXPECT_EQ(util::trim_right(got.type), "");
   EXPECT_EQ(got.last_key, 13);
 }
 

@@ -8,6 +8,7 @@
 #include "archive/safe_names.h"
 #include "platform/bounded_child.h"
 #include "services/tables/value.h"
+#include "util/ascii.h"
 #include "web/plain_file.h"
 
 namespace tarsel::web {
@@ -146,7 +147,7 @@ std::optional<fs::path> ArchiveShelf::archive_of(std::string_view catname) const
   std::string base(catname);
   base.erase(base.find_last_not_of(' ') + 1);
   if (base.empty() || !archive::is_plain_file_name(base)) return std::nullopt;
-  for (const std::string& name : {tables::upper_ascii(base) + ".ZIP", base + ".ZIP", base + ".zip"}) {
+  for (const std::string& name : {util::upper_ascii(base) + ".ZIP", base + ".ZIP", base + ".zip"}) {
     const fs::path candidate = dir_ / name;
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;

@@ -13,6 +13,7 @@
 #include "services/screen/input_field.h"
 #include "services/screen/memoline.h"
 #include "services/tables/table.h"
+#include "util/ascii.h"
 
 namespace tarsel::web {
 namespace {
@@ -23,10 +24,7 @@ namespace field = catalogue::field;
 constexpr int kTextWidth = 74;  // the record screen's description lines
 constexpr int kTabSize = 4;
 
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+std::string trimmed(std::string_view s) { return std::string(util::trim_right(s)); }
 
 std::string stored(Context& ctx, std::string_view name) {
   if (ctx.db.field_slot(name) < 0) return {};
@@ -129,7 +127,7 @@ ResultPage date_lookup(Context& ctx, const ProductQuery& query) {
 
 ResultPage text_lookup(Context& ctx, const ProductQuery& query) {
   const tables::IndexFile& index = *ctx.db.area().index();
-  std::string key = tables::upper_ascii(query.whole_key ? query.text : trimmed(query.text));
+  std::string key = util::upper_ascii(query.whole_key ? query.text : trimmed(query.text));
   if (query.whole_key) key.resize(index.key_width(), ' ');
   ctx.db.seek(Value::text(key));
   if (ctx.db.eof()) return page_of_positions(ctx, 0, 0, false, query);
@@ -142,7 +140,7 @@ ResultPage text_lookup(Context& ctx, const ProductQuery& query) {
 // order, every match counted, the page's rows read.
 ResultPage free_text(Context& ctx, const ProductQuery& query) {
   ctx.db.close_indexes();
-  ctx.db.memory().set(catalogue::main_value::kText, Value::text(tables::upper_ascii(trimmed(query.text))));
+  ctx.db.memory().set(catalogue::main_value::kText, Value::text(util::upper_ascii(trimmed(query.text))));
   ctx.db.set_filter(app::kFreeTextFilter);
   struct FilterOff {
     Context& ctx;

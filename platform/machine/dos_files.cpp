@@ -11,14 +11,17 @@
 #include <variant>
 
 #include "platform/fresh_file.h"
+#include "util/ascii.h"
+#include "util/write_all.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::machine {
+
+namespace dos_error = util::dos_error;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 std::pair<std::string, std::string> split_name(std::string_view name) {
   const auto dot = name.rfind('.');
@@ -35,7 +38,7 @@ bool part_matches(std::string_view pattern, std::string_view part) {
       return std::all_of(pattern.begin() + static_cast<long>(i), pattern.end(),
                          [](char c) { return c == '?' || c == '*'; });
     }
-    if (pattern[i] != '?' && upper(pattern[i]) != upper(part[i])) return false;
+    if (pattern[i] != '?' && util::upper_ascii(pattern[i]) != util::upper_ascii(part[i])) return false;
   }
   return i == part.size();
 }
@@ -43,14 +46,14 @@ bool part_matches(std::string_view pattern, std::string_view part) {
 int dos_error_of(int err) {
   switch (err) {
     case ENOENT:
-      return 2;
+      return dos_error::kFileNotFound;
     case ENOTDIR:
-      return 3;
+      return dos_error::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return dos_error::kTooManyOpenFiles;
     default:
-      return 5;
+      return dos_error::kAccessDenied;
   }
 }
 
@@ -79,7 +82,7 @@ int DosFiles::add(int fd, const std::filesystem::path& host) {
   while (fds_.count(handle)) ++handle;
   if (handle > 254) {
     ::close(fd);
-    return -4;
+    return -dos_error::kTooManyOpenFiles;
   }
   fds_[handle] = fd;
   hosts_[handle] = host;
@@ -87,11 +90,11 @@ int DosFiles::add(int fd, const std::filesystem::path& host) {
 }
 
 int DosFiles::create(std::string_view dos_path) {
-  if (dos_path.find_first_of("?*") != std::string_view::npos) return -3;  // no wildcard names a file
+  if (dos_path.find_first_of("?*") != std::string_view::npos) return -dos_error::kPathNotFound;  // no wildcard names a file
   const auto host = drives_.resolve_for_create(dos_path);
-  if (!host) return -3;
+  if (!host) return -dos_error::kPathNotFound;
   std::error_code ec;
-  if (fs::is_directory(*host, ec)) return -5;
+  if (fs::is_directory(*host, ec)) return -dos_error::kAccessDenied;
   // A link, device or FIFO at the name (one an unpacked archive left, say)
   // is replaced, never written through.
   const int fd = platform::open_fresh(*host, O_RDWR, 0644);
@@ -101,9 +104,9 @@ int DosFiles::create(std::string_view dos_path) {
 
 int DosFiles::open(std::string_view dos_path, std::uint8_t mode) {
   const auto host = drives_.resolve_existing(dos_path);
-  if (!host) return -2;
+  if (!host) return -dos_error::kFileNotFound;
   std::error_code ec;
-  if (fs::is_directory(*host, ec)) return -5;
+  if (fs::is_directory(*host, ec)) return -dos_error::kAccessDenied;
   const int flags = (mode & 3) == 0 ? O_RDONLY : (mode & 3) == 1 ? O_WRONLY : O_RDWR;
   const int fd = ::open(host->c_str(), flags | O_CLOEXEC);
   if (fd < 0) return -dos_error_of(errno);
@@ -112,21 +115,21 @@ int DosFiles::open(std::string_view dos_path, std::uint8_t mode) {
 
 std::uint16_t DosFiles::close(int handle) {
   auto it = fds_.find(handle);
-  if (it == fds_.end()) return 6;
+  if (it == fds_.end()) return dos_error::kInvalidHandle;
   const int rc = ::close(it->second);
   fds_.erase(it);
   hosts_.erase(handle);
-  return rc == 0 ? 0 : 5;
+  return rc == 0 ? 0 : dos_error::kAccessDenied;
 }
 
 long DosFiles::read(int handle, std::uint8_t* out, std::size_t count) {
   auto it = fds_.find(handle);
-  if (it == fds_.end()) return -6;
+  if (it == fds_.end()) return -dos_error::kInvalidHandle;
   std::size_t done = 0;
   while (done < count) {
     const auto n = ::read(it->second, out + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -5;
+    if (n < 0) return -dos_error::kAccessDenied;
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -135,43 +138,39 @@ long DosFiles::read(int handle, std::uint8_t* out, std::size_t count) {
 
 long DosFiles::write(int handle, const std::uint8_t* in, std::size_t count) {
   auto it = fds_.find(handle);
-  if (it == fds_.end()) return -6;
+  if (it == fds_.end()) return -dos_error::kInvalidHandle;
   if (count > 0) {
     const off_t at = ::lseek(it->second, 0, SEEK_CUR);
     struct stat st {};
     const bool grows = ::fstat(it->second, &st) != 0 || at + static_cast<off_t>(count) > st.st_size;
     // A full disk takes no byte (DOS reports the short count); other
     // failures are access denied.
-    if (const int err = drives_.faults().before_write(hosts_[handle], grows)) return err == ENOSPC ? 0 : -5;
+    if (const int err = drives_.faults().before_write(hosts_[handle], grows)) return err == ENOSPC ? 0 : -dos_error::kAccessDenied;
   }
   std::size_t done = 0;
-  while (done < count) {
-    const auto n = ::write(it->second, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno == ENOSPC ? static_cast<long>(done) : -5;
-    done += static_cast<std::size_t>(n);
-  }
+  const int err = util::write_all(it->second, std::string_view(reinterpret_cast<const char*>(in), count), &done);
+  if (err && err != ENOSPC) return -dos_error::kAccessDenied;
   return static_cast<long>(done);
 }
 
 std::uint16_t DosFiles::remove(std::string_view dos_path) {
   const auto host = drives_.resolve_existing(dos_path);
-  if (!host) return 2;
+  if (!host) return dos_error::kFileNotFound;
   std::error_code ec;
   const auto st = fs::symlink_status(*host, ec);
-  if (ec || !fs::is_regular_file(st)) return 5;
-  if (::unlink(host->c_str()) != 0) return 5;
+  if (ec || !fs::is_regular_file(st)) return dos_error::kAccessDenied;
+  if (::unlink(host->c_str()) != 0) return dos_error::kAccessDenied;
   return 0;
 }
 
 std::variant<FoundEntry, std::uint16_t> DosFiles::find_first(std::string_view dos_path,
                                                              std::uint8_t mask) const {
   const auto [dir_part, name] = split_dos_path(dos_path);
-  if (name.empty()) return std::uint16_t{3};
+  if (name.empty()) return std::uint16_t{dos_error::kPathNotFound};
   const auto dir = drives_.resolve_existing(dir_part.empty() ? std::string_view(".") : dir_part);
-  if (!dir) return std::uint16_t{3};
+  if (!dir) return std::uint16_t{dos_error::kPathNotFound};
   std::error_code ec;
-  if (!fs::is_directory(*dir, ec)) return std::uint16_t{3};
+  if (!fs::is_directory(*dir, ec)) return std::uint16_t{dos_error::kPathNotFound};
   std::vector<fs::directory_entry> entries;
   for (const auto& e : fs::directory_iterator(*dir, ec)) entries.push_back(e);
   std::sort(entries.begin(), entries.end(),
@@ -187,12 +186,11 @@ std::variant<FoundEntry, std::uint16_t> DosFiles::find_first(std::string_view do
     if (!is_dir && ::access(e.path().c_str(), W_OK) != 0) found.attribute |= 0x01;
     found.size =
         is_dir ? 0 : static_cast<std::uint32_t>(std::min<std::uintmax_t>(e.file_size(ec), 0xFFFFFFFF));
-    found.name = host_name;
-    std::transform(found.name.begin(), found.name.end(), found.name.begin(), upper);
+    found.name = util::upper_ascii(host_name);
     return found;
   }
   const bool pattern = name.find_first_of("?*") != std::string_view::npos;
-  return static_cast<std::uint16_t>(pattern ? 0x12 : 2);
+  return static_cast<std::uint16_t>(pattern ? dos_error::kNoMoreFiles : dos_error::kFileNotFound);
 }
 
 std::optional<FreeSpace> DosFiles::free_space(int drive, DiskGeometry geometry) const {

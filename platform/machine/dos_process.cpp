@@ -11,8 +11,11 @@
 #include "platform/machine/dos_memory.h"
 #include "platform/machine/machine.h"
 #include "platform/program_exit.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::machine {
+
+namespace dos_error = util::dos_error;
 
 namespace fs = std::filesystem;
 
@@ -192,9 +195,9 @@ void Machine::dos_exec(Regs& r) {
   const auto block = linear(r.es, r.bx);
   if (faults_.exec_error) return fail(faults_.exec_error);
   const auto host = drives_.resolve_existing(name);
-  if (!host) return fail(2);
+  if (!host) return fail(dos_error::kFileNotFound);
   std::error_code ec;
-  if (fs::is_directory(*host, ec)) return fail(5);
+  if (fs::is_directory(*host, ec)) return fail(dos_error::kAccessDenied);
 
   const auto tail_from = mem_.far_ptr(block + 2).linear();
   const auto tail_count = mem_.byte(tail_from);
@@ -303,9 +306,9 @@ std::uint16_t Machine::run_child(const HostChildRequest& request, const std::str
   if (result.spawn_error) {
     in_exec_ = false;
     return result.spawn_error == ENOEXEC  ? 11
-           : result.spawn_error == ENOENT ? 2
+           : result.spawn_error == ENOENT ? dos_error::kFileNotFound
            : result.spawn_error == ENOMEM ? 8
-                                          : 5;
+                                          : dos_error::kAccessDenied;
   }
   running_programs_ = 0;
   if (faults_.during_child) faults_.during_child(*this);

@@ -10,10 +10,13 @@
 
 #include "platform/machine/child_report.h"
 #include "platform/program_exit.h"
+#include "util/dos_error_codes.h"
 
 extern char** environ;
 
 namespace tarsel::machine {
+
+namespace dos_error = util::dos_error;
 
 namespace fs = std::filesystem;
 
@@ -430,16 +433,16 @@ void Machine::dos_files_call(Regs& r) {
     }
     case 0x3E: {
       const int file = file_of(r.bx);
-      if (file < 0) return fail(6);
+      if (file < 0) return fail(dos_error::kInvalidHandle);
       mem_.set_byte(*handle_entry(r.bx), 0xFF);
       if (const auto rc = release_file(file)) return fail(rc);
-      if (faults_.file_close_fails) return fail(5);
+      if (faults_.file_close_fails) return fail(dos_error::kAccessDenied);
       return;
     }
     case 0x3F: {
       const int file = file_of(r.bx);
-      if (file < 0) return fail(6);
-      if (Faults::fires(faults_.file_reads_before_failure)) return fail(5);
+      if (file < 0) return fail(dos_error::kInvalidHandle);
+      if (Faults::fires(faults_.file_reads_before_failure)) return fail(dos_error::kAccessDenied);
       std::vector<std::uint8_t> buf(r.cx);
       const long n = files_.read(file, buf.data(), buf.size());
       if (n < 0) return fail(static_cast<int>(-n));
@@ -450,8 +453,8 @@ void Machine::dos_files_call(Regs& r) {
     }
     case 0x40: {
       const int file = file_of(r.bx);
-      if (file < 0) return fail(6);
-      if (Faults::fires(faults_.file_writes_before_failure)) return fail(5);
+      if (file < 0) return fail(dos_error::kInvalidHandle);
+      if (Faults::fires(faults_.file_writes_before_failure)) return fail(dos_error::kAccessDenied);
       std::vector<std::uint8_t> buf(r.cx);
       mem_.read(linear(r.ds, r.dx), buf);
       const long n = files_.write(file, buf.data(), buf.size());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "services/screen/key_codes.h"
+#include "util/ascii.h"
 
 namespace tarsel::screen {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // The first non-blank character of an item, in upper case.
 char first_letter(const std::string& item) {
   const std::size_t at = item.find_first_not_of(' ');
-  return at == std::string::npos ? ' ' : tables::upper_ascii(item[at]);
+  return at == std::string::npos ? ' ' : util::upper_ascii(item[at]);
 }
 
 class PickList {
@@ -141,7 +142,7 @@ std::optional<int> PickList::key_without_handler(int code) {
       break;
     default:
       if (code > 32 && code < 256) {
-        const char wanted = tables::upper_ascii(static_cast<char>(code));
+        const char wanted = util::upper_ascii(static_cast<char>(code));
         for (int step = 1; step <= count(); ++step) {
           const int i = (current_ + step) % count();
           if (first_letter(items_[static_cast<std::size_t>(i)]) == wanted) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/host_failure.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::screen {
 
@@ -33,7 +34,7 @@ Status AlternateFile::open(const platform::Drives& drives, std::string_view dos_
   if (dos_name.empty()) return closed;
   const std::string name = with_default_extension(dos_name);
   std::optional<std::filesystem::path> host = drives.resolve_for_create(name);
-  if (!host) return Status::NotFound("path not found " + name, 3);
+  if (!host) return Status::NotFound("path not found " + name, util::dos_error::kPathNotFound);
   Status opened = open_host(*host, &drives.faults());
   name_ = name;
   return opened;

@@ -1,4 +1,5 @@
 #include "services/screen/color_settings.h"
+#include "util/ascii.h"
 
 namespace tarsel::screen {
 namespace {
@@ -8,18 +9,11 @@ struct Half {
   bool any = false;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
 std::optional<std::uint8_t> ColorSettings::parse_pair(std::string_view pair) {
-  pair = trimmed(pair);
+  pair = util::trim(pair, " \t");
   if (pair.empty()) return std::nullopt;
   Half halves[2];
   bool bright = false, blink = false, underline = false, inverse = false, blank = false;
@@ -82,7 +76,7 @@ std::optional<std::uint8_t> ColorSettings::parse_pair(std::string_view pair) {
 }
 
 void ColorSettings::apply(std::string_view text) {
-  if (trimmed(text).empty()) {
+  if (util::trim(text, " \t").empty()) {
     *this = ColorSettings{};
     return;
   }

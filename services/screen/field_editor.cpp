@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "services/screen/input_field.h"
+#include "util/ascii.h"
 
 namespace tarsel::screen {
 namespace {
@@ -49,7 +50,7 @@ void FieldEditor::skip_fixed_forward() {
 FieldEditor::Typed FieldEditor::type(unsigned char ch) {
   if (!accepts(ch)) return Typed::kRejected;
   if (upper_ || original_.is_logical())
-    ch = static_cast<unsigned char>(tables::upper_ascii(static_cast<char>(ch)));
+    ch = static_cast<unsigned char>(util::upper_ascii(static_cast<char>(ch)));
   skip_fixed_forward();
   if (pos_ >= width()) return Typed::kRejected;
   if (insert_ && !original_.is_date()) {

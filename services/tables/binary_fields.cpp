@@ -1,16 +1,16 @@
 #include "services/tables/binary_fields.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "util/little_endian.h"
 namespace tarsel::tables {
 namespace {
 
+// The first `bytes` bytes of `raw`, as many as it holds.
 std::uint64_t little_endian(std::string_view raw, std::size_t bytes) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < bytes && i < raw.size(); ++i)
-    v |= static_cast<std::uint64_t>(static_cast<unsigned char>(raw[i])) << (8 * i);
-  return v;
+  return util::get_little_endian(raw.data(), std::min(bytes, raw.size()));
 }
 
 std::uint64_t big_endian(std::string_view raw, std::size_t bytes) {

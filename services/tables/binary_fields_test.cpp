@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "services/tables/number_text.h"
+#include "util/little_endian.h"
 
 namespace tarsel::tables {
 namespace {
 
-std::string le(std::uint64_t v, int bytes) {
-  std::string s;
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+std::string le(std::uint64_t v, int bytes) { return util::little_endian_bytes(v, static_cast<std::size_t>(bytes)); }
 
 TEST(BinaryFields, IntegerAndCurrencyAreLittleEndianAndSigned) {
   EXPECT_EQ(integer_field(le(static_cast<std::uint32_t>(-42), 4)), -42);

@@ -12,6 +12,8 @@
 #include "services/tables/failure_text.h"
 #include "services/tables/parallel_keys.h"
 #include "services/tables/parallel_parts.h"
+#include "util/ascii.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::tables {
 namespace {
@@ -25,7 +27,7 @@ std::string base_name(std::string_view file) {
   std::string base(file.substr(slash == std::string_view::npos ? 0 : slash + 1));
   const auto dot = base.find('.');
   if (dot != std::string::npos) base.resize(dot);
-  return upper_ascii(base);
+  return util::upper_ascii(base);
 }
 
 std::string replace_extension(std::string_view file, std::string_view extension) {
@@ -85,7 +87,7 @@ void Database::select(int number) {
 
 bool Database::select(std::string_view alias) {
   for (auto& [number, wa] : areas_)
-    if (wa.in_use() && iequals_ascii(wa.alias(), alias)) {
+    if (wa.in_use() && util::iequals_ascii(wa.alias(), alias)) {
       select(number);
       return true;
     }
@@ -94,13 +96,13 @@ bool Database::select(std::string_view alias) {
 
 Status Database::try_open(const std::string& file, Table& table, platform::LinkRule links) const {
   const auto dbf = drives_.resolve_existing(file);
-  if (!dbf) return Status::NotFound(file, 2);
+  if (!dbf) return Status::NotFound(file, util::dos_error::kFileNotFound);
   Table t;
   Status s = t.open(*dbf, std::nullopt, links);
   if (s.ok() && t.header().has_memo_fields()) {
     const std::string memo_name = replace_extension(file, ".DBT");
     const auto dbt = drives_.resolve_existing(memo_name);
-    if (!dbt) return Status::NotFound(memo_name, 2);
+    if (!dbt) return Status::NotFound(memo_name, util::dos_error::kFileNotFound);
     s = t.open(*dbf, *dbt, links);
     if (!s.ok()) return Status(Status::NotFound(memo_name, s.code() ? s.code() : kInvalidDataCode));
   }
@@ -113,14 +115,14 @@ Status Database::try_open(const std::string& file, Table& table, platform::LinkR
 bool Database::may_retry(const std::string& file, const Status& status) {
   const std::string shown = status.kind() == Status::Kind::kNotFound ? status.message() : file;
   const int code = status.kind() == Status::Kind::kCorruption ? kInvalidDataCode : status.code();
-  if (reporter_ && reporter_->retry_open(operation_, statement_, upper_ascii(shown), code)) return true;
-  throw ProgramExit(1, open_end_reason(upper_ascii(shown), status));
+  if (reporter_ && reporter_->retry_open(operation_, statement_, util::upper_ascii(shown), code)) return true;
+  throw ProgramExit(1, open_end_reason(util::upper_ascii(shown), status));
 }
 
 void Database::check_table_write(const Status& s) {
   if (s.ok()) return;
   if (s.kind() == Status::Kind::kWriteFailed)
-    end_on_write_failure(reporter_, operation_, statement_, upper_ascii(s.message()), s);
+    end_on_write_failure(reporter_, operation_, statement_, util::upper_ascii(s.message()), s);
   fatal("disk full");
 }
 
@@ -157,7 +159,7 @@ void Database::use(std::string_view file, std::string_view alias) {
   area().close();
   ++generation_;
   Table table = open_table(file);
-  area().attach(std::move(table), alias.empty() ? base_name(file) : upper_ascii(alias));
+  area().attach(std::move(table), alias.empty() ? base_name(file) : util::upper_ascii(alias));
   ++generation_;
 }
 
@@ -180,7 +182,7 @@ void Database::set_index(std::string_view name) {
   std::optional<std::filesystem::path> path;
   for (;;) {
     path = drives_.resolve_existing(file);
-    const Status s = path ? IndexFile::read(*path, index, area().table().record_count()) : Status::NotFound(file, 2);
+    const Status s = path ? IndexFile::read(*path, index, area().table().record_count()) : Status::NotFound(file, util::dos_error::kFileNotFound);
     if (s.ok()) break;
     if (s.kind() == Status::Kind::kCorruption) {
       damaged_index_ = *path;
@@ -248,7 +250,7 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
 std::filesystem::path Database::write_index(const IndexFile& index, const std::string& file) {
   for (;;) {
     const auto path = drives_.resolve_for_create(file);
-    const Status s = path ? index.write(*path, &drives_.faults()) : Status::NotFound(file, 3);
+    const Status s = path ? index.write(*path, &drives_.faults()) : Status::NotFound(file, util::dos_error::kPathNotFound);
     if (s.ok()) return *path;
     if (s.kind() == Status::Kind::kDiskFull) {
       // Going on keeps the new index in memory only.

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "services/tables/table_test_env.h"
 #include "tests/support/json_reader.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 namespace {
@@ -21,11 +22,6 @@ std::string decode(std::string_view bytes) {
     else
       platform::append_utf8(out, platform::cp437_to_unicode(c));
   return out;
-}
-
-std::string rtrim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
 }
 
 std::string iso(Date d) {
@@ -49,14 +45,14 @@ class FixtureCatalogueTest : public ::testing::TestWithParam<const char*> {
     const Value v = env.db.field_value(slot);
     switch (f.type) {
       case 'C':
-        EXPECT_EQ(decode(rtrim(bytes)), want.string) << where;
+        EXPECT_EQ(decode(std::string(util::trim_right(bytes))), want.string) << where;
         break;
       case 'M':
         EXPECT_EQ(decode(bytes), want.is_null() ? "" : want.string) << where;
         break;
       case 'N':
         if (want.is_null())
-          EXPECT_EQ(rtrim(bytes), "") << where;
+          EXPECT_EQ(util::trim_right(bytes), "") << where;
         else
           EXPECT_EQ(v.as_double(), want.number) << where;
         break;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "services/tables/value.h"
+#include "util/ascii.h"
+#include "util/little_endian.h"
 
 namespace tarsel::tables {
 namespace {
@@ -11,22 +13,9 @@ constexpr std::size_t kPrologue = 32;
 constexpr std::size_t kDescriptor = 32;
 constexpr char kFieldListEnd = 0x0D;
 
-std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put16(std::string& s, std::size_t at, std::uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, std::size_t at, std::uint32_t v) {
-  put16(s, at, v & 0xFFFF);
-  put16(s, at + 2, v >> 16);
-}
-std::uint64_t get64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(get32(p)) | (static_cast<std::uint64_t>(get32(p + 4)) << 32);
-}
+using util::get_le16;
+using util::get_le32;
+using util::get_le64;
 
 Date header_date(const unsigned char* p) {
   const int year = p[0] < 80 ? 2000 + p[0] : 1900 + p[0];
@@ -60,12 +49,12 @@ constexpr DescriptorLayout kLevel2{2, kPrologue2, kDescriptor2, 11, 11, 12, 15};
 Status parse_descriptor(const unsigned char* d, const DescriptorLayout& l, int offset, DbfField& f) {
   const char* name = reinterpret_cast<const char*>(d);
   f.name.assign(name, strnlen(name, l.name_size));
-  f.stored_type = upper_ascii(static_cast<char>(d[l.type]));
+  f.stored_type = util::upper_ascii(static_cast<char>(d[l.type]));
   f.type = read_type(f.stored_type, l.level);
   f.length = d[l.length];
   f.decimals = d[l.decimals];
   f.flags = l.level == 3 ? d[18] : 0;
-  if (f.type == 'C' && l.level != 2) f.length = d[l.length] | (d[l.decimals] << 8), f.decimals = 0;  // long character fields
+  if (f.type == 'C' && l.level != 2) f.length = get_le16(d + l.length), f.decimals = 0;  // long character fields
   f.offset = offset;
   if (f.name.empty() || f.length == 0) return Status::Corruption("bad field descriptor");
   return Status::Ok();
@@ -119,9 +108,9 @@ Status parse_level2(std::string_view bytes, std::uint64_t file_size, DbfHeader& 
   DbfHeader h;
   h.version = p[0];
   h.level = 2;
-  h.record_count = get16(p + 1);
+  h.record_count = get_le16(p + 1);
   h.last_update = Date::from_ymd(p[5] < 80 ? 2000 + p[5] : 1900 + p[5], p[3], p[4]).value_or(Date());
-  h.record_length = get16(p + 6);
+  h.record_length = get_le16(p + 6);
   std::vector<DbfField> fields;
   std::size_t terminator = 0;
   const std::size_t end = std::min<std::size_t>(bytes.size(), kHeader2);
@@ -141,7 +130,7 @@ bool memo_blocks_length_prefixed(std::uint8_t version) { return version == kDbfW
 
 int DbfHeader::find_field(std::string_view name) const {
   for (std::size_t i = 0; i < fields.size(); ++i)
-    if (iequals_ascii(fields[i].name, name)) return static_cast<int>(i);
+    if (util::iequals_ascii(fields[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -167,11 +156,11 @@ Status parse_dbf_header(std::string_view bytes, std::uint64_t file_size, DbfHead
   DbfHeader h;
   h.version = p[0];
   h.last_update = header_date(p + 1);
-  h.record_count = get32(p + 4);
-  h.header_length = get16(p + 8);
-  h.record_length = get16(p + 10);
+  h.record_count = get_le32(p + 4);
+  h.header_length = get_le16(p + 8);
+  h.record_length = get_le16(p + 10);
   h.language_driver = p[29];
-  h.appended_batch = get64(p + kAppendedBatchOffset);
+  h.appended_batch = get_le64(p + kAppendedBatchOffset);
   if (h.header_length < kPrologue + 1 || h.header_length > file_size || h.header_length > bytes.size())
     return Status::Corruption("header length does not fit the file");
   const bool level7 = h.version == kDbf7WithMemo || (h.version == 0x04 && has_level7_field_list(bytes, h));
@@ -188,7 +177,7 @@ DbfHeader make_dbf_header(std::vector<DbfField> fields, Date today) {
   h.last_update = today;
   int offset = 1;
   for (auto& f : fields) {
-    f.name = upper_ascii(f.name.substr(0, 10));
+    f.name = util::upper_ascii(f.name.substr(0, 10));
     f.offset = offset;
     offset += f.length;
   }
@@ -206,14 +195,13 @@ std::string serialize_count_and_date(const DbfHeader& h) {
   s[0] = static_cast<char>(y >= 1900 ? y - 1900 : y % 100);
   s[1] = static_cast<char>(m);
   s[2] = static_cast<char>(d);
-  put32(s, 3, h.record_count);
+  util::put_le32(&s[3], h.record_count);
   return s;
 }
 
 std::string serialize_appended_batch(std::uint64_t mark) {
   std::string s(kAppendedBatchSize, '\0');
-  put32(s, 0, static_cast<std::uint32_t>(mark));
-  put32(s, 4, static_cast<std::uint32_t>(mark >> 32));
+  util::put_le64(s.data(), mark);
   return s;
 }
 
@@ -221,8 +209,8 @@ std::string serialize_dbf_header(const DbfHeader& h) {
   std::string s(h.header_length, '\0');
   s[0] = static_cast<char>(h.version);
   s.replace(1, 7, serialize_count_and_date(h));
-  put16(s, 8, h.header_length);
-  put16(s, 10, h.record_length);
+  util::put_le16(&s[8], h.header_length);
+  util::put_le16(&s[10], h.record_length);
   s.replace(kAppendedBatchOffset, kAppendedBatchSize, serialize_appended_batch(h.appended_batch));
   std::size_t at = kPrologue;
   for (const auto& f : h.fields) {

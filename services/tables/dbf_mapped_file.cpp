@@ -13,13 +13,15 @@
 #include "platform/dos_error.h"
 #include "platform/host_failure.h"
 #include "platform/regular_file.h"
+#include "util/write_all.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::tables {
 
 namespace {
 Status io_failure(const char* what, int err) {
   if (err == ENOSPC) return Status::DiskFull(what);
-  if (err == ENOENT) return Status::NotFound(what, 2);
+  if (err == ENOENT) return Status::NotFound(what, util::dos_error::kFileNotFound);
   return Status::IoError(std::string(what) + ": " + std::strerror(err), platform::dos_error_code(err));
 }
 }  // namespace
@@ -60,7 +62,7 @@ Status MappedFile::open(const std::filesystem::path& path, platform::LinkRule li
                                 (errno == ELOOP && links == platform::LinkRule::kFollow);
   const bool through_link = fd_ < 0 && errno == ELOOP;
   if (fd_ < 0 && read_only_may_do) fd_ = platform::open_regular(path, O_RDONLY, links);
-  if (fd_ < 0 && errno == EINVAL) return Status::IoError("not a regular file", 5);
+  if (fd_ < 0 && errno == EINVAL) return Status::IoError("not a regular file", util::dos_error::kAccessDenied);
   if (fd_ < 0) return io_failure("open", errno);
   struct stat st {};
   if (fstat(fd_, &st) != 0) return io_failure("stat", errno);
@@ -133,13 +135,8 @@ Status MappedFile::write_at(std::uint64_t offset, std::string_view bytes) {
     const bool grows = fstat(fd_, &st) != 0 || offset + bytes.size() > static_cast<std::uint64_t>(st.st_size);
     if (const int err = faults_->before_write(path_, grows)) return platform::write_failure(name, path_, err);
   }
-  while (!bytes.empty()) {
-    const ssize_t n = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return platform::write_failure(name, path_, n < 0 ? errno : ENOSPC);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
+  if (const int err = util::write_all_at(fd_, bytes, static_cast<off_t>(offset)))
+    return platform::write_failure(name, path_, err);
   return Status::Ok();
 }
 

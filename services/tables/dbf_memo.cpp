@@ -3,20 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
+#include "util/little_endian.h"
 namespace tarsel::tables {
 namespace {
-
-std::uint32_t get32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint32_t>(u[0]) | (static_cast<std::uint32_t>(u[1]) << 8) |
-         (static_cast<std::uint32_t>(u[2]) << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
-}
-
-std::string le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
 
 constexpr char kMemoEnd = 0x1A;
 
@@ -107,7 +96,7 @@ bool MemoFile::holds(std::uint32_t block) const {
 
 std::string MemoFile::header_block(std::uint32_t next_free) {
   std::string h(kBlockSize, '\0');
-  h.replace(0, 4, le32(next_free));
+  h.replace(0, 4, util::little_endian_bytes(next_free, 4));
   h[16] = 0x03;
   return h;
 }
@@ -131,7 +120,7 @@ Status MemoFile::create(const std::filesystem::path& path) {
 
 Status MemoFile::append(std::string_view text, std::uint32_t& block) {
   const auto b = file_.bytes();
-  std::uint32_t next = b.size() >= 4 ? get32(b.data()) : 1;
+  std::uint32_t next = b.size() >= 4 ? util::get_le32(b.data()) : 1;
   const std::uint64_t end_block = (b.size() + layout_.block_size - 1) / layout_.block_size;
   // Never trust a next-free pointer that would overwrite existing memos.
   if (next < end_block || next == 0) next = static_cast<std::uint32_t>(end_block == 0 ? 1 : end_block);
@@ -141,7 +130,7 @@ Status MemoFile::append(std::string_view text, std::uint32_t& block) {
   if (b.empty())
     if (Status s = file_.write_at(0, header_block(next)); !s.ok()) return s;
   if (Status s = file_.write_at(static_cast<std::uint64_t>(next) * layout_.block_size, bytes); !s.ok()) return s;
-  if (Status s = file_.write_at(0, le32(next + blocks)); !s.ok()) return s;
+  if (Status s = file_.write_at(0, util::little_endian_bytes(next + blocks, 4)); !s.ok()) return s;
   block = next;
   forget_recent();
   return file_.remap();

@@ -5,13 +5,10 @@
 
 #include "services/tables/dbf_memo.h"
 #include "tests/support/temp_dir.h"
+#include "util/little_endian.h"
 
 namespace tarsel::tables {
 namespace {
-
-void put32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 struct Memo {
   std::uint32_t block;
@@ -64,7 +61,7 @@ TEST(MemoReadsTest, LengthPrefixedMemosInAnyOrder) {
     b += '\0';
     b += std::string(4, '\0');
     // The last memo claims more bytes than the file holds.
-    put32(b, 4, static_cast<std::uint32_t>(m.text.size() + 8 + (m.block == 4000 ? 100 : 0)));
+    util::put_le32(&b[4], static_cast<std::uint32_t>(m.text.size() + 8 + (m.block == 4000 ? 100 : 0)));
     b += m.text;
     if (dbt.size() < m.block * kBlock + b.size()) dbt.resize(m.block * kBlock + b.size(), '\0');
     dbt.replace(m.block * kBlock, b.size(), b);

@@ -1,4 +1,5 @@
 #include "services/tables/direct_key.h"
+#include "util/ascii.h"
 
 #include <cctype>
 #include <cstring>
@@ -7,12 +8,6 @@ namespace tarsel::tables {
 namespace {
 
 constexpr std::size_t kDateWidth = 8;
-
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 bool is_name(std::string_view s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
@@ -36,10 +31,10 @@ std::optional<std::string_view> after_upper_call(std::string_view s) {
 // One part of a join: a field name, alone or in UPPE()/UPPER().
 std::optional<DirectKey::Part> field_part(std::string_view text, const Table& table) {
   DirectKey::Part part;
-  std::string_view name = trimmed(text);
+  std::string_view name = util::trim(text);
   if (const auto inner = after_upper_call(name)) {
     if (inner->empty() || inner->back() != ')') return std::nullopt;
-    name = trimmed(inner->substr(0, inner->size() - 1));
+    name = util::trim(inner->substr(0, inner->size() - 1));
     part.upper = true;
   }
   if (!is_name(name)) return std::nullopt;

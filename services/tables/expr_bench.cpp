@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/tables/expr_expression.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 namespace {
@@ -56,7 +57,7 @@ class CatalogueScope : public Scope {
 
   int field_slot(std::string_view name) const override {
     for (int f = 0; f < static_cast<int>(std::size(kFields)); ++f)
-      if (iequals_ascii(kFields[f].name, name)) return f;
+      if (util::iequals_ascii(kFields[f].name, name)) return f;
     return -1;
   }
   Value field_value(int slot) const override {

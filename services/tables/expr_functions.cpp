@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/tables/expr_expression.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 namespace {
@@ -54,16 +55,6 @@ Date date_arg(const Value& v, std::string_view function) {
   return v.as_date();
 }
 
-std::string trim_right(std::string_view s) {
-  const std::size_t end = s.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1));
-}
-
-std::string trim_left(std::string_view s) {
-  const std::size_t start = s.find_first_not_of(' ');
-  return std::string(start == std::string_view::npos ? std::string_view() : s.substr(start));
-}
-
 // SUBSTR: start counts from 1; a negative start counts from the end; a
 // start of 0 is taken as 1; a count of 0 or less gives an empty text.
 Value substr(std::span<Value> args) {
@@ -90,7 +81,7 @@ Value str(std::span<Value> args) {
 }
 
 Value val(std::span<Value> args) {
-  const std::string s = trim_left(text_arg(args[0], "VAL"));
+  const std::string s(util::trim_left(text_arg(args[0], "VAL")));
   char* end = nullptr;
   const double d = std::strtod(s.c_str(), &end);
   const std::string_view used(s.c_str(), static_cast<std::size_t>(end - s.c_str()));
@@ -152,7 +143,7 @@ Value type_of(std::span<Value> args, Scope& scope) {
 }  // namespace
 
 std::optional<FunctionInfo> find_function(std::string_view name) {
-  const std::string wanted = upper_ascii(name);
+  const std::string wanted = util::upper_ascii(name);
   for (const FunctionInfo& info : kFunctions) {
     const std::size_t shortest = std::min<std::size_t>(4, info.name.size());
     if (wanted.size() >= shortest && info.name.substr(0, wanted.size()) == wanted) return info;
@@ -165,14 +156,14 @@ Value call_function(Function function, std::span<Value> args, Scope& scope) {
     case Function::kChr:
       return Value::text(std::string(1, static_cast<char>(count_arg(args[0], "CHR") & 0xFF)));
     case Function::kUpper:
-      return Value::text(upper_ascii(text_arg(args[0], "UPPER")));
+      return Value::text(util::upper_ascii(text_arg(args[0], "UPPER")));
     case Function::kTrim:
     case Function::kRtrim:
-      return Value::text(trim_right(text_arg(args[0], "TRIM")));
+      return Value::text(std::string(util::trim_right(text_arg(args[0], "TRIM"))));
     case Function::kLtrim:
-      return Value::text(trim_left(text_arg(args[0], "LTRIM")));
+      return Value::text(std::string(util::trim_left(text_arg(args[0], "LTRIM"))));
     case Function::kAlltrim:
-      return Value::text(trim_left(trim_right(text_arg(args[0], "ALLTRIM"))));
+      return Value::text(std::string(util::trim(text_arg(args[0], "ALLTRIM"))));
     case Function::kSubstr:
       return substr(args);
     case Function::kLen:

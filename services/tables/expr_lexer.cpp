@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "services/tables/expr_expression.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 namespace {
@@ -10,12 +11,6 @@ namespace {
 bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 [[noreturn]] void fail(std::string_view what, std::size_t column) {
   throw ExpressionError("syntax error: " + std::string(what) + " at column " + std::to_string(column));
@@ -78,7 +73,7 @@ class Lexer {
   Token dotted(std::size_t start) {
     const std::size_t end = text_.find('.', pos_ + 1);
     if (end == std::string_view::npos) fail("unexpected '.'", start + 1);
-    const std::string word = lower(text_.substr(pos_, end + 1 - pos_));
+    const std::string word = util::lower_ascii(text_.substr(pos_, end + 1 - pos_));
     pos_ = end + 1;
     if (word == ".and." || word == ".or." || word == ".not.") return make(TokenKind::kOperator, word, start);
     if (word == ".t." || word == ".y.") return make(TokenKind::kLogical, "T", start);

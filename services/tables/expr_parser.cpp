@@ -6,6 +6,7 @@
 
 #include "services/tables/expr_expression.h"
 #include "services/tables/expr_lexer.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 namespace {
@@ -187,7 +188,7 @@ class Parser {
   int name(const Token& token) {
     Node n;
     n.kind = NodeKind::kName;
-    n.name = upper_ascii(token.text);
+    n.name = util::upper_ascii(token.text);
     auto [it, inserted] = name_indices_.try_emplace(n.name, static_cast<int>(program_.name_nodes.size()));
     n.name_index = it->second;
     const int index = add(std::move(n));
@@ -197,7 +198,7 @@ class Parser {
 
   int call(const Token& token) {
     const std::optional<FunctionInfo> info = find_function(token.text);
-    if (!info) fail("undefined function " + upper_ascii(token.text));
+    if (!info) fail("undefined function " + util::upper_ascii(token.text));
     expect(TokenKind::kOpenParen, "'('");
     Node n;
     n.kind = NodeKind::kCall;

@@ -1,4 +1,5 @@
 #include "services/tables/expr_search.h"
+#include "util/ascii.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -7,7 +8,6 @@
 namespace tarsel::tables {
 namespace {
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
 class Needle {
@@ -15,7 +15,7 @@ class Needle {
   Needle(std::string_view text, bool upper_case) : text_(text), fold_(upper_case) {}
   std::string_view text() const { return text_; }
   bool folds() const { return fold_; }
-  bool byte_matches(char hay, std::size_t k) const { return (fold_ ? upper(hay) : hay) == text_[k]; }
+  bool byte_matches(char hay, std::size_t k) const { return (fold_ ? util::upper_ascii(hay) : hay) == text_[k]; }
   // Bytes 1 .. size-1 of the needle against hay[0 .. size-1].
   bool rest_matches(const char* hay) const {
     for (std::size_t k = 1; k < text_.size(); ++k)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/tables/value.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 bool naive(std::string_view needle, const std::vector<std::string>& parts, bool upper_case) {
   std::string joined;
   for (const std::string& p : parts) joined += p;
-  if (upper_case) joined = upper_ascii(joined);
+  if (upper_case) joined = util::upper_ascii(joined);
   return !needle.empty() && joined.find(needle) != std::string::npos;
 }
 
@@ -87,7 +88,7 @@ TEST(OccursInJoin, AgreesWithTheJoinedTextOnRandomInput) {
     for (std::string& p : parts) p = random_text(40);
     const bool upper_case = rng() % 2 == 0;
     std::string needle = random_text(4);
-    if (upper_case && rng() % 2 == 0) needle = upper_ascii(needle);
+    if (upper_case && rng() % 2 == 0) needle = util::upper_ascii(needle);
     ASSERT_EQ(search(needle, parts, upper_case), naive(needle, parts, upper_case)) << round;
   }
 }

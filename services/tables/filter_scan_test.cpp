@@ -6,6 +6,7 @@
 
 #include "platform/program_exit.h"
 #include "services/tables/table_test_env.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 namespace {
@@ -49,7 +50,7 @@ std::string random_needle(std::mt19937& rng, const std::vector<std::string>& joi
   std::string from = joins.empty() ? std::string() : joins[rng() % joins.size()];
   if (from.size() < 2 || rng() % 4 == 0) from = "b" + random_text(rng, 4);
   const std::size_t at = rng() % std::max<std::size_t>(1, from.size() - 1);
-  std::string needle = upper_ascii(from.substr(at, 1 + rng() % 4));
+  std::string needle = util::upper_ascii(from.substr(at, 1 + rng() % 4));
   while (!needle.empty() && needle.back() == ' ') needle.pop_back();
   return needle.empty() ? "QQ" : needle;
 }

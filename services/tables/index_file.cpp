@@ -16,21 +16,15 @@
 #include "platform/large_buffer.h"
 #include "services/tables/index_sort.h"
 #include "services/tables/read_only_map.h"
+#include "util/little_endian.h"
+#include "util/write_all.h"
 
 namespace tarsel::tables {
 namespace {
 
-void put(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void put(std::string& s, std::size_t at, std::uint64_t v, std::size_t bytes) { util::put_little_endian(&s[at], v, bytes); }
 
-std::uint64_t get(std::string_view s, std::size_t at, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-  return v;
-}
+std::uint64_t get(std::string_view s, std::size_t at, std::size_t bytes) { return util::get_little_endian(s.data() + at, bytes); }
 
 bool valid_type(char t) { return t == 'C' || t == 'N' || t == 'D'; }
 
@@ -108,16 +102,6 @@ Status IndexFile::read(const std::filesystem::path& path, IndexFile& out, std::u
 
 namespace {
 
-// Writes all of `bytes`; 0, or the errno value of the failed write.
-int write_fully(int fd, const char* from, const char* to) {
-  while (from < to) {
-    const ssize_t n = ::write(fd, from, static_cast<std::size_t>(to - from));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    from += n;
-  }
-  return 0;
-}
 
 // An index is written as "<index>.tmp<pid>.XXXXXX" (six random
 // characters), created exclusively so that nothing planted under such a
@@ -160,7 +144,7 @@ Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults*
   int err = 0;
   auto put_part = [&](const char* from, const char* to) {
     if (!err && faults) err = faults->before_write(path);
-    if (!err) err = write_fully(fd, from, to);
+    if (!err) err = util::write_all(fd, std::string_view(from, static_cast<std::size_t>(to - from)));
   };
   // Header, key expression, keys, record numbers.
   put_part(image_.data(), image_.data() + kHeaderSize);

@@ -20,6 +20,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/status.h"
+#include "util/little_endian.h"
 #include "services/tables/index_key.h"
 
 namespace tarsel::tables {
@@ -92,9 +93,7 @@ class IndexFile {
   // Bytes of keys that a seek reads at once to end its search.
   static constexpr std::size_t kSearchStretch = 4096;
   std::uint32_t stored_recno(std::size_t i) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(recnos_) + i * 4;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return util::get_le32(recnos_ + i * 4);
   }
 
   std::shared_ptr<const void> holder_;

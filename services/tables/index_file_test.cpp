@@ -12,6 +12,7 @@
 #include "services/tables/table_test_env.h"
 #include "tests/support/planted_names.h"
 #include "tests/support/temp_dir.h"
+#include "util/little_endian.h"
 
 namespace tarsel::tables {
 namespace {
@@ -41,8 +42,7 @@ class LargeIndexTest : public ::testing::Test {
   void damage_entry(std::size_t entry, std::uint32_t recno) {
     std::string ix = env.dir.read("NAME.NTX");
     const std::size_t at = ix.size() - (kRecords - entry) * 4;
-    for (int i = 0; i < 4; ++i)
-      ix[at + static_cast<std::size_t>(i)] = static_cast<char>((recno >> (8 * i)) & 0xFF);
+    util::put_le32(&ix[at], recno);
     env.dir.write("NAME.NTX", ix);
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/tables/parallel_sort.h"
+#include "util/little_endian.h"
 
 namespace tarsel::tables {
 namespace {
@@ -20,9 +21,7 @@ std::uint64_t bytes_of(const char* key, std::size_t from, std::size_t width) {
   return v;
 }
 
-void put_recno(char* at, std::uint32_t recno) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((recno >> (8 * i)) & 0xFF);
-}
+void put_recno(char* at, std::uint32_t recno) { util::put_le32(at, recno); }
 
 // Keys of up to 8 * Words bytes sort as Words big-endian numbers held in
 // the entries themselves: no comparison and no copy looks at the keys

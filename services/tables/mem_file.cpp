@@ -13,6 +13,10 @@
 
 #include "platform/host_failure.h"
 #include "platform/regular_file.h"
+#include "util/little_endian.h"
+#include "util/ascii.h"
+#include "util/write_all.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::tables {
 namespace {
@@ -45,20 +49,13 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
     return false;
   }
   if (name.empty()) return false;
-  if (pattern.front() != '?' && upper_ascii(pattern.front()) != upper_ascii(name.front())) return false;
+  if (pattern.front() != '?' && util::upper_ascii(pattern.front()) != util::upper_ascii(name.front())) return false;
   return wildcard_match(pattern.substr(1), name.substr(1));
 }
 
-void put_double(std::string& out, double d) {
-  auto bits = std::bit_cast<std::uint64_t>(d);
-  for (int i = 0; i < 8; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
+void put_double(std::string& out, double d) { out += util::little_endian_bytes(std::bit_cast<std::uint64_t>(d), 8); }
 
-double get_double(std::string_view b) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(b[i]);
-  return std::bit_cast<double>(bits);
-}
+double get_double(std::string_view b) { return std::bit_cast<double>(util::get_le64(b.data())); }
 
 unsigned char clamp_byte(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -71,8 +68,7 @@ bool encode_entry(std::string& out, const std::string& name, const Value& value)
     case Value::Type::kText: {
       const std::size_t length = value.as_text().size() + 1;
       if (length > kMaxTextLength) return false;
-      header[16] = static_cast<char>(length & 0xFF);
-      header[17] = static_cast<char>(length >> 8);
+      util::put_le16(&header[16], static_cast<std::uint16_t>(length));
       body = value.as_text();
       body += '\0';
       break;
@@ -106,21 +102,15 @@ Date date_of_julian(double julian) {
 
 int write_all(int fd, std::string_view bytes, platform::FileFaults& faults,
               const std::filesystem::path& target) {
-  while (!bytes.empty()) {
-    if (const int err = faults.before_write(target)) return err;
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+  if (bytes.empty()) return 0;
+  if (const int err = faults.before_write(target)) return err;
+  return util::write_all(fd, bytes);
 }
 
 }  // namespace
 
 std::string encode_variables(const Memory& memory, std::string_view pattern) {
-  const std::string upper = upper_ascii(pattern);
+  const std::string upper = util::upper_ascii(pattern);
   const std::string prefix = upper.substr(0, upper.find_first_of("*?"));
   std::string out;
   for (const std::string& name : memory.names_with_prefix(prefix)) {
@@ -139,13 +129,14 @@ int decode_variables(std::string_view bytes, Memory& memory) {
     const std::string_view value_bytes = bytes.substr(pos + kHeaderSize);
     std::string_view name = header.substr(0, kNameField);
     name = name.substr(0, std::min(name.find('\0'), std::size_t{10}));
-    const auto lo = static_cast<unsigned char>(header[16]);
-    const auto hi = static_cast<unsigned char>(header[17]);
+    // A number's width and decimals, or a text's length in both.
+    const auto width = static_cast<unsigned char>(header[16]);
+    const auto decimals = static_cast<unsigned char>(header[17]);
     std::size_t size = 0;
     Value value;
     switch (static_cast<unsigned char>(header[11]) & 0x7F) {
       case 'C': {
-        size = lo | (hi << 8);
+        size = util::get_le16(&header[16]);
         if (size > value_bytes.size()) return assigned;
         std::string_view text = value_bytes.substr(0, size);
         if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
@@ -155,7 +146,7 @@ int decode_variables(std::string_view bytes, Memory& memory) {
       case 'N':
         size = 8;
         if (size > value_bytes.size()) return assigned;
-        value = Value::number(get_double(value_bytes), lo, hi);
+        value = Value::number(get_double(value_bytes), width, decimals);
         break;
       case 'D':
         size = 8;
@@ -191,7 +182,7 @@ Status save_variables(const platform::Drives& drives, const Memory& memory, std:
                       std::string_view pattern) {
   const std::string name = variable_file_name(file);
   auto target = drives.resolve_for_create(name);
-  if (!target) return Status::IoError(name, 3);
+  if (!target) return Status::IoError(name, util::dos_error::kPathNotFound);
   std::string temp = (target->parent_path() / ("." + target->filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return platform::open_failure("create", name, *target, errno);
@@ -219,10 +210,10 @@ Status restore_variables(const platform::Drives& drives, Memory& memory, std::st
                          std::size_t most_entries) {
   const std::string name = variable_file_name(file);
   auto source = drives.resolve_existing(name);
-  if (!source) return Status::NotFound(name, 2);
+  if (!source) return Status::NotFound(name, util::dos_error::kFileNotFound);
   // A FIFO or device planted at the name is refused, never waited on.
   const int fd = platform::open_regular(*source, O_RDONLY, platform::LinkRule::kFollow);
-  if (fd < 0) return Status::IoError(name, 5);
+  if (fd < 0) return Status::IoError(name, util::dos_error::kAccessDenied);
   std::string bytes;
   const std::uint64_t cap = variable_file_cap(most_entries);
   const bool read = read_up_to(fd, cap, bytes);

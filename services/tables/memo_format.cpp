@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/little_endian.h"
 namespace tarsel::tables {
 namespace {
 
@@ -19,9 +20,7 @@ std::uint32_t big_endian(std::string_view b, std::size_t at, int bytes) {
 }
 
 std::uint32_t little_endian(std::string_view b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-  return v;
+  return static_cast<std::uint32_t>(util::get_little_endian(b.data() + at, static_cast<std::size_t>(bytes)));
 }
 
 std::string_view without_fill(std::string_view text) {

@@ -12,11 +12,12 @@
 #include "services/tables/memo_reader.h"
 #include "tests/support/foreign_table.h"
 #include "tests/support/temp_dir.h"
+#include "util/little_endian.h"
 
 namespace tarsel::tables {
 namespace {
 
-using testing::little_endian;
+using util::little_endian_bytes;
 
 struct ReadCopy {
   std::string text;
@@ -64,7 +65,7 @@ struct CapCase {
 
 std::string counted(std::string_view mark, std::uint64_t length, std::size_t bytes, bool big_endian) {
   std::string start(mark);
-  std::string n = little_endian(length, 4);
+  std::string n = little_endian_bytes(length, 4);
   if (big_endian) n = std::string(n.rbegin(), n.rend());
   return start + n + std::string(bytes, 'x');
 }

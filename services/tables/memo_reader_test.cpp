@@ -4,11 +4,12 @@
 
 #include "tests/support/foreign_table.h"
 #include "tests/support/temp_dir.h"
+#include "util/little_endian.h"
 
 namespace tarsel::tables {
 namespace {
 
-using testing::little_endian;
+using util::little_endian_bytes;
 
 MemoReader opened(const testing::TempDir& dir, std::string_view bytes, MemoForm form) {
   dir.write("M.MEM", bytes);
@@ -51,7 +52,7 @@ TEST(MemoReader, NamesWhatIsWrongWithAMemo) {
   std::string fox = testing::foxpro_memo_bytes({"abc"}, 64, at);
   fox.replace(at[0] * 64 + 4, 4, std::string("\0\0\x10\0", 4));  // 4096 bytes claimed
   std::string d4 = testing::dbase4_memo_bytes({"abc"}, 512);
-  d4.replace(512 + 4, 4, little_endian(100000, 4));
+  d4.replace(512 + 4, 4, little_endian_bytes(100000, 4));
   struct Case {
     const char* what;
     std::string bytes;
@@ -74,7 +75,7 @@ TEST(MemoReader, NamesWhatIsWrongWithAMemo) {
 }
 
 TEST(MemoReader, PointersAreDigitsOrVisualFoxProBinary) {
-  EXPECT_EQ(memo_field_block(little_endian(300, 4), true), 300u);
+  EXPECT_EQ(memo_field_block(little_endian_bytes(300, 4), true), 300u);
   EXPECT_EQ(memo_field_block("       300", false), 300u);
   EXPECT_EQ(memo_field_block("          ", false), 0u);
   EXPECT_EQ(memo_field_block("4294967295", false), 4294967295u);

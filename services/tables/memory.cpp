@@ -1,9 +1,10 @@
 #include "services/tables/memory.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 
 std::string Memory::key(std::string_view name) {
-  return upper_ascii(name.substr(0, std::min<std::size_t>(name.size(), 10)));
+  return util::upper_ascii(name.substr(0, std::min<std::size_t>(name.size(), 10)));
 }
 
 void Memory::declare_public(std::string_view name) {
@@ -33,7 +34,7 @@ void Memory::erase(std::string_view name) { values_.erase(key(name)); }
 
 std::vector<std::string> Memory::names_with_prefix(std::string_view prefix) const {
   std::vector<std::string> out;
-  const std::string p = upper_ascii(prefix);
+  const std::string p = util::upper_ascii(prefix);
   for (auto it = values_.lower_bound(p); it != values_.end() && it->first.compare(0, p.size(), p) == 0; ++it)
     out.push_back(it->first);
   return out;

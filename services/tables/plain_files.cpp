@@ -13,15 +13,19 @@
 #include "platform/dos_error.h"
 #include "platform/fresh_file.h"
 #include "platform/regular_file.h"
+#include "util/ascii.h"
+#include "util/write_all.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::tables {
+
+namespace dos_error = util::dos_error;
 namespace fs = std::filesystem;
 using platform::Device;
 using platform::Drives;
 
 namespace {
 
-constexpr int kAccessDenied = 5;
 
 bool match_part(std::string_view pattern, std::string_view name) {
   std::size_t j = 0;
@@ -31,7 +35,7 @@ bool match_part(std::string_view pattern, std::string_view name) {
       if (j < name.size()) ++j;
       continue;
     }
-    if (j >= name.size() || upper_ascii(p) != upper_ascii(name[j])) return false;
+    if (j >= name.size() || util::upper_ascii(p) != util::upper_ascii(name[j])) return false;
     ++j;
   }
   return j == name.size();
@@ -96,18 +100,6 @@ ssize_t read_block(int fd, char* buffer, std::size_t size) {
   }
 }
 
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
@@ -136,12 +128,12 @@ void PlainFiles::remove(std::string_view dos_path) {
   auto host =
       Drives::device_of(dos_path) == Device::kNone ? drives_.resolve_existing(dos_path) : std::nullopt;
   if (!host) {
-    last_error_ = 2;
+    last_error_ = dos_error::kFileNotFound;
     return;
   }
   struct stat st;
   if (::lstat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    last_error_ = kAccessDenied;
+    last_error_ = dos_error::kAccessDenied;
     return;
   }
   last_error_ = ::unlink(host->c_str()) == 0 ? 0 : platform::dos_error_code(errno);
@@ -153,7 +145,7 @@ int PlainFiles::create(std::string_view dos_path) {
   if (device == Device::kNul) host = fs::path("/dev/null");
   if (device == Device::kNone) host = drives_.resolve_for_create(dos_path);
   if (!host) {
-    last_error_ = device == Device::kPrn ? kAccessDenied : 3;
+    last_error_ = device == Device::kPrn ? dos_error::kAccessDenied : dos_error::kPathNotFound;
     return -1;
   }
   // A link, device or FIFO at the name is replaced, never written through.
@@ -180,7 +172,7 @@ void PlainFiles::close(int handle) {
 Status PlainFiles::copy(std::string_view from, std::string_view to) {
   auto source_path = Drives::device_of(from) == Device::kNone ? drives_.resolve_existing(from) : std::nullopt;
   if (!source_path) {
-    last_error_ = 2;
+    last_error_ = dos_error::kFileNotFound;
     return Status::NotFound(std::string(from), 2);
   }
   // The bytes go on into another file or to the printer: only a regular
@@ -188,7 +180,7 @@ Status PlainFiles::copy(std::string_view from, std::string_view to) {
   // a file of the user's out), and a FIFO there is never waited on.
   Fd source(platform::open_regular(*source_path, O_RDONLY, platform::LinkRule::kRefuse));
   if (source.get() < 0) {
-    last_error_ = errno == EINVAL || errno == ELOOP ? kAccessDenied : platform::dos_error_code(errno);
+    last_error_ = errno == EINVAL || errno == ELOOP ? dos_error::kAccessDenied : platform::dos_error_code(errno);
     return Status::NotFound(std::string(from), last_error_);
   }
   Status s;
@@ -203,7 +195,7 @@ Status PlainFiles::copy(std::string_view from, std::string_view to) {
       s = copy_to_file(source.get(), to);
       break;
   }
-  last_error_ = s.ok() ? 0 : (s.code() ? s.code() : kAccessDenied);
+  last_error_ = s.ok() ? 0 : (s.code() ? s.code() : dos_error::kAccessDenied);
   return s;
 }
 
@@ -235,7 +227,7 @@ Status PlainFiles::copy_to_file(int source, std::string_view to) {
     const ssize_t n = read_block(source, buffer.data(), buffer.size());
     if (n < 0) return io_status(errno, "read");
     if (n == 0) break;
-    if (int err = write_all(target.get(), buffer.data(), static_cast<std::size_t>(n)))
+    if (int err = util::write_all(target.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n))))
       return io_status(err, to);
   }
   if (target.close() != 0) return io_status(errno, to);

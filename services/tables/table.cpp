@@ -8,6 +8,7 @@
 #include "services/tables/dbf_field_bytes.h"
 #include "services/tables/dbf_number.h"
 #include "services/tables/table_version.h"
+#include "util/dos_error_codes.h"
 
 namespace tarsel::tables {
 
@@ -232,7 +233,7 @@ Status Table::encode_field(int field, const Value& value, std::string& record) {
   const DbfField& f = header_.fields[static_cast<std::size_t>(field)];
   std::string bytes = field_bytes_of(f, value);
   if (f.type == 'M' && value.is_text() && !value.as_text().empty()) {
-    if (!memo_.is_open()) return Status::IoError("no memo file", 2);
+    if (!memo_.is_open()) return Status::IoError("no memo file", util::dos_error::kFileNotFound);
     std::uint32_t block = 0;
     if (Status s = memo_.append(value.as_text(), block); !s.ok()) return s;
     bytes = memo_pointer_bytes(f, block);

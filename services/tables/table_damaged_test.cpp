@@ -4,6 +4,7 @@
 
 #include "platform/program_exit.h"
 #include "services/tables/table_test_env.h"
+#include "util/little_endian.h"
 
 namespace tarsel::tables {
 namespace {
@@ -25,10 +26,7 @@ class DamagedFileTest : public ::testing::Test {
     env.dir.write("BAD.DBF", bytes);
     env.dir.write("BAD.DBT", env.dir.read("GOOD.DBT"));
   }
-  static void put16(std::string& s, std::size_t at, unsigned v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
-  }
+  static void put16(std::string& s, std::size_t at, unsigned v) { util::put_le16(&s[at], static_cast<std::uint16_t>(v)); }
   TableTestEnv env;
   std::string good;
 };
@@ -152,7 +150,7 @@ TEST_F(DamagedFileTest, LengthPrefixedMemoBlocksUseTheBlockSizeFromTheHeader) {
     std::string b = "\xFF\xFF\x08";
     b += '\0';
     const std::size_t len = text.size() + 8;
-    for (int i = 0; i < 4; ++i) b += static_cast<char>((len >> (8 * i)) & 0xFF);
+    b += util::little_endian_bytes(len, 4);
     b += text;
     b.resize(64, 'Z');  // no end mark: the length alone ends the memo
     return b;

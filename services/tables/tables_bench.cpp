@@ -22,6 +22,7 @@
 #include "platform/drives.h"
 #include "services/tables/database.h"
 #include "tests/support/bench_catalogue.h"
+#include "util/ascii.h"
 
 namespace tarsel::tables {
 namespace {
@@ -35,7 +36,7 @@ void write_name_keys(Database& db, const fs::path& file) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   const int name = db.field_slot("NAME");
   for (db.go_top(); !db.eof(); db.skip()) {
-    out << upper_ascii(db.field_bytes(name)) << '\n';
+    out << util::upper_ascii(db.field_bytes(name)) << '\n';
   }
 }
 
@@ -88,7 +89,7 @@ void BM_SeekName(benchmark::State& state) {
   const int name = db.field_slot("NAME");
   for (std::uint32_t r = 1; r <= db.record_count(); r += db.record_count() / 1000 + 1) {
     db.go_to(r);
-    sought.push_back(upper_ascii(db.field_bytes(name).substr(0, 7)));
+    sought.push_back(util::upper_ascii(db.field_bytes(name).substr(0, 7)));
   }
   std::size_t i = 0, found = 0;
   for (auto _ : state) {

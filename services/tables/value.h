@@ -67,9 +67,6 @@ class Value {
 
 // Upper case for the letters a to z only; every other byte stays as it is, so
 // index keys and searches agree whatever the machine's locale.
-std::string upper_ascii(std::string_view s);
-char upper_ascii(char c);
-bool iequals_ascii(std::string_view a, std::string_view b);
 
 // STR(n, width, decimals): right-aligned, rounded; asterisks fill the width
 // when the number does not fit.

@@ -26,6 +26,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 #include "tests/support/unprivileged.h"
+#include "util/ascii.h"
 
 namespace tarsel {
 namespace {
@@ -40,23 +41,6 @@ constexpr int kWaitMs = 15000;
 fs::path build_dir() {
   const char* dir = std::getenv("TARSEL_BINARY_DIR");
   return dir ? fs::path(dir) : fs::path(TARSEL_BINARY_DIR);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
 }
 
 // Every entry below `root`: its kind, mode, time of last change and bytes.
@@ -103,15 +87,15 @@ std::optional<Product> product_found_by_name(const fs::path& cat, const fs::path
   std::vector<Product> all;
   const int name = table.field_index("NAME"), catname = table.field_index("CATNAME");
   for (std::uint32_t r = 1; r <= table.record_count(); ++r)
-    all.push_back({trimmed(table.field_value(table.record(r), name).as_text()),
-                   trimmed(table.field_value(table.record(r), catname).as_text())});
+    all.push_back({std::string(util::trim_right(table.field_value(table.record(r), name).as_text())),
+                   std::string(util::trim_right(table.field_value(table.record(r), catname).as_text()))});
   for (const Product& p : all) {
     if (p.name.size() < 3 || !fs::exists(archives / (p.catname + ".ZIP"))) continue;
-    const std::string prefix = upper(p.name).substr(0, kTypedLetters);
+    const std::string prefix = util::upper_ascii(p.name).substr(0, kTypedLetters);
     const auto first = std::min_element(all.begin(), all.end(), [&](const Product& a, const Product& b) {
-      const bool am = upper(a.name).starts_with(prefix), bm = upper(b.name).starts_with(prefix);
+      const bool am = util::upper_ascii(a.name).starts_with(prefix), bm = util::upper_ascii(b.name).starts_with(prefix);
       if (am != bm) return am;
-      return upper(a.name) < upper(b.name);  // the name index's order; ties keep record order
+      return util::upper_ascii(a.name) < util::upper_ascii(b.name);  // the name index's order; ties keep record order
     });
     if (first->name == p.name && first->catname == p.catname) return p;
   }
@@ -178,7 +162,7 @@ class InstalledTarselTest : public ::testing::Test {
     ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
     pane_->literal("1");
     ASSERT_TRUE(pane_->shows("Enter first few letters of the program's name:", kWaitMs)) << pane_->pane();
-    pane_->literal(lower(product.name.substr(0, kTypedLetters)));
+    pane_->literal(util::lower_ascii(product.name.substr(0, kTypedLetters)));
     pane_->keys("Enter");
     ASSERT_TRUE(pane_->shows("Name " + product.name, kWaitMs)) << product.name << "\n" << pane_->pane();
     ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();

@@ -22,6 +22,7 @@
 #include "tests/reliability/reliability_world.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/screen_assert.h"
+#include "util/little_endian.h"
 
 namespace tarsel::reliability {
 namespace {
@@ -43,8 +44,7 @@ const std::string kReadme = "How to use this disc\r\nSecond line\r\n";
 // small-string buffer that cannot happen.
 [[gnu::noinline]] void put16(std::string& s, std::size_t at, unsigned v) {
   if (at + 2 > s.size()) return;
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  util::put_le16(&s[at], static_cast<std::uint16_t>(v));
 }
 void put32(std::string& s, std::size_t at, std::uint32_t v) {
   put16(s, at, v & 0xFFFF);

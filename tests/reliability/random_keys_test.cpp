@@ -16,6 +16,7 @@
 #include "services/tables/mem_file.h"
 #include "services/tables/table.h"
 #include "tests/reliability/reliability_world.h"
+#include "util/ascii.h"
 
 namespace tarsel::reliability {
 namespace {
@@ -131,7 +132,7 @@ std::set<std::string> catalogue_names(const fs::path& dir) {
     std::string name(t.raw_field(t.record(r), field));
     name.erase(name.find_last_not_of(' ') + 1);
     if (!name.empty() && name.find_first_of("/\\.") == std::string::npos)
-      names.insert(tables::upper_ascii(name));
+      names.insert(util::upper_ascii(name));
   }
   return names;
 }

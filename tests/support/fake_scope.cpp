@@ -1,4 +1,5 @@
 #include "tests/support/fake_scope.h"
+#include "util/ascii.h"
 
 namespace tarsel::testing {
 namespace {
@@ -23,7 +24,7 @@ std::string stored_bytes(const tables::Value& v) {
 
 void FakeScope::set_field(std::string_view name, tables::Value value) {
   for (Field& f : fields_) {
-    if (tables::iequals_ascii(f.name, name)) {
+    if (util::iequals_ascii(f.name, name)) {
       f.bytes = stored_bytes(value);
       f.value = std::move(value);
       return;
@@ -42,7 +43,7 @@ void FakeScope::clear_fields() {
 int FakeScope::field_slot(std::string_view name) const {
   ++slot_lookups_;
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (tables::iequals_ascii(fields_[i].name, name)) return static_cast<int>(i);
+    if (util::iequals_ascii(fields_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 

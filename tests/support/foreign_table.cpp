@@ -1,12 +1,7 @@
 #include "tests/support/foreign_table.h"
+#include "util/little_endian.h"
 
 namespace tarsel::testing {
-
-std::string little_endian(std::uint64_t value, int bytes) {
-  std::string s;
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return s;
-}
 
 namespace {
 
@@ -27,13 +22,13 @@ std::string foreign_table_bytes(const ForeignTable& t) {
   std::string header = tables::serialize_dbf_header(h);
   if (visual) {
     header.append(kVisualFoxProLink, '\0');
-    header.replace(8, 2, little_endian(header.size(), 2));
+    header.replace(8, 2, util::little_endian_bytes(header.size(), 2));
   }
   header[0] = static_cast<char>(t.version);
   header[29] = static_cast<char>(t.language_driver);
   for (std::size_t i = 0; i < t.fields.size(); ++i) {
     header[32 + 32 * i + 18] = static_cast<char>(t.fields[i].flags);
-    if (visual) header.replace(32 + 32 * i + 12, 4, little_endian(static_cast<std::uint32_t>(h.fields[i].offset), 4));
+    if (visual) header.replace(32 + 32 * i + 12, 4, util::little_endian_bytes(static_cast<std::uint32_t>(h.fields[i].offset), 4));
   }
   std::string out = header;
   for (std::string r : t.records) {
@@ -46,12 +41,12 @@ std::string foreign_table_bytes(const ForeignTable& t) {
 std::string dbase4_memo_bytes(const std::vector<std::string>& memos, std::uint16_t block) {
   std::string out(block, '\0');
   for (const std::string& m : memos) {
-    std::string memo = std::string("\xFF\xFF\x08\x00", 4) + little_endian(m.size() + 8, 4) + m;
+    std::string memo = std::string("\xFF\xFF\x08\x00", 4) + util::little_endian_bytes(m.size() + 8, 4) + m;
     memo.resize((memo.size() + block - 1) / block * block, '\0');
     out += memo;
   }
-  out.replace(0, 4, little_endian(out.size() / block, 4));
-  out.replace(20, 2, little_endian(block, 2));
+  out.replace(0, 4, util::little_endian_bytes(out.size() / block, 4));
+  out.replace(20, 2, util::little_endian_bytes(block, 2));
   return out;
 }
 

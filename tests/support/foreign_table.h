@@ -29,6 +29,4 @@ std::string dbase4_memo_bytes(const std::vector<std::string>& memos, std::uint16
 // 512-byte header. Memo n is at block 512/block + (blocks taken before).
 std::string foxpro_memo_bytes(const std::vector<std::string>& memos, std::uint16_t block, std::vector<std::uint32_t>& at);
 
-std::string little_endian(std::uint64_t value, int bytes);
-
 }  // namespace tarsel::testing

@@ -6,14 +6,11 @@
 #include "platform/cp437.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
+#include "util/ascii.h"
 
 namespace tarsel::testing {
 namespace {
 
-std::string trim_right(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 }  // namespace
 
@@ -32,7 +29,7 @@ ScreenView::ScreenView(screen::Console& console, const platform::HeadlessTermina
 }
 
 std::string ScreenView::row(int r) const { return terminal_.row_text(r); }
-std::string ScreenView::row_trimmed(int r) const { return trim_right(row(r)); }
+std::string ScreenView::row_trimmed(int r) const { return std::string(util::trim_right(row(r))); }
 
 std::string ScreenView::text(int r, int col, int length) const {
   std::string out;
@@ -55,7 +52,7 @@ std::string ScreenView::screen_trimmed() const {
 
 ::testing::AssertionResult ScreenView::row_reads(int r, std::string_view expected) const {
   const std::string actual = row_trimmed(r);
-  if (actual == trim_right(std::string(expected))) return ::testing::AssertionSuccess();
+  if (actual == util::trim_right(expected)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "row " << r << " reads\n  [" << actual << "]\nexpected\n  [" << expected << "]";
 }

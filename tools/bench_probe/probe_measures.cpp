@@ -19,6 +19,7 @@
 #include "services/tables/value.h"
 #include "tools/bench_probe/probe_session.h"
 #include "viewer/dispfile.h"
+#include "util/ascii.h"
 
 namespace tarsel::probe {
 namespace {
@@ -39,18 +40,13 @@ void note_left(double* left_mb) {
   if (left_mb) *left_mb = file_resident_mb();
 }
 
-std::string trimmed(std::string_view s) {
-  const auto end = s.find_last_not_of(' ');
-  return std::string(s.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
 // The first letters of the name of the product in the middle of the table.
 std::string name_prefix(Context& ctx) {
   tables::Database& db = ctx.db;
   db.select(catalogue::kCatalogueArea);
   const std::uint32_t recno = db.recno();
   db.go_to(db.record_count() / 2 + 1);
-  std::string name = trimmed(db.field_bytes(db.field_slot("NAME"))).substr(0, 6);
+  std::string name(util::trim_right(db.field_bytes(db.field_slot("NAME"))).substr(0, 6));
   db.go_to(recno);
   return name;
 }
@@ -180,7 +176,7 @@ void write_catalogue_keys(const fs::path& dir, const fs::path& out) {
     for (std::uint32_t r = 1; r <= db.record_count(); ++r) {
       db.go_to(r);
       const std::string_view bytes = db.field_bytes(slot);
-      line = key.upper ? tables::upper_ascii(bytes) : std::string(bytes);
+      line = key.upper ? util::upper_ascii(bytes) : std::string(bytes);
       line += '\n';
       file.write(line.data(), static_cast<std::streamsize>(line.size()));
     }

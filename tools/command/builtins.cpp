@@ -12,19 +12,14 @@
 #include "platform/regular_file.h"
 #include "platform/machine/dos_files.h"
 #include "tools/command/terminal_text.h"
+#include "util/ascii.h"
+#include "util/write_all.h"
 
 namespace tarsel::command {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-  return out;
-}
 
 void say_copied(std::FILE* out, int n) { put_line(out, "        " + std::to_string(n) + " file(s) copied"); }
 
@@ -67,18 +62,6 @@ std::vector<fs::path> sources_of(const platform::Drives& drives, std::string_vie
   return matching_files(*host_dir, pattern);
 }
 
-// Writes all `size` bytes; false with errno set when a write fails.
-bool write_fully(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 enum class CopyResult { kCopied, kNoSource, kCannotCreate, kDiskFull, kWriteFailed };
 
 // The permission bits of a copy, as cp gives a new file: the source's,
@@ -105,8 +88,8 @@ CopyResult copy_stream(int fd, std::uint64_t limit, int out, const fs::path& to,
     if (n < 0) return CopyResult::kWriteFailed;
     if (n == 0) break;
     if (const int err = faults.before_write(to)) return err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
-    if (!write_fully(out, block, static_cast<std::size_t>(n)))
-      return errno == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
+    if (const int err = util::write_all(out, std::string_view(block, static_cast<std::size_t>(n))))
+      return err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
     copied += static_cast<std::uint64_t>(n);
   }
   return CopyResult::kCopied;
@@ -155,7 +138,7 @@ int copy_command(ShellState& state, const std::vector<std::string>& args, std::F
   }
   const auto sources = sources_of(state.drives, args[0]);
   if (sources.empty()) {
-    put_line(out, "File not found - " + upper(args[0]));
+    put_line(out, "File not found - " + util::upper_ascii(args[0]));
     say_copied(out, 0);
     return 1;
   }
@@ -179,10 +162,10 @@ int copy_command(ShellState& state, const std::vector<std::string>& args, std::F
       put_line(out, "File cannot be copied onto itself");
       continue;
     }
-    if (sources.size() > 1) put_line(out, upper(src.filename().string()));
+    if (sources.size() > 1) put_line(out, util::upper_ascii(src.filename().string()));
     const CopyResult result = copy_bytes(src, *dst, state.drives.faults());
     if (result == CopyResult::kNoSource) {
-      put_line(out, "File not found - " + upper(args[0]));
+      put_line(out, "File not found - " + util::upper_ascii(args[0]));
       break;
     }
     if (result == CopyResult::kDiskFull) {
@@ -190,11 +173,11 @@ int copy_command(ShellState& state, const std::vector<std::string>& args, std::F
       break;
     }
     if (result == CopyResult::kWriteFailed) {
-      put_line(out, "Write failure - " + upper(target));
+      put_line(out, "Write failure - " + util::upper_ascii(target));
       break;
     }
     if (result != CopyResult::kCopied) {
-      put_line(out, "File creation error - " + upper(target));
+      put_line(out, "File creation error - " + util::upper_ascii(target));
       break;
     }
     ++copied;
@@ -246,7 +229,7 @@ int del_command(ShellState& state, const std::vector<std::string>& args, std::FI
   int failed = 0;
   for (const auto& f : files) {
     if (!fs::remove(f, ec)) {
-      put_line(out, "Access denied - " + upper(f.filename().string()));
+      put_line(out, "Access denied - " + util::upper_ascii(f.filename().string()));
       ++failed;
     }
   }
@@ -310,7 +293,7 @@ std::vector<std::string> split_glued_cd(const std::vector<std::string>& words) {
 std::optional<int> run_builtin(ShellState& state, const std::vector<std::string>& given, std::FILE* in,
                                std::FILE* out) {
   const auto words = split_glued_cd(given);
-  const auto name = upper(words[0]);
+  const auto name = util::upper_ascii(words[0]);
   const std::vector<std::string> args(words.begin() + 1, words.end());
   if (name == "COPY") return copy_command(state, args, out);
   if (name == "DEL" || name == "ERASE") return del_command(state, args, in, out);

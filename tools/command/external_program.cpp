@@ -13,19 +13,13 @@
 #include "platform/program_search.h"
 #include "tools/command/terminal_relay.h"
 #include "tools/command/unpack_watch.h"
+#include "util/ascii.h"
 
 namespace tarsel::command {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-  return out;
-}
 
 bool names_directory_part(std::string_view word) {
   return word.find_first_of("\\/:") != std::string_view::npos;
@@ -81,7 +75,7 @@ std::optional<fs::path> find_program(const ShellState& state, std::string_view w
   // host's, and any other name is looked for on the host's PATH only.
   if (platform::names_unzip(word)) return platform::find_host_unzip(environment_of(state));
   if (names_directory_part(word)) return std::nullopt;
-  return platform::find_on_path(lower(word), state.host_path);
+  return platform::find_on_path(util::lower_ascii(word), state.host_path);
 }
 
 std::string host_argument(const platform::Drives& drives, const std::string& arg) {

@@ -7,12 +7,13 @@
 #include "reports/conversion_line.h"
 #include "tests/support/foreign_table.h"
 #include "tests/support/temp_dir.h"
+#include "util/little_endian.h"
 
 namespace tarsel::convert {
 namespace {
 
 using tables::DbfField;
-using testing::little_endian;
+using util::little_endian_bytes;
 
 constexpr std::uint8_t kMayBeNull = tables::kFieldMayBeNull;
 
@@ -37,11 +38,11 @@ struct VisualFoxProTable {
     double d = 2.5;
     std::uint64_t bits = 0;
     std::memcpy(&bits, &d, 8);
-    const std::string stamp = little_endian(2459278, 4) + little_endian(7000, 4);
-    t.records = {" na\xEFve" + std::string(" ") + little_endian(static_cast<std::uint32_t>(-42), 4) +
-                     little_endian(123400, 8) + stamp + little_endian(bits, 8) + little_endian(at[0], 4) +
+    const std::string stamp = little_endian_bytes(2459278, 4) + little_endian_bytes(7000, 4);
+    t.records = {" na\xEFve" + std::string(" ") + little_endian_bytes(static_cast<std::uint32_t>(-42), 4) +
+                     little_endian_bytes(123400, 8) + stamp + little_endian_bytes(bits, 8) + little_endian_bytes(at[0], 4) +
                      "   17" + std::string(1, '\0'),
-                 std::string(7, ' ') + little_endian(10, 4) + std::string(16, '\0') + little_endian(bits, 8) +
+                 std::string(7, ' ') + little_endian_bytes(10, 4) + std::string(16, '\0') + little_endian_bytes(bits, 8) +
                      std::string(4, '\0') + "   99" + std::string(1, '\x01')};
     dir.write("VFP.DBF", testing::foreign_table_bytes(t));
     std::string error;

@@ -10,6 +10,7 @@
 
 #include "platform/regular_file.h"
 #include "services/tables/value.h"
+#include "util/ascii.h"
 
 namespace tarsel::convert {
 namespace {
@@ -92,7 +93,7 @@ std::optional<fs::path> find_beside(const fs::path& path, const std::string& nam
   std::error_code ec;
   if (fs::is_regular_file(dir / name, ec)) return dir / name;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    if (tables::iequals_ascii(it->path().filename().string(), name) && it->is_regular_file(ec))
+    if (util::iequals_ascii(it->path().filename().string(), name) && it->is_regular_file(ec))
       return it->path();
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "services/tables/table_writer.h"
 #include "tools/generator/product.h"
 #include "tools/generator/split_mix.h"
+#include "util/ascii.h"
 
 namespace tarsel::demo {
 namespace {
@@ -70,7 +71,7 @@ std::string date_text(Random& r, int first_year, int years) {
 std::string unique_catname(const std::string& name, std::set<std::string>& used) {
   std::string base;
   for (char c : name)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) base += tables::upper_ascii(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) base += util::upper_ascii(c);
   base.resize(std::min<std::size_t>(base.size(), 8));
   for (int n = 1; used.count(base); ++n) {
     const std::string suffix = std::to_string(n);
@@ -108,7 +109,7 @@ std::vector<Product> demo_products(std::size_t count, std::uint64_t seed) {
     Product p;
     p.name = r.pick(kNameWords) + r.pick(kNameWords) + " " + r.pick(kNameTails);
     if (r.below(5) == 0) p.name += " " + std::to_string(1 + r.below(9)) + "." + digits(r, 1);
-    if (r.below(6) == 0) p.name[0] = static_cast<char>(tables::upper_ascii(p.name[0]) - 'A' + 'a');
+    if (r.below(6) == 0) p.name[0] = static_cast<char>(util::upper_ascii(p.name[0]) - 'A' + 'a');
     p.vendor = r.pick(kVendorWords) + " " + r.pick(kVendorSuffix);
     p.address1 = digits(r, 1 + r.below(4)) + " " + r.pick(kStreets);
     p.address2 = r.below(3) == 0   ? "Suite " + digits(r, 3)

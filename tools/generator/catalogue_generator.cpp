@@ -8,6 +8,7 @@
 #include "services/tables/table_writer.h"
 #include "tools/generator/product.h"
 #include "tools/generator/split_mix.h"
+#include "util/ascii.h"
 
 namespace tarsel::generator {
 namespace {
@@ -77,7 +78,7 @@ void fill_record(tables::TableWriter& w, Random& r, std::uint32_t recno, const C
   w.set("PHONES", Value::text("+1 " + digits(r, 3) + " " + digits(r, 3) + " " + digits(r, 4)));
   w.set("WEB", Value::text("www." + web_host(vendor) + ".example.com"));
   w.set("GOODADDRES", Value::text(std::string(1, "YNMU "[r.below(5)])));
-  w.set("CATNAME", Value::text(tables::upper_ascii(std::string(r.pick(kWords)).substr(0, 8))));
+  w.set("CATNAME", Value::text(util::upper_ascii(std::string(r.pick(kWords)).substr(0, 8))));
   w.set("TYPE", Value::text(o.shape == Shape::kDemo ? std::string(r.pick(kTypes)) : types[r.below(kWideTypes)]));
   w.set("PRICE", Value::text("$" + std::to_string(5 + r.below(95)) + ".95"));
   w.set("FILESIZE", Value::number(1000 + r.below(9000000), 8, 0));
