@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "util/little_endian.h"
+
 namespace tarsel::tables {
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/little_endian.h"
+
 namespace tarsel::tables {
 namespace {
 

@@ -4,19 +4,20 @@
 
 #include "services/tables/value.h"
 #include "tools/convert/text_rows.h"
+#include "util/ascii.h"
 
 namespace tarsel::convert {
 
 std::vector<RenamedColumn> make_names_unique(std::vector<std::string>& names, bool deleted_column) {
   std::set<std::string> taken;
-  if (deleted_column) taken.insert(tables::upper_ascii(kDeletedColumn));
+  if (deleted_column) taken.insert(util::upper_ascii(kDeletedColumn));
   std::vector<bool> keeps(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) keeps[i] = taken.insert(tables::upper_ascii(names[i])).second;
+  for (std::size_t i = 0; i < names.size(); ++i) keeps[i] = taken.insert(util::upper_ascii(names[i])).second;
   std::vector<RenamedColumn> renamed;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (keeps[i]) continue;
     std::string name;
-    for (int n = 2; !taken.insert(tables::upper_ascii(name = names[i] + "_" + std::to_string(n))).second; ++n) {
+    for (int n = 2; !taken.insert(util::upper_ascii(name = names[i] + "_" + std::to_string(n))).second; ++n) {
     }
     renamed.push_back({names[i], name});
     names[i] = std::move(name);
