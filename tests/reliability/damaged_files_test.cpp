@@ -23,6 +23,7 @@
 #include "tests/support/built_programs.h"
 #include "tests/support/screen_assert.h"
 #include "util/little_endian.h"
+#include "util/ascii.h"
 
 namespace tarsel::reliability {
 namespace {
@@ -433,7 +434,7 @@ std::vector<std::string> name_keys(const fs::path& catalogue) {
   const int name = table.field_index("NAME");
   std::vector<std::string> keys;
   for (std::uint32_t r = 1; r <= table.record_count(); ++r)
-    keys.push_back(tables::upper_ascii(std::string(table.raw_field(table.record(r), name))));
+    keys.push_back(util::upper_ascii(std::string(table.raw_field(table.record(r), name))));
   return keys;
 }
 
@@ -459,7 +460,7 @@ TEST_F(DamagedIndexTest, ALookUpLandingOnAnotherKeysRecordIsCorruptionAndTheNext
 
   ProgramRun second = w.run_program("1" + sought + "\r");
   EXPECT_EQ(second.end, ProgramRun::End::kKeysRanOut) << second.exit_message;
-  EXPECT_NE(tables::upper_ascii(testing::ScreenView(*second.ctx).screen_trimmed()).find(sought), std::string::npos);
+  EXPECT_NE(util::upper_ascii(testing::ScreenView(*second.ctx).screen_trimmed()).find(sought), std::string::npos);
   tables::IndexFile rebuilt;
   ASSERT_TRUE(tables::IndexFile::read(w.cat() / "NAME.NTX", rebuilt, keys.size()).ok());
   EXPECT_EQ(rebuilt.size(), keys.size());
