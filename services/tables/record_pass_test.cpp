@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -140,6 +143,40 @@ TEST(RecordPassTest, AFilterThatFailsStopsThePassWhereSingleStepsFail) {
   EXPECT_GE(db.recno(), 30u);
   EXPECT_EQ(db.field("NAME").as_text()[0], 'Q');
   ASSERT_EQ(env.reporter.reports().size(), 1u);
+}
+
+// The kilobytes of `file` resident in this process's maps of it.
+std::uint64_t mapped_resident_kb(const std::filesystem::path& file) {
+  std::ifstream smaps("/proc/self/smaps");
+  const std::string name = std::filesystem::canonical(file).string();
+  std::uint64_t kb = 0;
+  bool in_file = false;
+  for (std::string line; std::getline(smaps, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' '))
+      in_file = line.size() >= name.size() && line.ends_with(name);
+    else if (in_file && line.starts_with("Rss:"))
+      kb += std::stoull(line.substr(4));
+  }
+  return kb;
+}
+
+// A pass lets go of every page of the table's and the memo's maps when it
+// ends, in record order and in index order alike.
+TEST(RecordPassTest, NothingOfTheTableStaysResidentAfterAPass) {
+  TableTestEnv env;
+  write_random_catalogue(env, 3, 3000);
+  Database& db = env.db;
+  const auto dbf = env.dir / "CAT.DBF", dbt = env.dir / "CAT.DBT";
+  for (const char* index : {"", "uppe(name)"}) {
+    if (*index) db.build_index(index, "ORDER");
+    db.go_top();
+    by_single_steps(db);  // the maps read through
+    ASSERT_GT(mapped_resident_kb(dbf) + mapped_resident_kb(dbt), 0u) << "nothing to let go of";
+    db.go_top();
+    by_pass(db, PassOptions{4, 64, 0});
+    EXPECT_EQ(mapped_resident_kb(dbf), 0u) << index;
+    EXPECT_EQ(mapped_resident_kb(dbt), 0u) << index;
+  }
 }
 
 // A line the pass cannot make (here: records 30 and 31 off the calling
