@@ -67,7 +67,7 @@ void text_lookup(Context& ctx, const TextLookup& lookup) {
   screens::CUSTEDIT(ctx);
 }
 
-void date_lookup(Context& ctx, const catalogue::IndexFile& index) {
+void date_lookup(Context& ctx, const catalogue::IndexDefinition& index) {
   select_catalogue(ctx);
   ctx.db.set_caller("DBUTILTY", 40);
   ctx.db.set_index(index.file);

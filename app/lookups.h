@@ -13,7 +13,7 @@ namespace tarsel::app {
 inline constexpr std::string_view kNotFound = "Not found; Strike any key to continue...";
 
 struct TextLookup {
-  const catalogue::IndexFile& index;
+  const catalogue::IndexDefinition& index;
   std::string_view prompt;  // at row 21, column 2
   std::string_view hint;    // at row 22, column 5
 };
@@ -32,7 +32,7 @@ inline constexpr TextLookup kLibNameLookup{catalogue::kLibNameIndex,
 void text_lookup(Context& ctx, const TextLookup& lookup);
 // Choices 5 and 6 on RELDATE.NTX and ADDDATE.NTX: the first record on or
 // after the date typed (soft seek), or the most recent one for a blank date.
-void date_lookup(Context& ctx, const catalogue::IndexFile& index);
+void date_lookup(Context& ctx, const catalogue::IndexDefinition& index);
 // Choice 3: the type pick list, then the products of the chosen type.
 void type_lookup(Context& ctx);
 // Choice 7: the browse by type, then the product picked.

@@ -230,7 +230,7 @@ bool indexes_need_building(Context& ctx) {
   // it, or that does not hold one entry for every record of its table
   // (records merged or appended after it was built; a table cut short)
   // would hide products from the look-ups or show others.
-  auto unusable = [&](const catalogue::IndexFile& expected, std::uint32_t records) {
+  auto unusable = [&](const catalogue::IndexDefinition& expected, std::uint32_t records) {
     const auto path = ctx.drives.resolve_existing(expected.file);
     if (!path) return false;  // a missing one meets the open failure when its look-up needs it
     tables::IndexFile index;
@@ -238,7 +238,7 @@ bool indexes_need_building(Context& ctx) {
     return index.size() != records || index.expression() != expected.expression;
   };
   const std::uint32_t products = record_count_of(ctx, catalogue::kCatalogueArea);
-  for (const catalogue::IndexFile& index : catalogue::catalogue_indexes())
+  for (const catalogue::IndexDefinition& index : catalogue::catalogue_indexes())
     if (unusable(index, products)) return true;
   return unusable(catalogue::types_index(text_of(ctx.db.memory(), setting::kDatabase)),
                   record_count_of(ctx, catalogue::kTypesArea));

@@ -92,7 +92,7 @@ void CINDEX(Context& ctx) {
   int statement = 0;
   const auto indexes = catalogue::catalogue_indexes();
   std::vector<std::string> expressions;
-  for (const catalogue::IndexFile& index : indexes) expressions.emplace_back(index.expression);
+  for (const catalogue::IndexDefinition& index : indexes) expressions.emplace_back(index.expression);
   // The six are sorted side by side from here on; each is shown, written
   // and put in place in its turn below.
   tables::IndexPresort presort(db.area().table(), expressions);
@@ -107,7 +107,7 @@ void CINDEX(Context& ctx) {
     db.close_indexes();
     db.select(catalogue::kTypesArea);
     progress.show(kTypesLabel);
-    const catalogue::IndexFile& types = catalogue::types_index(database_setting(db.memory()));
+    const catalogue::IndexDefinition& types = catalogue::types_index(database_setting(db.memory()));
     db.set_caller(kOperation, statement + 1);
     db.build_index(types.expression, types.file);
   } catch (...) {

@@ -62,7 +62,7 @@ std::vector<std::string> wrapped(Context& ctx, std::string_view name) {
   return lines;
 }
 
-const catalogue::IndexFile& index_of(Lookup lookup) {
+const catalogue::IndexDefinition& index_of(Lookup lookup) {
   switch (lookup) {
     case Lookup::kVendor:
       return catalogue::kVendorIndex;
@@ -81,7 +81,7 @@ const catalogue::IndexFile& index_of(Lookup lookup) {
 
 // Makes an index active unless it already is: each session keeps the one
 // its last look-up used.
-void use_index(Context& ctx, const catalogue::IndexFile& index) {
+void use_index(Context& ctx, const catalogue::IndexDefinition& index) {
   const tables::IndexFile* active = ctx.db.area().index();
   if (active && active->expression() == index.expression) return;
   ctx.db.set_index(index.file);

@@ -4,13 +4,13 @@
 
 namespace tarsel::catalogue {
 
-std::span<const IndexFile> catalogue_indexes() {
-  static constexpr IndexFile kAll[] = {kTypeIndex,    kNameIndex,    kVendorIndex,
+std::span<const IndexDefinition> catalogue_indexes() {
+  static constexpr IndexDefinition kAll[] = {kTypeIndex,    kNameIndex,    kVendorIndex,
                                        kLibNameIndex, kRelDateIndex, kAddDateIndex};
   return kAll;
 }
 
-const IndexFile& types_index(std::string_view database) {
+const IndexDefinition& types_index(std::string_view database) {
   return is_omnibus(database) ? kTypesIndexOmnibus : kTypesIndex;
 }
 

@@ -6,26 +6,26 @@
 
 namespace tarsel::catalogue {
 
-struct IndexFile {
+struct IndexDefinition {
   std::string_view file;        // "NAME.NTX"
   std::string_view table;       // alias of the table it belongs to
   std::string_view expression;  // the key expression text
 };
 
-inline constexpr IndexFile kTypeIndex{"TYPE.NTX", "DBUTIL", "uppe(type)"};
-inline constexpr IndexFile kNameIndex{"NAME.NTX", "DBUTIL", "uppe(name)"};
-inline constexpr IndexFile kVendorIndex{"VENDOR.NTX", "DBUTIL", "uppe(vendor)"};
-inline constexpr IndexFile kLibNameIndex{"LIBNAME.NTX", "DBUTIL", "catname"};
-inline constexpr IndexFile kRelDateIndex{"RELDATE.NTX", "DBUTIL", "reldate"};
-inline constexpr IndexFile kAddDateIndex{"ADDDATE.NTX", "DBUTIL", "adddate"};
-inline constexpr IndexFile kTypesIndex{"DBTYPES.NTX", "DBTYPES", "uppe(type)"};
+inline constexpr IndexDefinition kTypeIndex{"TYPE.NTX", "DBUTIL", "uppe(type)"};
+inline constexpr IndexDefinition kNameIndex{"NAME.NTX", "DBUTIL", "uppe(name)"};
+inline constexpr IndexDefinition kVendorIndex{"VENDOR.NTX", "DBUTIL", "uppe(vendor)"};
+inline constexpr IndexDefinition kLibNameIndex{"LIBNAME.NTX", "DBUTIL", "catname"};
+inline constexpr IndexDefinition kRelDateIndex{"RELDATE.NTX", "DBUTIL", "reldate"};
+inline constexpr IndexDefinition kAddDateIndex{"ADDDATE.NTX", "DBUTIL", "adddate"};
+inline constexpr IndexDefinition kTypesIndex{"DBTYPES.NTX", "DBTYPES", "uppe(type)"};
 // The file-type index of the combined edition: types within their library.
-inline constexpr IndexFile kTypesIndexOmnibus{"DBTYPES.NTX", "DBTYPES", "library+uppe(type)"};
+inline constexpr IndexDefinition kTypesIndexOmnibus{"DBTYPES.NTX", "DBTYPES", "library+uppe(type)"};
 
 // The six catalogue indexes in the order the index builder writes them.
-std::span<const IndexFile> catalogue_indexes();
+std::span<const IndexDefinition> catalogue_indexes();
 // DBTYPES.NTX of the edition named by DATABASE.
-const IndexFile& types_index(std::string_view database);
+const IndexDefinition& types_index(std::string_view database);
 
 // Its presence alone tells the start-up that the indexes exist.
 inline constexpr std::string_view kIndexPresenceFile = "NAME.NTX";
