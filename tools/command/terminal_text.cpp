@@ -6,13 +6,17 @@
 
 namespace tarsel::command {
 
-std::string terminal_form(std::string_view text) {
+std::string terminal_form(std::string_view text, platform::GlyphSet glyphs) {
   std::string out;
   out.reserve(text.size());
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    out += platform::cp437_to_utf8(text.substr(start, end - start));
+    const std::string_view line = text.substr(start, end - start);
+    if (glyphs == platform::GlyphSet::kUtf8)
+      out += platform::cp437_to_utf8(line);
+    else
+      for (const char c : line) out += platform::nearest_ascii(static_cast<std::uint8_t>(c));
     if (end == text.size()) break;
     out += '\n';
     start = end + 1;
@@ -22,7 +26,7 @@ std::string terminal_form(std::string_view text) {
 
 void put_text(std::FILE* out, std::string_view text) {
   if (::isatty(::fileno(out))) {
-    const std::string shown = terminal_form(text);
+    const std::string shown = terminal_form(text, platform::glyph_set_for(platform::process_environment()));
     std::fwrite(shown.data(), 1, shown.size(), out);
   } else {
     std::fwrite(text.data(), 1, text.size(), out);

@@ -1,5 +1,8 @@
 #include "tools/command/terminal_text.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -44,10 +47,16 @@ TEST(TerminalText, EveryControlByteBecomesASymbolAndLineEndsStay) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(holds_control(terminal_form(c.text)));
+    EXPECT_FALSE(holds_control(terminal_form(c.text, platform::GlyphSet::kUtf8)));
+    // Outside UTF-8 every byte reaches the terminal as ASCII.
+    const std::string ascii = terminal_form(c.text, platform::GlyphSet::kLineDrawing);
+    EXPECT_FALSE(holds_control(ascii));
+    EXPECT_TRUE(std::all_of(ascii.begin(), ascii.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+        << ascii;
   }
-  EXPECT_EQ(terminal_form("A\nB"), "A\nB");
-  EXPECT_EQ(terminal_form("\x1b"), "\xe2\x86\x90");  // the code page's left arrow
+  EXPECT_EQ(terminal_form("A\nB", platform::GlyphSet::kUtf8), "A\nB");
+  EXPECT_EQ(terminal_form("\x1b", platform::GlyphSet::kUtf8), "\xe2\x86\x90");  // the code page's left arrow
+  EXPECT_EQ(terminal_form("\x1b\x9b\x82t\n", platform::GlyphSet::kLineDrawing), "<cet\n");
 }
 
 // A pseudo-terminal: the processor writes to its slave side, the test
@@ -111,13 +120,40 @@ int run_printf(std::FILE* out) {
   return code;
 }
 
+// The locale the terminal's character set is read from, for one test.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* lc_all) {
+    if (const char* old = std::getenv("LC_ALL")) old_ = old;
+    ::setenv("LC_ALL", lc_all, 1);
+  }
+  ~ScopedLocale() {
+    if (old_)
+      ::setenv("LC_ALL", old_->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
 TEST(TerminalText, WhatAProgramWritesToTheTerminalGoesThroughTheSameMapping) {
+  const ScopedLocale utf8("C.UTF-8");
   PseudoTerminal pty;
   ASSERT_NE(pty.slave(), nullptr);
   EXPECT_EQ(run_printf(pty.slave()), 0);
   // CSI as the cent sign, OSC as the yen sign, ESC as the left arrow (the
   // terminal's line discipline makes the line end CR LF).
   EXPECT_EQ(pty.received(), "a\xc2\xa2" "b\xc2\xa5" "c\xe2\x86\x90[2Jd\r\n");
+}
+
+TEST(TerminalText, WhatAProgramWritesToAnEightBitTerminalIsAscii) {
+  const ScopedLocale eight_bit("C");
+  PseudoTerminal pty;
+  ASSERT_NE(pty.slave(), nullptr);
+  EXPECT_EQ(run_printf(pty.slave()), 0);
+  EXPECT_EQ(pty.received(), "acbYc<[2Jd\r\n");
 }
 
 TEST(TerminalText, WhatAProgramWritesIntoAFileStaysByteForByte) {
