@@ -83,10 +83,17 @@ Status Printer::write(std::string_view bytes) {
 
 Status Printer::spool(std::string_view bytes) {
   if (spool_fd_ < 0) {
-    std::string pattern = spool_dir_ + "/tarsel-prn-XXXXXX";
-    spool_fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (spool_fd_ < 0) return Status::NotReady("printer not ready");
-    ::unlink(pattern.c_str());  // the open descriptor keeps the job alive
+    // A file without a name: nothing appears in the shared directory that
+    // would tell another user when a print command is about to start.
+    spool_fd_ = ::open(spool_dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (spool_fd_ < 0) {
+      // A file system without unnamed files: a name that cannot be guessed,
+      // gone again at once (the open descriptor keeps the job alive).
+      std::string pattern = spool_dir_ + "/tarsel-prn-XXXXXX";
+      spool_fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+      if (spool_fd_ < 0) return Status::NotReady("printer not ready");
+      ::unlink(pattern.c_str());
+    }
   }
   Status s = write_all(spool_fd_, bytes);
   if (!s.ok()) discard_spool();

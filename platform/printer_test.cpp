@@ -1,7 +1,10 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -9,6 +12,8 @@
 
 namespace tarsel::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 EnvLookup env_of(std::map<std::string, std::string> vars) {
   return [vars](const std::string& name) -> std::optional<std::string> {
@@ -61,6 +66,29 @@ TEST(Printer, CommandReceivesOneJobPerEndJob) {
   ASSERT_TRUE(p.write("second").ok());
   ASSERT_TRUE(p.end_job().ok());
   EXPECT_EQ(dir.read("jobs"), kBytes + "===\nsecond===\n");
+}
+
+// No name appears in the spool directory (TMPDIR, often the shared /tmp)
+// while a job is spooled and printed: a file made there just before a
+// child starts would tell another user when.
+TEST(Printer, AJobLeavesNoNameInTheSpoolDirectory) {
+  testing::TempDir dir;
+  fs::create_directory(dir / "spool");
+  const int probe = ::open((dir / "spool").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "the file system of " << dir.path() << " has no unnamed files";
+  ::close(probe);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (dir / "spool").c_str(), IN_CREATE), 0);
+  const std::string out = (dir / "job").string();
+  Printer p = Printer::from_environment(
+      env_of({{"TMPDIR", (dir / "spool").string()}, {"TARSEL_PRN_COMMAND", "cat > '" + out + "'"}}));
+  ASSERT_TRUE(p.write(kBytes).ok());
+  ASSERT_TRUE(p.end_job().ok());
+  EXPECT_EQ(dir.read("job"), kBytes);
+  char events[4096];
+  EXPECT_LE(::read(watch, events, sizeof events), 0) << "a name was created in the spool directory";
+  ::close(watch);
 }
 
 TEST(Printer, FailingCommandFailsTheJobAndDropsIt) {
