@@ -8,7 +8,10 @@
 // leading, doubled or trailing colon), "." and every other relative entry
 // are skipped: they name the current directory or one below it, which may
 // be a catalogue disc, the program directory or the work directory, and a
-// program there is never run. A PATH that is not set searches
+// program there is never run. For the same reason an absolute entry that
+// names the process's working directory (the catalogue directory Tarsel
+// was started in; the work or program directory the command processor
+// runs in) is skipped too. A PATH that is not set searches
 // kDefaultSearchPath; one that is set but holds no absolute directory
 // finds nothing.
 #include <filesystem>

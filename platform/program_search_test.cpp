@@ -55,6 +55,9 @@ TEST_F(ProgramSearchTest, OnlyAbsoluteDirectoriesAreSearchedInTheirOrder) {
       {"", std::nullopt},
       {".:" + abs("second"), dir / "second/prog"},
       {"first:./second:../" + dir.path().filename().string(), std::nullopt},
+      // The working directory named by its absolute path: passed over too.
+      {dir.path().string() + ":" + abs("second"), dir / "second/prog"},
+      {dir.path().string(), std::nullopt},
       // Not executable, or a directory of that name: the next one.
       {abs("plain") + ":" + abs("holder") + ":" + abs("first"), dir / "first/prog"},
       {abs("plain"), std::nullopt},

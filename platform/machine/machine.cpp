@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/host_unzip.h"
 #include "platform/machine/child_report.h"
 #include "platform/program_exit.h"
 #include "util/dos_error_codes.h"
@@ -117,6 +118,14 @@ MachineConfig machine_config_from_host(const platform::EnvLookup& env, platform:
     }
     config.layout.environment.push_back(std::move(entry));
   }
+  // The unpacking program is looked up here, where the search passes over
+  // the catalogue directory (this process's working directory), and handed
+  // to the command processor, which works in the work directory and does
+  // not know the catalogue's.
+  const auto named_unzip = env(platform::kUnzipVariable);
+  if (!named_unzip || named_unzip->empty())
+    if (auto unzip = platform::find_host_unzip(env))
+      config.layout.environment.push_back(std::string(platform::kUnzipVariable) + "=" + unzip->string());
   if (!has_comspec) {
     if (auto stand_in = find_command_processor(env))
       config.layout.environment.push_back("COMSPEC=" + processor_name(drives, stand_in->string()));

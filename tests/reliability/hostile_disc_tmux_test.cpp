@@ -209,7 +209,8 @@ TEST_F(HostileDiscTmuxTest, PlantedNamesAndControlBytesChangeNothingAndReachTheT
 }
 
 // A PATH with an empty entry (a trailing colon), "." and a relative
-// directory, with programs named lpr and unzip in the catalogue directory
+// directory, and the catalogue directory named by its absolute path, with
+// programs named lpr and unzip in the catalogue directory
 // and below it: printing a file and unpacking use the host's programs or
 // none, never the disc's.
 TEST_F(HostileDiscTmuxTest, ProgramsOfTheDiscNeverRunThroughEmptyOrRelativePathEntries) {
@@ -221,7 +222,8 @@ TEST_F(HostileDiscTmuxTest, ProgramsOfTheDiscNeverRunThroughEmptyOrRelativePathE
     fs::permissions(cat() / name, fs::perms::all);
   }
   const char* host_path = std::getenv("PATH");
-  start("PATH=BIN:.:" + testing::shell_quoted(host_path ? host_path : "/usr/bin:/bin") + ":");
+  start("PATH=BIN:.:" + testing::shell_quoted(cat().string() + ":" + (host_path ? host_path : "/usr/bin:/bin")) +
+        ":");
   open_product("EVIL");
   view();
   ASSERT_TRUE(pane->shows("READ.ME")) << pane->pane();
