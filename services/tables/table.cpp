@@ -49,6 +49,7 @@ Status Table::open(const std::filesystem::path& dbf, const std::optional<std::fi
 Status Table::read_header() {
   if (Status s = parse_dbf_header(dbf_.bytes(), dbf_.size(), header_); !s.ok()) return s;
   count_ = header_.records_present(dbf_.size());
+  binary_memo_pointers_ = table_version(header_.version).visual_foxpro;
   return Status::Ok();
 }
 
@@ -169,7 +170,7 @@ bool Table::whole() const {
 }
 
 std::optional<std::uint32_t> Table::memo_block(std::string_view raw) const {
-  return memo_field_block(raw, table_version(header_.version).visual_foxpro);
+  return memo_field_block(raw, binary_memo_pointers_);
 }
 
 bool Table::holds_memo(std::string_view raw) const {

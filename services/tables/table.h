@@ -114,6 +114,7 @@ class Table {
   MemoFile memo_;
   DbfHeader header_;
   std::uint32_t count_ = 0;
+  bool binary_memo_pointers_ = false;  // Visual FoxPro's 4-byte memo fields
   std::uint32_t written_ = 0;  // records written past count_, not yet counted
   void forget_recent_records();
 

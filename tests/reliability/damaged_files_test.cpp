@@ -515,5 +515,41 @@ TEST_F(DamagedFilesTest, SavedAnswersFollowedByAHoleOfGigabytesAreDamagedAndCost
   EXPECT_LT(peak_resident_kb() - before, 64 * 1024);
 }
 
+// TARSEL.DBT as its header block and then a hole of 1 GB without an end
+// byte, so that every memo of the catalogue runs on into the hole.
+void make_memo_file_a_hole(const fs::path& dbt) {
+  testing::write_file(dbt, testing::read_file(dbt).substr(0, 512));
+  ASSERT_EQ(::truncate(dbt.c_str(), off_t{1} << 30), 0);
+}
+
+// The record screen, its next records and the memo window on such memos:
+// each shows the first mebibyte, in memory bounded whatever the file holds.
+TEST_F(DamagedFilesTest, MemosRunningIntoAHoleOfAGigabyteCostTheCapNotTheFile) {
+  World w;
+  prepare(w, false);
+  make_memo_file_a_hole(w.cat() / "TARSEL.DBT");
+  const long before = peak_resident_kb();
+  ProgramRun run = w.run_program(kWalkRecords);
+  EXPECT_EQ(run.end, ProgramRun::End::kKeysRanOut) << run.exit_message;
+  EXPECT_LT(peak_resident_kb() - before, 128 * 1024);
+}
+
+// The damage report reads every memo of such a file, names each one cut
+// at the cap, and stays bounded in memory.
+TEST(DamageReportTest, MemosRunningIntoAHoleAreReportedCutInBoundedMemory) {
+  testing::TempDir dir;
+  testing::copy_fixture_catalogue(dir.path(), false);
+  make_memo_file_a_hole(dir / "TARSEL.DBT");
+  const std::string convert = testing::built_program("tools/convert/tarsel-convert").string();
+  const auto [report, status] = output_of("cd " + dir.path().string() + " && " + convert + " TARSEL.DBF --check");
+  EXPECT_EQ(status, 1) << report;
+  EXPECT_NE(report.find("record 1, field DESCRIPTIO: memo longer than 1048576 bytes, read up to there"),
+            std::string::npos)
+      << report.substr(0, 2000);
+  rusage children{};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 256 * 1024);
+}
+
 }  // namespace
 }  // namespace tarsel::reliability
