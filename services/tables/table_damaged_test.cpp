@@ -122,6 +122,23 @@ TEST_F(DamagedFileTest, MemoPointerWithABlankAmongItsDigitsNamesNoMemo) {
   EXPECT_FALSE(env.db.area().table().whole());
 }
 
+// A memo longer than the cap reads cut there, and a table holding one is
+// not whole: a merge batch with such a memo would lose its end.
+TEST_F(DamagedFileTest, AMemoLongerThanTheCapReadsCutAndTheTableIsNotWhole) {
+  std::string dbt = MemoFile::header_block(1);
+  dbt += MemoFile::encode(std::string(kMemoCap + 10, 'L'));
+  std::string bytes = good;
+  bytes.replace(32 * 3 + 1 + 1 + 10, 10, "         1");
+  env.dir.write("BAD.DBF", bytes);
+  env.dir.write("BAD.DBT", dbt);
+  env.db.use("BAD");
+  EXPECT_EQ(env.db.field("NOTES").as_text(), std::string(kMemoCap, 'L'));
+  EXPECT_FALSE(env.db.area().table().whole());
+  env.dir.write("BAD.DBT", MemoFile::header_block(1) + MemoFile::encode(std::string(kMemoCap, 'L')));
+  env.db.use("BAD");
+  EXPECT_TRUE(env.db.area().table().whole());
+}
+
 TEST_F(DamagedFileTest, MemoEndsAtItsFirstEndMarkOrTheFileEnd) {
   // One memo ended by a single 1Ah and followed by the next memo in the
   // same block run; the last memo has no end mark at all.
