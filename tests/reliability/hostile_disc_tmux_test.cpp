@@ -52,6 +52,7 @@ class HostileDiscTmuxTest : public ::testing::Test {
                                            {.name = "Locked", .catname = "LOCKED"},
                                            {.name = "Through", .catname = "THROUGH"},
                                            {.name = "Bomb", .catname = "BOMB"},
+                                           {.name = "Liar", .catname = "LIAR"},
                                            {.name = "Eight-bit", .catname = kCsi8Payload}});
     fs::create_symlink(testing::built_program("app/tarsel"), cat() / "tarsel");
     testing::write_zip_entries(zips() / "EVIL.ZIP",
@@ -288,6 +289,13 @@ TEST_F(HostileDiscTmuxTest, WorkDirectoryLinksUnreadableTreesAndAnArchiveBombLea
   testing::write_zip_entries(zips() / "THROUGH.ZIP", through, dir / "staging");
   testing::write_zip_entries(zips() / "BOMB.ZIP", {testing::zip_file("ZEROS.BIN", std::string(4 << 20, '\0'))},
                              dir / "staging");
+  // Twelve files of 256 KB, each claiming one byte: past the limit only together.
+  std::vector<testing::ZipEntry> liar;
+  for (int i = 0; i < 12; ++i) {
+    liar.push_back(testing::zip_file("PART" + std::to_string(i) + ".BIN", std::string(256 << 10, 'z')));
+    liar.back().listed_size = 1;
+  }
+  testing::write_zip_entries(zips() / "LIAR.ZIP", liar, dir / "staging");
   fs::create_directory_symlink(home() / "OUTSIDE", cat() / "$.TMP");
   const auto before = digest();
 
@@ -314,6 +322,13 @@ TEST_F(HostileDiscTmuxTest, WorkDirectoryLinksUnreadableTreesAndAnArchiveBombLea
   open_product("BOMB");
   view();
   ASSERT_TRUE(pane->shows("too large to unpack")) << pane->pane();
+  pane->keys("Space");
+  ASSERT_TRUE(pane->shows(kRecordKeys)) << pane->pane();
+  pane->keys("Escape");
+  open_product("LIAR");
+  view();
+  ASSERT_TRUE(pane->shows("too large to unpack")) << pane->pane();
+  EXPECT_TRUE(fs::is_empty(cat() / "$.TMP"));
   pane->keys("Space");
   ASSERT_TRUE(pane->shows(kRecordKeys)) << pane->pane();
   quit();
