@@ -66,7 +66,15 @@ void print_end_notes(const Context& ctx) {
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (const auto answer = app::answer_without_starting(words)) {
-    std::fwrite(answer->text.data(), 1, answer->text.size(), answer->to_standard_error ? stderr : stdout);
+    if (answer->to_standard_error) {
+      // The line names the word typed; its control bytes are shown.
+      const std::string_view line = std::string_view(answer->text).substr(0, answer->text.find_last_not_of('\n') + 1);
+      std::string shown = platform::visible(line, platform::visible_form_for(platform::process_environment()));
+      shown += '\n';
+      std::fwrite(shown.data(), 1, shown.size(), stderr);
+    } else {
+      std::fwrite(answer->text.data(), 1, answer->text.size(), stdout);
+    }
     return answer->exit_code;
   }
   Context ctx;
@@ -87,7 +95,7 @@ int main(int argc, char** argv) {
   // permission, a device not ready) is asked about on the screen with its
   // retry.
   if (!app::catalogue_in_current_directory(ctx.drives)) {
-    std::fprintf(stderr, "tarsel: %s\n", app::not_found_text(catalogue::kCatalogueTable, cwd.string()).c_str());
+    platform::print_error_line(kProgram, app::not_found_text(catalogue::kCatalogueTable, cwd.string()), ctx.env);
     return 1;
   }
   ctx.printer = platform::Printer::from_environment(ctx.env);

@@ -96,6 +96,20 @@ TEST_F(HostileOutputTmuxTest, TarselsLastLineOnStandardErrorShowsTheFieldNamesCo
   EXPECT_TRUE(pane->shows("AFTER")) << "the shell's output is not hidden: " << pane->pane();
   EXPECT_TRUE(pane->shows("MORERECS record 1, " + kTitleAndConcealShown)) << pane->pane();
   expect_nothing_acted_on(true);
+  // A directory name and an option word with control bytes, named on standard error.
+  const fs::path odd = dir / ("ODD" + kTitleAndConceal);
+  fs::create_directories(odd);
+  run("sh -c 'cd \"$(printf \"ODD\\033]2;X\\007\\033[8m\")\" && " +
+      testing::shell_quoted(testing::built_program("app/tarsel").string()) + "; " +
+      testing::shell_quoted(testing::built_program("app/tarsel").string()) +
+      " \"$(printf \"%s\\033[8m\" -)\"; echo AFTER'");
+  EXPECT_TRUE(pane->shows("TARSEL.DBF not found in " + odd.string().substr(0, odd.string().size() - 10) +
+                          kTitleAndConcealShown))
+      << pane->pane();
+  EXPECT_TRUE(pane->shows("tarsel: unknown option -\\x1b[8m")) << pane->pane();
+  EXPECT_TRUE(pane->shows("AFTER")) << pane->pane();
+  expect_nothing_acted_on(true);
+
   const std::string err = testing::read_file(cat / "err.txt");
   EXPECT_NE(err.find("field numeric overflow: MORERECS record 1, " + kTitleAndConcealShown + "\n"),
             std::string::npos)
