@@ -1,6 +1,11 @@
 #include "reports/creport.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/catalogue/catalogue_directory.h"
@@ -10,6 +15,8 @@
 #include "app/title/titlebox.h"
 #include "platform/program_exit.h"
 #include "reports/ascii_conversion.h"
+#include "reports/conversion_line.h"
+#include "reports/disk_list_format.h"
 #include "reports/control_blanks.h"
 #include "reports/disk_list_report.h"
 #include "reports/disklist.h"
@@ -22,6 +29,7 @@ namespace tarsel::reports {
 namespace {
 
 constexpr std::string_view kOperation = "CREPORT";
+constexpr std::string_view kTypeListFileName = "TYPELIST.TXT";
 constexpr int kEsc = 27;
 // Where each action's message stands.
 constexpr int kMessageRow = 5;
@@ -56,6 +64,50 @@ std::string memory_text(const Context& ctx, std::string_view name) {
   return v && v->is_text() ? v->as_text() : std::string();
 }
 
+// The host directory the reports and conversions go to, on the menu's
+// free row 18 (its start cut off when it is long).
+constexpr int kPlaceRow = 18;
+constexpr std::string_view kPlaceLead = "Files are written to ";
+
+std::string place_line(const Context& ctx) {
+  const auto here = ctx.drives.resolve_existing(".");
+  if (!here) return {};
+  constexpr std::size_t kRoom = 74 - kPlaceLead.size();
+  std::string shown = here->string();
+  if (shown.size() > kRoom) shown = "..." + shown.substr(shown.size() - (kRoom - 3));
+  return std::string(kPlaceLead) + shown;
+}
+
+// The output file of a choice (none for the README's two).
+std::optional<std::string_view> output_of(char choice) {
+  switch (choice) {
+    case '1':
+      return kTypeListFileName;
+    case '2':
+      return kDiskListName;
+    case '3':
+      return kColumnarName;
+    case '4':
+      return kDelimitedName;
+    default:
+      return std::nullopt;
+  }
+}
+
+// What a file at a name is, to tell whether an action put a new one there.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identity_at(const std::optional<std::filesystem::path>& host) {
+  struct stat st {};
+  if (!host || ::lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
 void draw_menu(Context& ctx) {
   screen::Console& console = ctx.console;
   console.clear();
@@ -66,6 +118,7 @@ void draw_menu(Context& ctx) {
   console.say(1, title::centred_column(static_cast<int>(titler.size())), titler);
   console.set_color(colour_of(ctx, catalogue::setting::kNorm));
   for (const MenuLine& line : kMenu) console.say(line.row, 11, line.text);
+  console.say(kPlaceRow, 5, place_line(ctx));
 }
 
 // The one-character field on a memory value at (row, col), read once.
@@ -158,7 +211,22 @@ void run_catalogue_action(Context& ctx, char choice) {
   }
 }
 
+void carry_out_choice(Context& ctx, char choice);
+
+// Carries the choice out; a report or conversion that took its name in the
+// run is noted, with its host path, for standard error at the end.
 void carry_out(Context& ctx, char choice) {
+  const auto output = output_of(choice);
+  if (!output) return carry_out_choice(ctx, choice);
+  const auto host_before = ctx.drives.resolve_for_create(*output);
+  const auto before = identity_at(host_before);
+  carry_out_choice(ctx, choice);
+  const auto host = ctx.drives.resolve_existing(*output);
+  const auto after = identity_at(host);
+  if (after && after != before) ctx.end_notes.add("wrote " + host->string());
+}
+
+void carry_out_choice(Context& ctx, char choice) {
   tables::PlainFiles files(ctx.drives, ctx.printer);
   if (choice == '1') {
     note_fields_blanked(ctx, DISKLIST(ctx));

@@ -132,6 +132,9 @@ std::uint64_t DISKLIST(Context& ctx) {
     writer.write(type, entries);
   };
   db.pass(make_entry, write);
+  // The listing is whole now: the file in place holds it, with its end
+  // byte, while it stays the alternate file for later line output.
+  place_alternate(console.alternate(), site);
   console.console_on = true;
   return entries_blanked.load() + writer.fields_blanked();
 }

@@ -36,4 +36,10 @@ void close_alternate(screen::AlternateFile& file, const FailureSite& site) {
   if (file.dropped()) note_incomplete(site, file.name(), file.old_kept());
 }
 
+void place_alternate(screen::AlternateFile& file, const FailureSite& site) {
+  if (!file.is_open()) return;
+  check_write(site, file.name(), file.put_in_place());
+  if (file.dropped()) note_incomplete(site, file.name(), file.old_kept());
+}
+
 }  // namespace tarsel::reports

@@ -33,5 +33,8 @@ void note_incomplete(const FailureSite& site, std::string_view file, bool old_ke
 // report file: a write that fails at the close is handled as check_write()
 // does, and a file dropped as incomplete is noted.
 void close_alternate(screen::AlternateFile& file, const FailureSite& site);
+// Puts the alternate file in place whole and keeps it open for later line
+// output; failures are handled as close_alternate() handles them.
+void place_alternate(screen::AlternateFile& file, const FailureSite& site);
 
 }  // namespace tarsel::reports

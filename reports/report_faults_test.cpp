@@ -177,7 +177,9 @@ TEST(ReportFaults, GoingOnAfterAFailedWriteIsToldAtTheCloseThatTheFileIsIncomple
 // opens its own: a failure of that last write was dropped there unseen.
 // How many writes the type listing makes before the 1Ah of its close: the
 // fewest that let it run without a failure.
-long writes_before_the_close_of_the_type_listing() {
+// The writes of the type listing, its end byte 1Ah included, which goes
+// out when the listing is put in place at the end of choice 1.
+long writes_of_the_type_listing() {
   for (long n = 0; n < 1000; ++n) {
     FaultsFixture f;
     f.ctx->drives.faults().fail_writes(ENOSPC, "TYPELIST.TXT", n);
@@ -189,27 +191,25 @@ long writes_before_the_close_of_the_type_listing() {
   return -1;
 }
 
-TEST(ReportFaults, FailureClosingTheTypeListingIsAskedAboutAsAnyOtherWrite) {
-  const long writes = writes_before_the_close_of_the_type_listing();
-  ASSERT_GT(writes, 0);
+TEST(ReportFaults, FailurePuttingTheTypeListingInPlaceIsAskedAboutAsAnyOtherWrite) {
+  const long writes = writes_of_the_type_listing();
+  ASSERT_GT(writes, 1);
   FaultsFixture f;
-  // The listing's writes go through; the 1Ah of the close fails.
-  f.ctx->drives.faults().fail_writes(ENOSPC, "TYPELIST.TXT", writes);
-  ASSERT_TRUE(f.run("1R"));
-  ASSERT_TRUE(f.reporter.reports().empty()) << f.reporter.lines().front();
+  // The listing's writes go through; its end byte fails.
+  f.ctx->drives.faults().fail_writes(ENOSPC, "TYPELIST.TXT", writes - 1);
   f.reporter.answer(true);
-  ASSERT_TRUE(f.run("2AR"));
-  EXPECT_EQ(f.reporter.lines(), (std::vector<std::string>{"proc CREPORT line 21, disk full",
+  ASSERT_TRUE(f.run("1R"));
+  EXPECT_EQ(f.reporter.lines(), (std::vector<std::string>{"proc DISKLIST line 4, disk full",
                                                           "TYPELIST.TXT is incomplete: the old file was kept."}));
   EXPECT_TRUE(f.is_old("TYPELIST.TXT"));
+  ASSERT_TRUE(f.run("2AR"));
   EXPECT_EQ(f.read("DISKLIST.TXT"), test::disk_list_golden());
   EXPECT_TRUE(f.stray_files().empty());
 
   // No ends the program there, the old file kept.
   FaultsFixture g;
-  g.ctx->drives.faults().fail_writes(ENOSPC, "TYPELIST.TXT", writes);
-  ASSERT_TRUE(g.run("1R"));
-  testing::headless(*g.ctx).type("2AR");
+  g.ctx->drives.faults().fail_writes(ENOSPC, "TYPELIST.TXT", writes - 1);
+  testing::headless(*g.ctx).type("1R");
   EXPECT_THROW(CREPORT(*g.ctx), ProgramExit);
   EXPECT_TRUE(g.is_old("TYPELIST.TXT"));
 }

@@ -82,8 +82,54 @@ Status AlternateFile::put(std::string_view bytes) {
 }
 
 Status AlternateFile::write(std::string_view bytes) {
-  if (!file_ || bytes.empty()) return Status::Ok();
+  if (bytes.empty()) return Status::Ok();
+  if (placed_ && !file_)
+    if (Status taken = take_up_placed_file(); !taken.ok()) return taken;
+  if (!file_) return Status::Ok();
   return put(bytes);
+}
+
+Status AlternateFile::put_in_place() {
+  if (!file_ || failed_ || temp_.empty()) return Status::Ok();
+  const std::string name = name_;
+  Status closed = close();
+  name_ = name;
+  placed_ = closed.ok() && !dropped_;
+  return closed;
+}
+
+// A new temporary with the placed file's bytes but its end byte, so that
+// the placed file stays whole until the next close replaces it.
+Status AlternateFile::take_up_placed_file() {
+  placed_ = false;
+  const int in = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1) {
+    const int err = in < 0 ? errno : EINVAL;
+    if (in >= 0) ::close(in);
+    return write_failure_of(target_, err);
+  }
+  const std::string name = name_;
+  Status opened = open_host(target_, faults_);
+  name_ = name;
+  std::uint64_t left = static_cast<std::uint64_t>(st.st_size) - 1;  // not the end byte
+  off64_t from = 0;
+  const int out = file_ ? ::fileno(file_) : -1;
+  while (opened.ok() && left > 0) {
+    const ssize_t n = ::copy_file_range(in, &from, out, nullptr, left, 0);
+    if (n <= 0) {
+      failed_ = true;
+      opened = write_failure_of(target_, n < 0 ? errno : EIO);
+      break;
+    }
+    left -= static_cast<std::uint64_t>(n);
+  }
+  ::close(in);
+  if (opened.ok() && file_) {
+    put_ = static_cast<std::uint64_t>(st.st_size) - 1;
+    std::fseek(file_, 0, SEEK_END);
+  }
+  return opened;
 }
 
 void AlternateFile::drop_temporary() {
@@ -92,6 +138,7 @@ void AlternateFile::drop_temporary() {
 }
 
 Status AlternateFile::close() {
+  placed_ = false;  // a file put in place and not written since is complete
   if (!file_) return Status::Ok();
   // After a failed write, already reported to the writer, the new file is
   // incomplete: it is dropped and the old one stays.

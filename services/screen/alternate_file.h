@@ -34,7 +34,13 @@ class AlternateFile {
   // fails here fails the close. When a write failed, here or before, the
   // new file is dropped (dropped() is then true until the next open).
   Status close();
-  bool is_open() const { return file_ != nullptr; }
+  // Puts the file written so far in place, whole, with its end byte 1Ah
+  // (as the close does), and keeps it open: the next write goes on in a
+  // new temporary that holds the placed bytes but that end byte, and the
+  // close puts it in place again. Nothing when the file is not open, or a
+  // write failed (the close then drops it).
+  Status put_in_place();
+  bool is_open() const { return file_ != nullptr || placed_; }
   // The file's name as it was opened ("TYPELIST.TXT").
   const std::string& name() const { return name_; }
   // After the last close: whether the new file was dropped as incomplete,
@@ -49,6 +55,7 @@ class AlternateFile {
  private:
   Status put(std::string_view bytes);
   void drop_temporary();
+  Status take_up_placed_file();
 
   std::FILE* file_ = nullptr;
   std::filesystem::path target_;
@@ -56,6 +63,7 @@ class AlternateFile {
   platform::FileFaults* faults_ = nullptr;
   std::string name_;
   bool failed_ = false;
+  bool placed_ = false;  // put in place and still open for line output
   bool dropped_ = false;
   bool old_kept_ = false;
   std::uint64_t put_ = 0;  // bytes given to the stream so far

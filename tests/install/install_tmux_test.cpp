@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -288,6 +290,34 @@ TEST_F(InstalledTarselTest, HelpAndUnknownOptionsAnswerWithoutTakingTheScreen) {
         << pane_->pane();
     EXPECT_EQ(pane_->pane().find(kMenuPrompt), std::string::npos) << pane_->pane();
   }
+}
+
+// The reports menu names the directory its files go to; the type listing
+// is in place, whole, as soon as choice 1 is back at the menu; the end of
+// the program lists what was written.
+TEST_F(InstalledTarselTest, TheTypeListingIsInPlaceAtOnceAndTheUserIsToldWhere) {
+  make_read_only(root_ / "disc");
+  start(cat());
+  ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
+  const fs::path own = per_user_dir();
+  ASSERT_FALSE(own.empty());
+  pane_->keys("0");
+  ASSERT_TRUE(pane_->shows("Reports and Conversion Menu", kWaitMs)) << pane_->pane();
+  EXPECT_NE(pane_->row(18).find("Files are written to "), std::string::npos) << pane_->pane();
+  EXPECT_NE(pane_->row(18).find(own.filename().string()), std::string::npos) << pane_->pane();
+  pane_->keys("1");
+  for (int waited = 0; waited < kWaitMs && !fs::exists(own / "TYPELIST.TXT"); waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(pane_->shows("Enter selection:", kWaitMs)) << pane_->pane();
+  const std::string listing = testing::read_file(own / "TYPELIST.TXT");
+  ASSERT_FALSE(listing.empty()) << "in place while the program runs";
+  EXPECT_EQ(listing.back(), '\x1a');
+  EXPECT_NE(listing.find("Tarsel Utility Directory"), std::string::npos);
+  pane_->keys("R");
+  quit_from_menu();
+  EXPECT_EQ(testing::read_file(own / "TYPELIST.TXT"), listing);
+  EXPECT_NE(pane_->pane().find("tarsel: wrote " + (own / "TYPELIST.TXT").string()), std::string::npos)
+      << pane_->pane();
 }
 
 // The first proposal A: names no drive for an installed user: the view says
