@@ -114,12 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, TarselSignalsTest, ::testing::ValuesIn(kCases)
                            return name;
                          });
 
-// The type listing leaves its file open as the alternate file, and the file
-// took its name only when closed: a hang-up or SIGTERM after the listing
-// lost the whole of it and left its temporary behind. Every ending the
-// program handles finishes the file and puts it in place before the
-// terminal is given back; a SIGKILL leaves the old file whole, and the next
-// start removes the temporary.
+// The type listing leaves its file open as the alternate file. Once the
+// listing is written (choice 1 back at the menu) the file is in place,
+// whole, with its end byte and no temporary beside it; every ending after
+// that, the ones the program handles and a SIGKILL alike, leaves it so.
 struct EndingCase {
   const char* name;
   int signal;  // 0: the user leaves the program
@@ -134,7 +132,15 @@ int temporaries_of_the_listing(const fs::path& dir) {
   return n;
 }
 
-TEST(TarselEndings, AnOpenTypeListingIsPutInPlaceOnEveryEndingThatCanBeHandled) {
+void expect_whole_listing(const fs::path& file) {
+  const std::string listing = testing::read_file(file);
+  EXPECT_EQ(listing.rfind("          PD/Shareware File Listings for ", 0), 0u) << listing.substr(0, 60);
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(listing.back(), '\x1a') << "finished with its end-of-file byte";
+  EXPECT_EQ(listing.find('\x1a'), listing.size() - 1);
+}
+
+TEST(TarselEndings, TheTypeListingIsInPlaceOnceWrittenWhateverEndsTheProgram) {
   if (!testing::tmux_available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
   ASSERT_TRUE(write_demo_disc(dir));
@@ -151,13 +157,13 @@ TEST(TarselEndings, AnOpenTypeListingIsPutInPlaceOnEveryEndingThatCanBeHandled) 
       pane.keys("0");
       ASSERT_TRUE(pane.shows("Reports and Conversion Menu")) << pane.pane();
       pane.keys("1");
-      // The listing's file is open once its temporary is there; a signal
-      // that comes while it is written lets it finish first.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (temporaries_of_the_listing(cat) == 0 && std::chrono::steady_clock::now() < until)
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (testing::read_file(cat / "TYPELIST.TXT") == old_listing && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ASSERT_EQ(temporaries_of_the_listing(cat), 1) << "the listing is open";
       ASSERT_TRUE(pane.shows("Return (to previous menu)")) << pane.pane();
+      ASSERT_TRUE(pane.shows("Enter selection:")) << pane.pane();
+      expect_whole_listing(cat / "TYPELIST.TXT");
+      EXPECT_EQ(temporaries_of_the_listing(cat), 0) << "in place while the program runs";
       if (c.signal == 0) {
         pane.keys("R");
         ASSERT_TRUE(pane.shows("Enter selection:")) << pane.pane();
@@ -169,22 +175,7 @@ TEST(TarselEndings, AnOpenTypeListingIsPutInPlaceOnEveryEndingThatCanBeHandled) 
       ASSERT_TRUE(wait_for_file(cat / "exit.txt", 10000)) << pane.pane();
       EXPECT_EQ(testing::read_file(cat / "exit.txt"), "EXIT=" + std::to_string(c.signal ? 128 + c.signal : 0) + "\n");
     }
-    const std::string listing = testing::read_file(cat / "TYPELIST.TXT");
-    if (c.signal == SIGKILL) {
-      EXPECT_EQ(listing, old_listing) << "the old file stays whole";
-      EXPECT_EQ(temporaries_of_the_listing(cat), 1);
-      testing::TmuxPane next(cat, "./tarsel; echo EXIT=$? > exit.txt");
-      ASSERT_TRUE(next.shows("Enter selection:", 20000)) << next.pane();
-      EXPECT_EQ(temporaries_of_the_listing(cat), 0) << "the next start removes the temporary";
-      next.keys("R");
-      EXPECT_TRUE(next.ended()) << next.pane();
-      EXPECT_EQ(testing::read_file(cat / "TYPELIST.TXT"), old_listing);
-      continue;
-    }
-    EXPECT_EQ(listing.rfind("          PD/Shareware File Listings for ", 0), 0u) << listing.substr(0, 60);
-    ASSERT_FALSE(listing.empty());
-    EXPECT_EQ(listing.back(), '\x1a') << "finished with its end-of-file byte";
-    EXPECT_EQ(listing.find('\x1a'), listing.size() - 1);
+    expect_whole_listing(cat / "TYPELIST.TXT");
     EXPECT_EQ(temporaries_of_the_listing(cat), 0);
   }
 }
