@@ -7,6 +7,7 @@
 
 #include "services/tables/expr_expression.h"
 #include "services/tables/expr_search.h"
+#include "services/tables/rare_bytes.h"
 
 namespace tarsel::tables {
 namespace {
@@ -201,6 +202,9 @@ class Evaluator {
     views.clear();
     for (const SearchPart& part : binding.parts)
       views.push_back(part.slot >= 0 ? scope_.field_bytes(part.slot) : part.text);
+    // Most records hold neither of the needle's rarest bytes: one quick
+    // scan settles them, the exact search runs on the others.
+    if (!RareBytes(needle, shape.upper_case).may_occur(views, scope_.stored_record())) return false;
     return occurs_in_join(needle, views, shape.upper_case);
   }
 
