@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -10,6 +11,8 @@
 
 namespace tarsel::tables {
 namespace {
+
+using Probe = RareBytes::Probe;
 
 // How often a byte turns up in catalogue text, roughly: the blank most, then
 // the letters in the order of their frequency in English, digits, the rest.
@@ -23,60 +26,64 @@ int commonness(unsigned char c) {
   return 10;
 }
 
-// The probes' bits found in [p, p + n), one byte at a time.
-template <typename Probe>
-unsigned plain_scan(const unsigned char* p, std::size_t n, const Probe* probes, unsigned wanted, unsigned bits) {
-  for (std::size_t i = 0; i < n && bits != wanted; ++i) {
-    for (unsigned k = 0; k < 2; ++k)
-      if ((wanted >> k & 1u) && (p[i] | probes[k].mask) == probes[k].target) bits |= 1u << k;
+Probe probe_for(char c, bool upper_case) {
+  const auto b = static_cast<unsigned char>(c);
+  const bool both_cases = upper_case && b >= 'A' && b <= 'Z';
+  return Probe{static_cast<unsigned char>(both_cases ? 0x20 : 0),
+               static_cast<unsigned char>(both_cases ? (b | 0x20) : b)};
+}
+
+// Whether `first` then `second` stand at p[i], p[i + 1] for some i in
+// [from, n - 1), one byte at a time (`second` unused when !pair).
+bool plain_scan(const char* p, std::size_t from, std::size_t n, Probe first, Probe second, bool pair) {
+  if (!pair) {
+    for (std::size_t i = from; i < n; ++i)
+      if (first.matches(p[i])) return true;
+    return false;
   }
-  return bits;
+  for (std::size_t i = from; i + 1 < n; ++i)
+    if (first.matches(p[i]) && second.matches(p[i + 1])) return true;
+  return false;
 }
 
 #if defined(TARSEL_X86_SCANS)
-template <typename Probe>
-unsigned sse2_scan(const unsigned char* p, std::size_t n, const Probe* probes, unsigned wanted) {
-  const __m128i mask0 = _mm_set1_epi8(static_cast<char>(probes[0].mask));
-  const __m128i target0 = _mm_set1_epi8(static_cast<char>(probes[0].target));
-  const __m128i mask1 = _mm_set1_epi8(static_cast<char>(probes[1].mask));
-  const __m128i target1 = _mm_set1_epi8(static_cast<char>(probes[1].target));
-  __m128i hits0 = _mm_setzero_si128(), hits1 = _mm_setzero_si128();
-  unsigned bits = 0;
+bool sse2_scan(const char* p, std::size_t n, Probe first, Probe second, bool pair) {
+  const __m128i mask0 = _mm_set1_epi8(static_cast<char>(first.mask));
+  const __m128i target0 = _mm_set1_epi8(static_cast<char>(first.target));
+  const __m128i mask1 = _mm_set1_epi8(static_cast<char>(second.mask));
+  const __m128i target1 = _mm_set1_epi8(static_cast<char>(second.target));
+  const std::size_t reach = pair ? 17 : 16;  // the bytes one block reads
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    hits0 = _mm_or_si128(hits0, _mm_cmpeq_epi8(_mm_or_si128(block, mask0), target0));
-    hits1 = _mm_or_si128(hits1, _mm_cmpeq_epi8(_mm_or_si128(block, mask1), target1));
-    if ((i & 63) == 48) {  // every 64 bytes: stop once both are found
-      bits = (_mm_movemask_epi8(hits0) ? 1u : 0u) | (_mm_movemask_epi8(hits1) ? 2u : 0u);
-      if ((bits & wanted) == wanted) return bits & wanted;
+  for (; i + reach <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(a, mask0), target0);
+    if (pair) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      hits = _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(b, mask1), target1));
     }
+    if (_mm_movemask_epi8(hits) != 0) return true;
   }
-  bits = ((_mm_movemask_epi8(hits0) ? 1u : 0u) | (_mm_movemask_epi8(hits1) ? 2u : 0u)) & wanted;
-  return plain_scan(p + i, n - i, probes, wanted, bits);
+  return plain_scan(p, i, n, first, second, pair);
 }
 
-template <typename Probe>
-__attribute__((target("avx2"))) unsigned avx2_scan(const unsigned char* p, std::size_t n, const Probe* probes,
-                                                   unsigned wanted) {
-  const __m256i mask0 = _mm256_set1_epi8(static_cast<char>(probes[0].mask));
-  const __m256i target0 = _mm256_set1_epi8(static_cast<char>(probes[0].target));
-  const __m256i mask1 = _mm256_set1_epi8(static_cast<char>(probes[1].mask));
-  const __m256i target1 = _mm256_set1_epi8(static_cast<char>(probes[1].target));
-  __m256i hits0 = _mm256_setzero_si256(), hits1 = _mm256_setzero_si256();
-  unsigned bits = 0;
+__attribute__((target("avx2"))) bool avx2_scan(const char* p, std::size_t n, Probe first, Probe second,
+                                               bool pair) {
+  const __m256i mask0 = _mm256_set1_epi8(static_cast<char>(first.mask));
+  const __m256i target0 = _mm256_set1_epi8(static_cast<char>(first.target));
+  const __m256i mask1 = _mm256_set1_epi8(static_cast<char>(second.mask));
+  const __m256i target1 = _mm256_set1_epi8(static_cast<char>(second.target));
+  const std::size_t reach = pair ? 33 : 32;
   std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    hits0 = _mm256_or_si256(hits0, _mm256_cmpeq_epi8(_mm256_or_si256(block, mask0), target0));
-    hits1 = _mm256_or_si256(hits1, _mm256_cmpeq_epi8(_mm256_or_si256(block, mask1), target1));
-    if ((i & 127) == 96) {  // every 128 bytes: stop once both are found
-      bits = (_mm256_movemask_epi8(hits0) ? 1u : 0u) | (_mm256_movemask_epi8(hits1) ? 2u : 0u);
-      if ((bits & wanted) == wanted) return bits & wanted;
+  for (; i + reach <= n; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    __m256i hits = _mm256_cmpeq_epi8(_mm256_or_si256(a, mask0), target0);
+    if (pair) {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(b, mask1), target1));
     }
+    if (_mm256_movemask_epi8(hits) != 0) return true;
   }
-  bits = ((_mm256_movemask_epi8(hits0) ? 1u : 0u) | (_mm256_movemask_epi8(hits1) ? 2u : 0u)) & wanted;
-  return bits == wanted ? bits : (bits | sse2_scan(p + i, n - i, probes, wanted)) & wanted;
+  return sse2_scan(p + i, n - i, first, second, pair);
 }
 #endif
 
@@ -115,63 +122,61 @@ bool scan_kind_runs(ScanKind kind) {
 }
 
 RareBytes::RareBytes(std::string_view needle, bool upper_case, ScanKind kind) : kind_(chosen(kind)) {
-  // The two rarest distinct bytes, as the search compares them.
-  const auto folded = [upper_case](char c) {
-    return static_cast<unsigned char>(upper_case && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (needle.empty()) return;
+  active_ = true;
+  const auto rarity = [&](std::size_t k) {
+    return commonness(static_cast<unsigned char>(needle[k])) + commonness(static_cast<unsigned char>(needle[k + 1]));
   };
-  unsigned char rarest[2] = {0, 0};
-  unsigned picked = 0;
-  for (unsigned k = 0; k < 2; ++k) {
-    int best = 1 << 20;
-    for (char c : needle) {
-      const unsigned char b = folded(c);
-      if ((k == 1 && b == rarest[0]) || commonness(b) >= best) continue;
-      best = commonness(b);
-      rarest[k] = b;
-    }
-    if (best == 1 << 20) break;
-    ++picked;
-  }
-  for (unsigned k = 0; k < picked; ++k) {
-    const unsigned char b = rarest[k];
-    const bool both_cases = upper_case && b >= 'A' && b <= 'Z';
-    probes_[k].mask = both_cases ? 0x20 : 0;
-    probes_[k].target = static_cast<unsigned char>(both_cases ? (b | 0x20) : b);
-    all_ |= 1u << k;
-  }
+  std::size_t at = 0;
+  for (std::size_t k = 1; k + 1 < needle.size(); ++k)
+    if (rarity(k) < rarity(at)) at = k;
+  first_ = probe_for(needle[at], upper_case);
+  pair_ = needle.size() > 1;
+  if (pair_) second_ = probe_for(needle[at + 1], upper_case);
 }
 
-unsigned RareBytes::found_in(std::string_view bytes, unsigned wanted) const {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+bool RareBytes::pair_in(std::string_view bytes) const {
   switch (kind_) {
 #if defined(TARSEL_X86_SCANS)
     case ScanKind::kAvx2:
-      return avx2_scan(p, bytes.size(), probes_, wanted);
+      return avx2_scan(bytes.data(), bytes.size(), first_, second_, pair_);
     case ScanKind::kSse2:
-      return sse2_scan(p, bytes.size(), probes_, wanted);
+      return sse2_scan(bytes.data(), bytes.size(), first_, second_, pair_);
 #endif
     default:
-      return plain_scan(p, bytes.size(), probes_, wanted, 0);
+      return plain_scan(bytes.data(), 0, bytes.size(), first_, second_, pair_);
   }
 }
 
+// A pair whose first byte ends one non-empty part and whose second begins
+// the next one in the join.
+bool RareBytes::pair_across(std::span<const std::string_view> parts) const {
+  if (!pair_) return false;
+  const std::string_view* before = nullptr;
+  for (const std::string_view& part : parts) {
+    if (part.empty()) continue;
+    if (before && first_.matches(before->back()) && second_.matches(part.front())) return true;
+    before = &part;
+  }
+  return false;
+}
+
 bool RareBytes::may_occur(std::span<const std::string_view> parts, std::string_view record) const {
-  if (all_ == 0) return true;
+  if (!active_) return true;
   // The span of the record that holds every part lying within it.
   const char* from = nullptr;
   const char* to = nullptr;
-  unsigned found = 0;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
     if (lies_within(part, record)) {
       from = from ? std::min(from, part.data()) : part.data();
       to = to ? std::max(to, part.data() + part.size()) : part.data() + part.size();
-    } else if ((found |= found_in(part, all_ & ~found)) == all_) {
+    } else if (pair_in(part)) {
       return true;
     }
   }
-  if (from) found |= found_in(std::string_view(from, static_cast<std::size_t>(to - from)), all_ & ~found);
-  return found == all_;
+  if (from && pair_in(std::string_view(from, static_cast<std::size_t>(to - from)))) return true;
+  return pair_across(parts);
 }
 
 }  // namespace tarsel::tables

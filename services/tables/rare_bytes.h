@@ -1,12 +1,13 @@
 #pragma once
-// A first look for a search text before the exact search: the text's two
-// rarest bytes (a letter in both of its cases when the search folds case)
-// must each appear somewhere in the parts searched, or the text cannot occur
-// in their join. One scan with vector instructions over the bytes looks for
-// both at once; the parts that lie within the record's own bytes (the
-// character fields) are looked at in one scan of the span that holds them,
-// the others (memo texts, fixed texts) one by one. Rejecting a record here
-// gives the answer the exact search would give, only sooner.
+// A first look for a search text before the exact search: the text's
+// rarest pair of neighbouring bytes (a letter in both of its cases when the
+// search folds case) must appear somewhere in the join of the parts
+// searched, or the text cannot occur there. One scan with vector
+// instructions looks for the pair; the parts that lie within the record's
+// own bytes (the character fields) are looked at in one scan of the span
+// that holds them, the others (memo texts, fixed texts) one by one, and the
+// pairs that straddle two parts are looked at on their own. Rejecting a
+// record here gives the answer the exact search would give, only sooner.
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -29,16 +30,20 @@ class RareBytes {
   // `record` is the stored record the parts may lie in (empty: none).
   bool may_occur(std::span<const std::string_view> parts, std::string_view record) const;
 
- private:
   // One byte looked for: (x | mask) == target matches both cases of a letter.
   struct Probe {
     unsigned char mask = 0;
     unsigned char target = 0;
+    bool matches(char c) const { return (static_cast<unsigned char>(c) | mask) == target; }
   };
-  unsigned found_in(std::string_view bytes, unsigned wanted) const;
 
-  Probe probes_[2];
-  unsigned all_ = 0;  // bit k set: probes_[k] is looked for
+ private:
+  bool pair_in(std::string_view bytes) const;
+  bool pair_across(std::span<const std::string_view> parts) const;
+
+  Probe first_, second_;  // the pair, or one byte when the needle has one
+  bool pair_ = false;
+  bool active_ = false;   // an empty needle is left to the exact search
   ScanKind kind_;
 };
 

@@ -106,7 +106,7 @@ TEST(RareBytes, AnswersAsTheExactSearchWithTheNeedleAtEveryByteOfTheJoin) {
   const std::vector<std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> shapes = {
       {{30, 30, 8, 4}, {0, 200}}, {{15, 16, 17}, {31, 33}}, {{1}, {63, 65, 129}}, {{}, {1, 127}}};
   for (const auto& [widths, memos] : shapes) {
-    for (const char* text : {"QXZJ", "qxzj", "QxZj", "Q", "z", "A-1", "ZZ"}) {
+    for (const char* text : {"QXZJ", "qxzj", "QxZj", "Q", "z", "A-1", "ZZ", "EQ"}) {
       for (bool upper_case : {true, false}) {
         Layout l = layout(widths, memos);
         const std::size_t size = joined_size(l);
@@ -122,38 +122,35 @@ TEST(RareBytes, AnswersAsTheExactSearchWithTheNeedleAtEveryByteOfTheJoin) {
   }
 }
 
-TEST(RareBytes, MemosOfEveryLengthWithTheRareBytesFirstOrLast) {
+TEST(RareBytes, MemosOfEveryLengthWithThePairFirstOrLast) {
   for (std::size_t n = 0; n <= 200; ++n) {
-    for (std::size_t at : {std::size_t{0}, n > 0 ? n - 1 : 0}) {
+    for (std::size_t at : {std::size_t{0}, n > 1 ? n - 2 : 0}) {
       for (ScanKind kind : kKinds) {
         if (!scan_kind_runs(kind)) continue;
         std::string memo(n, 'e');
-        const RareBytes gate("Q", true, kind);
         const std::vector<std::string_view> parts = {memo};
-        EXPECT_FALSE(gate.may_occur(parts, {})) << n;
-        if (n == 0) continue;
+        EXPECT_FALSE(RareBytes("QZ", true, kind).may_occur(parts, {})) << n;
+        if (n < 2) continue;
         memo[at] = 'q';
-        EXPECT_TRUE(gate.may_occur(parts, {})) << n << " at " << at;
-        memo[at] = 'Q';
-        EXPECT_TRUE(gate.may_occur(parts, {})) << n << " at " << at;
-        memo[at] = 'q';
-        EXPECT_FALSE(RareBytes("Q", false, kind).may_occur(parts, {})) << "case kept: " << n;
+        EXPECT_FALSE(RareBytes("QZ", true, kind).may_occur(parts, {})) << n << " half the pair at " << at;
+        memo[at + 1] = 'Z';
+        EXPECT_TRUE(RareBytes("QZ", true, kind).may_occur(parts, {})) << n << " at " << at;
+        EXPECT_FALSE(RareBytes("QZ", false, kind).may_occur(parts, {})) << "case kept: " << n;
+        EXPECT_TRUE(RareBytes("Q", true, kind).may_occur(parts, {})) << n << " one byte at " << at;
       }
     }
   }
 }
 
-TEST(RareBytes, SettlesRecordsThatHoldNeitherRareByte) {
+TEST(RareBytes, SettlesRecordsThatHoldNotTheRarestPair) {
   for (ScanKind kind : kKinds) {
     if (!scan_kind_runs(kind)) continue;
     Layout l = layout({30, 30, 8}, {40, 300});
-    put(l, 5, "EAT");  // the needle's common bytes, not its rare ones
-    EXPECT_FALSE(RareBytes("QXZJ EAT", true, kind).may_occur(l.parts(), l.record));
-    // One of the two rarest bytes is not enough.
-    put(l, 100, "Z");
-    EXPECT_FALSE(RareBytes("ZQ", true, kind).may_occur(l.parts(), l.record));
-    put(l, 200, "q");
-    EXPECT_TRUE(RareBytes("ZQ", true, kind).may_occur(l.parts(), l.record));
+    put(l, 5, "EAT Q X");  // the needle's bytes, but not side by side
+    EXPECT_FALSE(RareBytes("QX EAT", true, kind).may_occur(l.parts(), l.record));
+    put(l, 100, "qX");  // the rarest pair, in either case
+    EXPECT_TRUE(RareBytes("QX EAT", true, kind).may_occur(l.parts(), l.record));
+    EXPECT_FALSE(RareBytes("QX EAT", false, kind).may_occur(l.parts(), l.record)) << "case kept";
   }
 }
 
