@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
-#include "platform/fresh_file.h"
 #include "util/dos_error_codes.h"
 
 namespace tarsel::platform {
@@ -31,17 +30,6 @@ Status write_failure(std::string name, const std::filesystem::path& path, int er
   Status s = err == ENOSPC || err == EDQUOT ? Status::DiskFull(std::move(name))
                                             : Status::WriteFailed(std::move(name), write_error_code(err));
   return std::move(s).with_host_reason(host_reason("write", path, err));
-}
-
-Status create_replacement(const std::filesystem::path& target, std::string& temp, int& fd) {
-  fd = -1;
-  struct stat st {};
-  const bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return create_failure(target, EISDIR);
-  if (exists && S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0) return create_failure(target, errno);
-  fd = create_temporary_beside(target, temp, 0644);
-  if (fd < 0) return create_failure(target, errno);
-  return Status::Ok();
 }
 
 }  // namespace tarsel::platform

@@ -24,11 +24,4 @@ Status create_failure(const std::filesystem::path& path, int err);
 // A write to `path` that failed with `err`.
 Status write_failure(std::string name, const std::filesystem::path& path, int err);
 
-// Creates, beside `target`, the temporary file that takes its place once
-// written whole: a directory at the name, or a plain file there that may
-// not be written, is refused as a direct create would refuse it; a link,
-// device or FIFO there is never written through. The descriptor goes to
-// `fd` and the temporary's path to `temp`.
-Status create_replacement(const std::filesystem::path& target, std::string& temp, int& fd);
-
 }  // namespace tarsel::platform

@@ -18,6 +18,7 @@
 #include "platform/background_writeback.h"
 #include "platform/file_faults.h"
 #include "platform/replaced_file.h"
+#include "platform/replacement_file.h"
 #include "platform/status.h"
 #include "reports/report_failures.h"
 
@@ -39,7 +40,7 @@ class ReportFile {
   // the caller chose, such as a duplicate of standard output); closed at
   // the close.
   void use_descriptor(int fd);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_.is_open() || device_fd_ >= 0; }
   // The buffer to append to; flushed to the file when it has grown large.
   std::string& buffer() { return buffer_; }
   void flush_if_full() {
@@ -66,19 +67,17 @@ class ReportFile {
 
  private:
   void write_out(std::string_view bytes);
-  void drop_temporary();
+  void close_device();
+  void reset(std::filesystem::path target);
   std::string shown_name() const;
   void report_write_failure(int err);
 
   FailureSite site_;
-  int fd_ = -1;
+  platform::ReplacementFile file_;
+  int device_fd_ = -1;  // a descriptor written in place (use_descriptor)
   std::string buffer_;
   std::filesystem::path target_;
-  std::filesystem::path temp_;  // empty when writing straight to a device
-  platform::FileFaults* faults_ = nullptr;
   bool failed_ = false;
-  std::uint64_t handed_ = 0;  // bytes handed to the kernel so far
-  std::uint64_t reserved_ = 0;
   platform::BackgroundWriteback writeback_;
   std::optional<platform::ReplacedFile> replaced_;
 };

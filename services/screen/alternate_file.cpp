@@ -47,50 +47,44 @@ Status AlternateFile::open_host(const std::filesystem::path& host, platform::Fil
   name_ = host.filename().string();
   failed_ = false;
   dropped_ = false;
-  std::string temp;
-  int fd = -1;
-  if (Status created = platform::create_replacement(host, temp, fd); !created.ok()) return created;
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return platform::create_failure(host, EACCES);
-  }
+  if (const auto failure = file_.create(host, faults)) return platform::create_failure(host, failure.error);
   // Listings of a large catalogue are hundreds of megabytes written a line
   // at a time: a large buffer makes that a system call per megabyte.
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
-  temp_ = temp;
-  put_ = 0;
-  writeback_.follow(fd);
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+  writeback_.follow(file_.descriptor());
   replaced_.emplace(host);
   return closed;
 }
 
+Status AlternateFile::flush() {
+  const int err = file_.write_checked(buffer_);
+  buffer_.clear();
+  writeback_.written(file_.written());
+  if (!err) return Status::Ok();
+  failed_ = true;
+  return write_failure_of(target_, err);
+}
+
 Status AlternateFile::put(std::string_view bytes) {
-  if (const int err = faults_ ? faults_->before_write(target_) : 0) {
+  if (const int err = file_.check_write()) {
     failed_ = true;
     return write_failure_of(target_, err);
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    failed_ = true;
-    return write_failure_of(target_, errno);
-  }
-  // All but what the stream's buffer may still hold has reached the kernel.
-  put_ += bytes.size();
-  if (put_ > kBufferSize) writeback_.written(put_ - kBufferSize);
-  return Status::Ok();
+  buffer_ += bytes;
+  return buffer_.size() >= kBufferSize ? flush() : Status::Ok();
 }
 
 Status AlternateFile::write(std::string_view bytes) {
   if (bytes.empty()) return Status::Ok();
-  if (placed_ && !file_)
+  if (placed_ && !file_.is_open())
     if (Status taken = take_up_placed_file(); !taken.ok()) return taken;
-  if (!file_) return Status::Ok();
+  if (!file_.is_open()) return Status::Ok();
   return put(bytes);
 }
 
 Status AlternateFile::put_in_place() {
-  if (!file_ || failed_ || temp_.empty()) return Status::Ok();
+  if (!file_.is_open() || failed_) return Status::Ok();
   const std::string name = name_;
   Status closed = close();
   name_ = name;
@@ -112,57 +106,37 @@ Status AlternateFile::take_up_placed_file() {
   const std::string name = name_;
   Status opened = open_host(target_, faults_);
   name_ = name;
-  std::uint64_t left = static_cast<std::uint64_t>(st.st_size) - 1;  // not the end byte
-  off64_t from = 0;
-  const int out = file_ ? ::fileno(file_) : -1;
-  while (opened.ok() && left > 0) {
-    const ssize_t n = ::copy_file_range(in, &from, out, nullptr, left, 0);
-    if (n <= 0) {
+  if (opened.ok() && file_.is_open()) {
+    if (const int err = file_.copy_from(in, static_cast<std::uint64_t>(st.st_size) - 1)) {  // not the end byte
       failed_ = true;
-      opened = write_failure_of(target_, n < 0 ? errno : EIO);
-      break;
+      opened = write_failure_of(target_, err);
     }
-    left -= static_cast<std::uint64_t>(n);
   }
   ::close(in);
-  if (opened.ok() && file_) {
-    put_ = static_cast<std::uint64_t>(st.st_size) - 1;
-    std::fseek(file_, 0, SEEK_END);
-  }
   return opened;
-}
-
-void AlternateFile::drop_temporary() {
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
 }
 
 Status AlternateFile::close() {
   placed_ = false;  // a file put in place and not written since is complete
-  if (!file_) return Status::Ok();
+  if (!file_.is_open()) return Status::Ok();
   // After a failed write, already reported to the writer, the new file is
   // incomplete: it is dropped and the old one stays.
-  const bool complete = !failed_;
-  Status result = complete ? put("\x1A") : Status::Ok();
+  Status result = failed_ ? Status::Ok() : put("\x1A");
+  if (result.ok() && !failed_) result = flush();
   writeback_.stop();
-  if (std::fflush(file_) != 0 && result.ok() && complete) result = write_failure_of(target_, errno);
-  if (!temp_.empty() && result.ok() && !failed_ && ::fsync(::fileno(file_)) != 0)
-    result = write_failure_of(target_, errno);
-  if (std::fclose(file_) != 0 && result.ok() && complete) result = write_failure_of(target_, errno);
-  file_ = nullptr;
-  const bool keep = result.ok() && !failed_;
-  if (!temp_.empty()) {
-    if (keep && ::rename(temp_.c_str(), target_.c_str()) != 0)
-      result = write_failure_of(target_, errno);
-    if (keep && result.ok()) {
-      temp_.clear();
+  if (result.ok() && !failed_) {
+    if (const platform::ReplacementFile::Failure failure = file_.commit()) {
+      result = write_failure_of(target_, failure.error);
     } else {
-      drop_temporary();
-      dropped_ = true;
-      struct stat st {};
-      old_kept_ = ::lstat(target_.c_str(), &st) == 0;
+      failed_ = false;
+      return result;
     }
   }
+  file_.abandon();
+  buffer_.clear();
+  dropped_ = true;
+  struct stat st {};
+  old_kept_ = ::lstat(target_.c_str(), &st) == 0;
   failed_ = false;
   return result;
 }

@@ -6,7 +6,6 @@
 // existing report is replaced by a complete new one or not at all. A large
 // file's write-back to the disk begins while it is being written, and a
 // large file it replaces leaves the page cache meanwhile.
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/background_writeback.h"
 #include "platform/drives.h"
 #include "platform/replaced_file.h"
+#include "platform/replacement_file.h"
 #include "platform/status.h"
 
 namespace tarsel::screen {
@@ -40,7 +40,7 @@ class AlternateFile {
   // close puts it in place again. Nothing when the file is not open, or a
   // write failed (the close then drops it).
   Status put_in_place();
-  bool is_open() const { return file_ != nullptr || placed_; }
+  bool is_open() const { return file_.is_open() || placed_; }
   // The file's name as it was opened ("TYPELIST.TXT").
   const std::string& name() const { return name_; }
   // After the last close: whether the new file was dropped as incomplete,
@@ -54,19 +54,18 @@ class AlternateFile {
 
  private:
   Status put(std::string_view bytes);
-  void drop_temporary();
+  Status flush();
   Status take_up_placed_file();
 
-  std::FILE* file_ = nullptr;
+  platform::ReplacementFile file_;
   std::filesystem::path target_;
-  std::filesystem::path temp_;  // empty when writing straight to a device
   platform::FileFaults* faults_ = nullptr;
+  std::string buffer_;  // written a megabyte at a time
   std::string name_;
   bool failed_ = false;
   bool placed_ = false;  // put in place and still open for line output
   bool dropped_ = false;
   bool old_kept_ = false;
-  std::uint64_t put_ = 0;  // bytes given to the stream so far
   platform::BackgroundWriteback writeback_;
   std::optional<platform::ReplacedFile> replaced_;
 };

@@ -1,7 +1,6 @@
 #include "services/tables/dbf_memo.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "util/little_endian.h"
 
@@ -108,15 +107,6 @@ std::string MemoFile::encode(std::string_view text) {
   out += kMemoEnd;
   out.resize((out.size() + kBlockSize - 1) / kBlockSize * kBlockSize, '\0');
   return out;
-}
-
-Status MemoFile::create(const std::filesystem::path& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string h = header_block(1);
-  out.write(h.data(), static_cast<std::streamsize>(h.size()));
-  out.close();
-  if (!out) return Status::IoError("cannot create memo file " + path.string());
-  return Status::Ok();
 }
 
 Status MemoFile::append(std::string_view text, std::uint32_t& block) {

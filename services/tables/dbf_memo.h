@@ -60,8 +60,6 @@ class MemoFile {
   Status flush() { return file_.flush(); }
   void set_faults(platform::FileFaults* faults) { file_.set_faults(faults); }
 
-  // A new, empty memo file (header block only).
-  static Status create(const std::filesystem::path& path);
   // The header block of a memo file whose next free block is `next_free`.
   static std::string header_block(std::uint32_t next_free);
   // A memo's bytes as written: the text, 1Ah 1Ah, zeros to the block's end.

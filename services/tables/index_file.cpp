@@ -11,13 +11,12 @@
 #include <limits>
 #include <memory>
 
-#include "platform/fresh_file.h"
 #include "platform/host_failure.h"
 #include "platform/large_buffer.h"
+#include "platform/replacement_file.h"
 #include "services/tables/index_sort.h"
 #include "services/tables/read_only_map.h"
 #include "util/little_endian.h"
-#include "util/write_all.h"
 
 namespace tarsel::tables {
 namespace {
@@ -138,34 +137,21 @@ void remove_leftover_temps(const std::filesystem::path& path) {
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
   const std::string name = path.filename().string();
   const std::string prefix = name + std::string(kTempMarker) + std::to_string(getpid()) + ".";
-  std::string temp;
-  const int fd = platform::create_temporary_beside(path, prefix, temp, 0644);
-  if (fd < 0) return platform::open_failure("create", name, path, errno);
+  platform::ReplacementFile file;
+  if (const auto failure = file.create(path, faults, 0644, prefix)) return platform::replacement_failure(name, path, failure);
   int err = 0;
   auto put_part = [&](const char* from, const char* to) {
-    if (!err && faults) err = faults->before_write(path);
-    if (!err) err = util::write_all(fd, std::string_view(from, static_cast<std::size_t>(to - from)));
+    if (!err) err = file.write(std::string_view(from, static_cast<std::size_t>(to - from)));
   };
   // Header, key expression, keys, record numbers.
   put_part(image_.data(), image_.data() + kHeaderSize);
   put_part(image_.data() + kHeaderSize, keys_);
   put_part(keys_, recnos_);
   put_part(recnos_, image_.data() + image_.size());
+  if (err) return platform::write_failure(name, path, err);
   // The new file reaches the disk before it takes the old one's name, so a
   // crash leaves the old index or the whole new one.
-  if (!err && ::fsync(fd) != 0) err = errno;
-  ::close(fd);
-  std::error_code ec;
-  if (err) {
-    std::filesystem::remove(temp, ec);
-    return platform::write_failure(name, path, err);
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    const int rename_error = ec.value();
-    std::filesystem::remove(temp, ec);
-    return platform::open_failure("replace", name, path, rename_error);
-  }
+  if (const auto failure = file.commit()) return platform::replacement_failure(name, path, failure);
   remove_leftover_temps(path);
   return Status::Ok();
 }

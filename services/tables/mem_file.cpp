@@ -13,9 +13,9 @@
 
 #include "platform/host_failure.h"
 #include "platform/regular_file.h"
+#include "platform/replacement_file.h"
 #include "util/little_endian.h"
 #include "util/ascii.h"
-#include "util/write_all.h"
 #include "util/dos_error_codes.h"
 
 namespace tarsel::tables {
@@ -100,13 +100,6 @@ Date date_of_julian(double julian) {
   return Date::from_julian(std::llround(julian));
 }
 
-int write_all(int fd, std::string_view bytes, platform::FileFaults& faults,
-              const std::filesystem::path& target) {
-  if (bytes.empty()) return 0;
-  if (const int err = faults.before_write(target)) return err;
-  return util::write_all(fd, bytes);
-}
-
 }  // namespace
 
 std::string encode_variables(const Memory& memory, std::string_view pattern) {
@@ -183,22 +176,11 @@ Status save_variables(const platform::Drives& drives, const Memory& memory, std:
   const std::string name = variable_file_name(file);
   auto target = drives.resolve_for_create(name);
   if (!target) return Status::IoError(name, util::dos_error::kPathNotFound);
-  std::string temp = (target->parent_path() / ("." + target->filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return platform::open_failure("create", name, *target, errno);
-  ::fchmod(fd, 0644);
-  int err = write_all(fd, encode_variables(memory, pattern), drives.faults(), *target);
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (err) {
-    ::unlink(temp.c_str());
-    return platform::write_failure(name, *target, err);
-  }
-  if (::rename(temp.c_str(), target->c_str()) != 0) {
-    err = errno;
-    ::unlink(temp.c_str());
-    return platform::open_failure("replace", name, *target, err);
-  }
+  platform::ReplacementFile out;
+  if (const auto failure = out.create(*target, &drives.faults())) return platform::replacement_failure(name, *target, failure);
+  const std::string bytes = encode_variables(memory, pattern);
+  if (const int err = bytes.empty() ? 0 : out.write(bytes)) return platform::write_failure(name, *target, err);
+  if (const auto failure = out.commit()) return platform::replacement_failure(name, *target, failure);
   return Status::Ok();
 }
 

@@ -215,7 +215,7 @@ Status PlainFiles::copy_to_printer(int source) {
 
 Status PlainFiles::copy_to_file(int source, std::string_view to) {
   auto target_path = drives_.resolve_for_create(to);
-  if (!target_path) return Status::IoError(std::string(to), 3);
+  if (!target_path) return Status::IoError(std::string(to), dos_error::kPathNotFound);
   struct stat src_st, dst_st;
   if (::fstat(source, &src_st) == 0 && ::stat(target_path->c_str(), &dst_st) == 0 &&
       src_st.st_dev == dst_st.st_dev && src_st.st_ino == dst_st.st_ino)
@@ -227,8 +227,9 @@ Status PlainFiles::copy_to_file(int source, std::string_view to) {
     const ssize_t n = read_block(source, buffer.data(), buffer.size());
     if (n < 0) return io_status(errno, "read");
     if (n == 0) break;
-    if (int err = util::write_all(target.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n))))
-      return io_status(err, to);
+    int err = drives_.faults().before_write(*target_path);
+    if (!err) err = util::write_all(target.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (err) return io_status(err, to);
   }
   if (target.close() != 0) return io_status(errno, to);
   return Status::Ok();

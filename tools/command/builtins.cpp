@@ -8,12 +8,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/fresh_file.h"
 #include "platform/regular_file.h"
 #include "platform/machine/dos_files.h"
+#include "platform/replacement_file.h"
 #include "tools/command/terminal_text.h"
 #include "util/ascii.h"
-#include "util/write_all.h"
 
 namespace tarsel::command {
 
@@ -77,9 +76,10 @@ mode_t copy_mode(const struct stat& source, const fs::path& to) {
   return mode;
 }
 
-// Reads `fd` up to `limit` bytes in all and writes them to `out`, asking
-// `faults` before each write.
-CopyResult copy_stream(int fd, std::uint64_t limit, int out, const fs::path& to, platform::FileFaults& faults) {
+CopyResult write_result(int err) { return err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed; }
+
+// Reads `fd` up to `limit` bytes in all and writes them to `out`.
+CopyResult copy_stream(int fd, std::uint64_t limit, platform::ReplacementFile& out) {
   char block[65536];
   std::uint64_t copied = 0;
   while (copied < limit) {
@@ -87,47 +87,37 @@ CopyResult copy_stream(int fd, std::uint64_t limit, int out, const fs::path& to,
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return CopyResult::kWriteFailed;
     if (n == 0) break;
-    if (const int err = faults.before_write(to)) return err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
-    if (const int err = util::write_all(out, std::string_view(block, static_cast<std::size_t>(n))))
-      return err == ENOSPC ? CopyResult::kDiskFull : CopyResult::kWriteFailed;
+    if (const int err = out.write(std::string_view(block, static_cast<std::size_t>(n)))) return write_result(err);
     copied += static_cast<std::uint64_t>(n);
   }
   return CopyResult::kCopied;
 }
 
-// Copies through a temporary file beside the target that takes the
-// target's place only when complete, so a failed copy leaves no partial
-// file and an existing target as it was. The source must be a regular
+// Copies through a replacement file (platform/replacement_file.h), which
+// takes the target's place only when complete and on the disk, so a failed
+// copy leaves no partial file and an existing target as it was; a target
+// that may not be written is refused as a direct create would refuse it. The source must be a regular
 // file reached without a link at its name (a link could publish a file of
 // the user's, a FIFO would stall the copy), and no more bytes are copied
 // than it held when the copy began, so a file that grows meanwhile cannot
-// fill the disk. The temporary file is created exclusively under a name
-// that cannot be guessed, and a link or device at the target's name is
-// replaced, never written through. Writes ask `faults` first.
+// fill the disk. A link or device at the target's name is replaced, never
+// written through. Writes ask `faults` first.
 CopyResult copy_bytes(const fs::path& from, const fs::path& to, platform::FileFaults& faults) {
   const int in = platform::open_regular(from, O_RDONLY, platform::LinkRule::kRefuse);
   if (in < 0) return CopyResult::kNoSource;
   struct stat source {};
-  std::error_code ec;
-  if (::fstat(in, &source) != 0 || fs::is_directory(fs::symlink_status(to, ec))) {
+  platform::ReplacementFile out;
+  if (::fstat(in, &source) != 0 || out.create(to, &faults, copy_mode(source, to))) {
     ::close(in);
     return CopyResult::kCannotCreate;
   }
-  std::string temp;
-  const int fd = platform::create_temporary_beside(to, temp, copy_mode(source, to));
-  if (fd < 0) {
-    ::close(in);
-    return CopyResult::kCannotCreate;
-  }
-  CopyResult result = copy_stream(in, static_cast<std::uint64_t>(source.st_size), fd, to, faults);
+  const CopyResult result = copy_stream(in, static_cast<std::uint64_t>(source.st_size), out);
   ::close(in);
-  if (::close(fd) != 0 && result == CopyResult::kCopied) result = CopyResult::kWriteFailed;
-  if (result == CopyResult::kCopied) fs::rename(temp, to, ec);
-  if (result != CopyResult::kCopied || ec) {
-    fs::remove(temp, ec);
-    if (result == CopyResult::kCopied) result = CopyResult::kCannotCreate;
-  }
-  return result;
+  if (result != CopyResult::kCopied) return result;
+  const platform::ReplacementFile::Failure failure = out.commit();
+  if (!failure) return CopyResult::kCopied;
+  return failure.step == platform::ReplacementFile::Step::kRename ? CopyResult::kCannotCreate
+                                                                  : write_result(failure.error);
 }
 
 int copy_command(ShellState& state, const std::vector<std::string>& args, std::FILE* out) {

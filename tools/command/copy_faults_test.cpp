@@ -3,6 +3,8 @@
 // the copy, no partial file, and an older target left as it was.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +56,16 @@ TEST(CopyFaults, FailingTargetIsReportedAndLeftAsItWas) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "OUT")) ++entries;
     EXPECT_EQ(entries, 1u) << "no partial file is left";
   }
+}
+
+TEST(CopyFaults, AReadOnlyTargetIsRefusedAsACreateWouldBeAndKept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; the unprivileged run checks it";
+  testing::TempDir dir;
+  dir.write("A.ZIP", "new");
+  dir.write("B.ZIP", "old copy");
+  std::filesystem::permissions(dir / "B.ZIP", std::filesystem::perms::owner_read);
+  EXPECT_EQ(run(dir, "", "copy D:\\A.ZIP D:\\B.ZIP"), "File creation error - D:\\B.ZIP\n        0 file(s) copied\n");
+  EXPECT_EQ(dir.read("B.ZIP"), "old copy");
 }
 
 TEST(CopyFaults, FaultsOnOtherFilesCopyAsUsual) {
