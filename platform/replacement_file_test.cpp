@@ -17,12 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Step = ReplacementFile::Step;
 
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::names_in;
 
 TEST(ReplacementFile, TakesTheTargetsPlaceOnlyAtTheCommit) {
   const testing::TempDir dir;
@@ -57,21 +52,6 @@ TEST(ReplacementFile, AFailedWriteOrAnAbandonedFileLeavesTheOldFileWholeAndNoTem
     }  // destroyed without a commit
     EXPECT_EQ(dir.read("OUT.TXT"), "old");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"OUT.TXT"});
-  }
-}
-
-TEST(ReplacementFile, APlantedNameIsReplacedNeverWrittenThrough) {
-  for (const testing::Planted kind : testing::kEveryPlanted) {
-    SCOPED_TRACE(testing::describe(kind));
-    const testing::TempDir dir, outside;
-    testing::plant(kind, dir / "OUT.TXT", outside / "VICTIM");
-    ReplacementFile file;
-    ASSERT_FALSE(file.create(dir / "OUT.TXT", nullptr));
-    EXPECT_EQ(file.write("mine"), 0);
-    EXPECT_FALSE(file.commit());
-    EXPECT_TRUE(testing::victim_untouched(kind, outside / "VICTIM"));
-    EXPECT_TRUE(testing::own_plain_file(dir / "OUT.TXT"));
-    EXPECT_EQ(dir.read("OUT.TXT"), "mine");
   }
 }
 

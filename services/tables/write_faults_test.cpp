@@ -18,13 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files of the directory other than those named.
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using testing::names_in;
 
 struct FaultCase {
   const char* what;

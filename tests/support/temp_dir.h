@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarsel::testing {
 
@@ -31,5 +32,7 @@ void copy_fixture_catalogue(const std::filesystem::path& dir, bool with_morerecs
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+// The names of the entries of `dir`, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
 
 }  // namespace tarsel::testing
