@@ -19,7 +19,7 @@
 #include "reports/report_temporaries.h"
 #include "platform/program_exit.h"
 #include "screens/colour_setting.h"
-#include "services/tables/index_file.h"
+#include "services/index/index_file.h"
 #include "services/tables/mem_file.h"
 #include "services/tables/plain_files.h"
 #include "services/tables/table.h"

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "platform/program_exit.h"
-#include "services/tables/index_file.h"
+#include "services/index/index_file.h"
 #include "services/tables/mem_file.h"
 #include "services/tables/table_writer.h"
 #include "tests/support/recording_reporter.h"

@@ -3,7 +3,7 @@
 #include "archive/command_runner.h"
 #include "archive/safe_names.h"
 #include "services/tables/memory.h"
-#include "services/tables/substitute.h"
+#include "services/expr/substitute.h"
 
 namespace tarsel::archive {
 namespace {

@@ -1,7 +1,9 @@
 # Shared helpers for the per-folder CMakeLists.
 #
-# tarsel_library(name DEPS ...): a static library from every .cpp in the
-# calling folder except *_test.cpp, *_bench.cpp, *_fuzz.cpp and main.cpp.
+# tarsel_library(name [ROOMS dir...] DEPS ...): a static library from every
+# .cpp in the calling folder (and in each ROOMS folder, given relative to
+# it: folders of their own whose code is one library with the caller's)
+# except *_test.cpp, *_bench.cpp, *_fuzz.cpp and main.cpp.
 # Tests (*_test.cpp) form one GoogleTest executable per folder, benchmarks
 # (*_bench.cpp) one Google Benchmark executable per folder, and with
 # TARSEL_FUZZ each *_fuzz.cpp one libFuzzer executable (<file>, linked with
@@ -48,8 +50,13 @@ function(tarsel_options target)
 endfunction()
 
 function(tarsel_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "ROOMS;DEPS" ${ARGN})
+  set(folders ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(room ${ARG_ROOMS})
+    cmake_path(ABSOLUTE_PATH room BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    list(APPEND folders ${room})
+  endforeach()
+  tarsel_glob(sources "*.cpp" ${folders})
   list(FILTER sources EXCLUDE REGEX "(_test|_bench|_fuzz|/main)\\.cpp$")
   if(NOT sources)
     # A layer that has no code yet still links: an empty translation unit.
@@ -61,13 +68,23 @@ function(tarsel_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   tarsel_options(${name})
-  tarsel_tests(${name})
-  tarsel_benchmarks(${name})
-  tarsel_fuzzers(${name})
+  tarsel_tests(${name} ${folders})
+  tarsel_benchmarks(${name} ${folders})
+  tarsel_fuzzers(${name} ${folders})
+endfunction()
+
+# tarsel_glob(out pattern folder...): the files matching `pattern` in the folders.
+function(tarsel_glob out pattern)
+  set(found)
+  foreach(folder ${ARGN})
+    file(GLOB in_folder CONFIGURE_DEPENDS ${folder}/${pattern})
+    list(APPEND found ${in_folder})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 function(tarsel_tests lib)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  tarsel_glob(tests "*_test.cpp" ${ARGN})
   if(NOT tests OR NOT TARSEL_TESTS)
     return()
   endif()
@@ -85,7 +102,7 @@ function(tarsel_benchmarks lib)
   if(NOT TARSEL_BENCHMARKS OR TARSEL_SANITIZE)
     return()
   endif()
-  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  tarsel_glob(benches "*_bench.cpp" ${ARGN})
   if(NOT benches)
     return()
   endif()
@@ -98,7 +115,7 @@ function(tarsel_fuzzers lib)
   if(NOT TARSEL_FUZZ)
     return()
   endif()
-  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  tarsel_glob(fuzzers "*_fuzz.cpp" ${ARGN})
   foreach(source ${fuzzers})
     get_filename_component(target ${source} NAME_WE)
     add_executable(${target} ${source})

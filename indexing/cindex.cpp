@@ -9,7 +9,7 @@
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
 #include "platform/program_exit.h"
-#include "services/tables/index_presort.h"
+#include "services/index/index_presort.h"
 #include "util/dos_error_codes.h"
 
 namespace tarsel::indexing {

@@ -7,7 +7,7 @@
 
 #include "platform/program_exit.h"
 #include "services/screen/screen_failure_reporter.h"
-#include "services/tables/index_file.h"
+#include "services/index/index_file.h"
 #include "services/tables/table_writer.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/screen_assert.h"

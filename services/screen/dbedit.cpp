@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "services/screen/key_codes.h"
-#include "services/tables/expr_expression.h"
+#include "services/expr/expr_expression.h"
 
 namespace tarsel::screen {
 namespace {

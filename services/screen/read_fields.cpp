@@ -2,7 +2,7 @@
 
 #include "services/screen/field_editor.h"
 #include "services/screen/key_codes.h"
-#include "services/tables/expr_expression.h"
+#include "services/expr/expr_expression.h"
 
 namespace tarsel::screen {
 namespace {

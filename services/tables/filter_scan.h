@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "services/tables/expr_expression.h"
+#include "services/expr/expr_expression.h"
 #include "services/tables/memory.h"
 #include "services/tables/table.h"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "services/tables/expr_expression.h"
-#include "services/tables/index_file.h"
+#include "services/expr/expr_expression.h"
+#include "services/index/index_file.h"
 #include "services/tables/pages_behind.h"
 #include "services/tables/record_scope.h"
 #include "services/tables/table.h"

@@ -1,4 +1,4 @@
-#include "services/tables/substitute.h"
+#include "services/expr/substitute.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "services/tables/expr_expression.h"
+#include "services/expr/expr_expression.h"
 #include "services/tables/filter_scan.h"
-#include "services/tables/index_file.h"
+#include "services/index/index_file.h"
 #include "services/tables/table.h"
 
 namespace tarsel::tables {

@@ -16,7 +16,7 @@
 #include <map>
 #include <set>
 
-#include "services/tables/index_file.h"
+#include "services/index/index_file.h"
 #include "services/tables/mem_file.h"
 #include "services/tables/table.h"
 #include "tests/reliability/reliability_world.h"

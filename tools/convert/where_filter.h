@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/tables/expr_expression.h"
+#include "services/expr/expr_expression.h"
 #include "services/tables/memory.h"
 #include "tools/convert/source_table.h"
 

@@ -1,0 +1,12 @@
+#pragma once
+// Evaluates a compiled program against a scope, binding its names first
+// when the scope or its binding generation has changed.
+#include "services/expr/expr_program.h"
+#include "services/tables/scope.h"
+
+namespace tarsel::tables {
+
+Value evaluate_program(const ExpressionProgram& program, Scope& scope);
+bool test_program(const ExpressionProgram& program, Scope& scope);
+
+}  // namespace tarsel::tables

@@ -1,0 +1,88 @@
+// The first look of the free-text search against the exact search alone,
+// on records shaped as the catalogue's: ten character fields cut from one
+// record buffer (about 270 bytes) and two memos of a few hundred bytes, with
+// a text that occurs nowhere. One figure per kind of scan.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "services/expr/expr_search.h"
+#include "services/expr/rare_bytes.h"
+
+namespace tarsel::tables {
+namespace {
+
+constexpr std::size_t kWidths[] = {30, 30, 40, 8, 30, 30, 30, 20, 15, 4};
+const char* const kWords[] = {"disk",  "utility", "GAME",   "editor", "shareware", "FAST",  "backup", "quiz",
+                              "print", "Menu",    "memory", "Vendor", "street",    "Suite", "files",  "Jazz"};
+
+struct Record {
+  std::string stored;
+  std::vector<std::string> memos;
+  std::vector<std::string_view> parts;
+};
+
+std::string words(std::mt19937& rng, std::size_t n) {
+  std::string s;
+  while (s.size() < n) s += std::string(kWords[rng() % std::size(kWords)]) + ' ';
+  s.resize(n);
+  return s;
+}
+
+std::vector<Record> records(std::size_t count) {
+  std::mt19937 rng(7);
+  std::vector<Record> out(count);
+  for (Record& r : out) {
+    std::size_t size = 1;
+    for (std::size_t w : kWidths) size += w;
+    r.stored = " " + words(rng, size - 1) + "        12        34";
+    r.memos = {words(rng, 200 + rng() % 300), words(rng, 100 + rng() % 300)};
+    std::size_t at = 1;
+    for (std::size_t w : kWidths) {
+      r.parts.push_back(std::string_view(r.stored).substr(at, w));
+      at += w;
+    }
+    for (const std::string& m : r.memos) r.parts.push_back(m);
+  }
+  return out;
+}
+
+constexpr const char* kNeedle = "QXZJ";
+
+void BM_ExactSearchAlone(benchmark::State& state) {
+  const std::vector<Record> rs = records(4096);
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    found += occurs_in_join(kNeedle, rs[i].parts, true);
+    i = (i + 1) % rs.size();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ExactSearchAlone);
+
+void BM_FirstLookThenExactSearch(benchmark::State& state) {
+  const auto kind = static_cast<ScanKind>(state.range(0));
+  if (!scan_kind_runs(kind)) {
+    state.SkipWithError("this processor cannot scan so");
+    return;
+  }
+  const std::vector<Record> rs = records(4096);
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const Record& r = rs[i];
+    found += RareBytes(kNeedle, true, kind).may_occur(r.parts, r.stored) && occurs_in_join(kNeedle, r.parts, true);
+    i = (i + 1) % rs.size();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FirstLookThenExactSearch)
+    ->Arg(static_cast<int>(ScanKind::kPlain))
+    ->Arg(static_cast<int>(ScanKind::kSse2))
+    ->Arg(static_cast<int>(ScanKind::kAvx2));
+
+}  // namespace
+}  // namespace tarsel::tables

@@ -1,0 +1,111 @@
+#pragma once
+// An index of one table in this system's own file format (written down in
+// docs/index_format.md): the key expression text, the key type and width,
+// and every record's key in ascending key order, equal keys in record
+// order. The keys lie in one contiguous block. A file is opened by mapping
+// it, so opening reads only its header and a seek reads the few pages of
+// its binary search; the cost does not grow with the table.
+//
+// Record numbers are checked where they are read: the first entries when
+// the file is opened, every other one when it is used; one that is 0 or
+// past the entry count throws IndexCorrupted.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_faults.h"
+#include "platform/status.h"
+#include "util/little_endian.h"
+#include "services/index/index_key.h"
+
+namespace tarsel::tables {
+
+class ReadOnlyMap;
+
+class IndexCorrupted : public std::runtime_error {
+ public:
+  IndexCorrupted() : std::runtime_error("index file corrupted") {}
+};
+
+class IndexFile {
+ public:
+  static constexpr char kSignature[9] = "TARSELNX";
+  static constexpr std::uint16_t kVersion = 1;
+  static constexpr std::size_t kHeaderSize = 32;
+  // Entries whose record numbers are checked when the file is opened (all
+  // of them in an index of up to this many).
+  static constexpr std::size_t kCheckedAtOpen = 4096;
+
+  // Sorts `keys`, the keys of records 1..n in record order, each `width`
+  // bytes long, on `threads` threads (see parallel_sort.h); the index is
+  // the same for any number of threads.
+  static IndexFile from_keys(std::string expression, KeyType type, std::size_t width, std::string_view keys,
+                             std::size_t threads = 1);
+  // Opens an index file of a table of `table_records` records; a damaged
+  // or foreign file, or one that counts more entries than the table has
+  // records, is a Corruption. Both counts are checked before anything is
+  // read or allocated for the entries.
+  static Status read(const std::filesystem::path& path, IndexFile& out, std::uint64_t table_records);
+  // Writes to a temporary file beside `path` and renames it over `path`
+  // only when it is complete.
+  // Each write asks `faults` (when given) whether it is to fail.
+  Status write(const std::filesystem::path& path, platform::FileFaults* faults = nullptr) const;
+
+  const std::string& expression() const { return expression_; }
+  KeyType key_type() const { return type_; }
+  std::size_t key_width() const { return width_; }
+  std::size_t size() const { return count_; }
+  std::string_view key(std::size_t i) const { return {keys_ + i * width_, width_}; }
+  // Throws IndexCorrupted for a record number that is 0 or past size().
+  std::uint32_t recno(std::size_t i) const {
+    const std::uint32_t r = stored_recno(i);
+    if (r == 0 || r > count_) throw IndexCorrupted();
+    return r;
+  }
+
+  // The first position whose key, over the length of `prefix`, is not
+  // less than `prefix`; size() when there is none.
+  std::size_t lower_bound(std::string_view prefix) const;
+  // The first position whose key, over the length of `prefix`, is greater
+  // than `prefix`; size() when there is none.
+  std::size_t upper_bound(std::string_view prefix) const;
+  bool key_starts_with(std::size_t i, std::string_view prefix) const;
+  // The position of a record in key order, or size() when it is not in
+  // the index (appended after the index was built). The first call reads
+  // every entry.
+  std::size_t position_of(std::uint32_t recno) const;
+
+ private:
+  // The file's bytes, from a build or a map of the file (`map`, else null);
+  // `image_` views them.
+  void take_image(std::shared_ptr<const void> holder, std::string_view image, const ReadOnlyMap* map);
+  // Keys from..from+count-1: in memory after a build, read from the file
+  // (into `buffer`) when it is mapped, so that a seek costs no page fault
+  // for each probe of its binary search.
+  std::string_view keys_at(std::size_t from, std::size_t count, std::string& buffer) const;
+  // lower_bound(), or upper_bound() when `past_equal`.
+  std::size_t first_position(std::string_view prefix, bool past_equal) const;
+  // Bytes of keys that a seek reads at once to end its search.
+  static constexpr std::size_t kSearchStretch = 4096;
+  std::uint32_t stored_recno(std::size_t i) const {
+    return util::get_le32(recnos_ + i * 4);
+  }
+
+  std::shared_ptr<const void> holder_;
+  const ReadOnlyMap* map_ = nullptr;
+  std::string_view image_;
+  std::string expression_;
+  KeyType type_ = KeyType::kText;
+  std::size_t width_ = 0;
+  std::size_t count_ = 0;
+  const char* keys_ = nullptr;
+  const char* recnos_ = nullptr;
+  mutable std::vector<std::uint32_t> positions_;  // recno -> position + 1, built on first need
+};
+
+}  // namespace tarsel::tables

@@ -1,0 +1,35 @@
+#include "services/index/parallel_keys.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "services/tables/pages_behind.h"
+#include "services/tables/parallel_parts.h"
+
+namespace tarsel::tables {
+namespace {
+
+// The bytes of records a range keys before it lets go of their pages.
+constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
+
+}  // namespace
+
+platform::LargeBuffer direct_keys_of_records(const DirectKey& key, const Table& table,
+                                             const KeyingOptions& options) {
+  const std::size_t count = table.record_count();
+  platform::LargeBuffer keys(count * key.width);
+  in_parallel_parts(count, options.threads, [&](std::size_t, std::size_t from, std::size_t to) {
+    // Records from + 1 .. to.
+    PagesBehind behind(table, nullptr, nullptr, kReleaseEvery);
+    behind.start(static_cast<std::uint32_t>(from + 1));
+    for (std::size_t i = from; i < to; ++i) {
+      const auto recno = static_cast<std::uint32_t>(i + 1);
+      write_direct_key(key, table, table.record_in_map(recno), keys.data() + i * key.width);
+      if (options.release_behind) behind.read(recno);
+    }
+    if (options.release_behind && to > from) behind.release_through(static_cast<std::uint32_t>(to));
+  });
+  return keys;
+}
+
+}  // namespace tarsel::tables
