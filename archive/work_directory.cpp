@@ -109,8 +109,9 @@ bool WorkDirectory::empty_out() const {
     }
     if (sub) {
       // Known to be a directory, not a link: give it back its owner's
-      // permissions so that it can be read and emptied.
-      ::fchmodat(fd, sub->c_str(), 0700, 0);
+      // permissions so that it can be read and emptied; when that fails,
+      // the open below fails and the directory counts as stuck.
+      [[maybe_unused]] const int given_back = ::fchmodat(fd, sub->c_str(), 0700, 0);
       const int child = ::openat(fd, sub->c_str(), kDirectoryFlags);
       if (child < 0) {
         if (::unlinkat(fd, sub->c_str(), AT_REMOVEDIR) != 0) {

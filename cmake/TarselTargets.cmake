@@ -31,8 +31,21 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   list(APPEND TARSEL_WARNINGS -Wno-restrict)
 endif()
 
+# Release builds (a packager's included) are hardened as Debian's
+# toolchain does: fortified C library calls, stack protection, position-
+# independent programs and relocations read-only before main. What these
+# flags make the compiler warn about is never an error outside the
+# project's own builds (TARSEL_WERROR).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  set(TARSEL_HARDENING_COMPILE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong
+      -fstack-clash-protection)
+  set(TARSEL_HARDENING_LINK -pie -Wl,-z,relro -Wl,-z,now)
+endif()
+
 function(tarsel_options target)
-  target_compile_options(${target} PRIVATE ${TARSEL_WARNINGS})
+  target_compile_options(${target} PRIVATE ${TARSEL_WARNINGS} ${TARSEL_HARDENING_COMPILE})
+  target_link_options(${target} PRIVATE ${TARSEL_HARDENING_LINK})
   if(TARSEL_SANITIZE)
     # GCC 12's flow analysis gives false "maybe uninitialized" warnings on
     # std::variant under the sanitizers; the normal build keeps the warning.
