@@ -67,7 +67,7 @@ void ReplacementFile::reserve(std::uint64_t bytes) {
 ReplacementFile::Failure ReplacementFile::commit() {
   if (fd_ < 0) return {EBADF, Step::kWrite};
   Failure failure;
-  if (reserved_ > written_) (void)::ftruncate(fd_, static_cast<off_t>(written_));  // gives back the rest
+  if (reserved_ > written_) (void)!::ftruncate(fd_, static_cast<off_t>(written_));  // gives back the rest
   if (::fsync(fd_) != 0) failure = {errno, Step::kSync};
   const int fd = fd_;
   fd_ = -1;
