@@ -1,6 +1,7 @@
 #include "archive/command_runner.h"
 
 #include "archive/location_prompt.h"
+#include "platform/machine/machine.h"
 #include "runner/command_tail.h"
 #include "runner/kavimocl.h"
 #include "runner/refusal_reason.h"

@@ -24,6 +24,7 @@
 #include "archive/work_directory.h"
 #include "platform/host_failure.h"
 #include "platform/host_unzip.h"
+#include "platform/machine/machine.h"
 #include "platform/unpacked_tree.h"
 #include "runner/kavimocl.h"
 #include "services/screen/achoice.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "reports/report_file.h"
+#include "services/report_output/report_file.h"
 #include "util/dos_error_codes.h"
 
 namespace tarsel::reports {

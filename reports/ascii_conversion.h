@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "reports/conversion_line.h"
-#include "reports/report_failures.h"
+#include "services/report_output/conversion_line.h"
+#include "services/report_output/report_failures.h"
 #include "services/tables/database.h"
 
 namespace tarsel::reports {

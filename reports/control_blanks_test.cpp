@@ -1,4 +1,4 @@
-#include "reports/control_blanks.h"
+#include "services/report_output/control_blanks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "reports/disk_list_format.h"
 
-#include "reports/control_blanks.h"
+#include "services/report_output/control_blanks.h"
 #include "reports/type_list_format.h"
 #include "services/tables/value.h"
 

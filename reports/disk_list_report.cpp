@@ -5,7 +5,7 @@
 #include "app/catalogue/tables.h"
 #include "reports/disk_list_format.h"
 #include "reports/disklist.h"
-#include "reports/report_failures.h"
+#include "reports/alternate_failures.h"
 #include "reports/report_fields.h"
 
 namespace tarsel::reports {

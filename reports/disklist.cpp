@@ -7,9 +7,9 @@
 
 #include "app/catalogue/settings.h"
 #include "app/catalogue/tables.h"
-#include "reports/control_blanks.h"
+#include "services/report_output/control_blanks.h"
 #include "reports/ecnparse.h"
-#include "reports/report_failures.h"
+#include "reports/alternate_failures.h"
 #include "reports/report_fields.h"
 #include "reports/type_list_format.h"
 #include "util/ascii.h"

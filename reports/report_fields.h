@@ -4,7 +4,7 @@
 // "undefined identifier", as a report naming it would.
 #include <string_view>
 
-#include "reports/report_failures.h"
+#include "services/report_output/report_failures.h"
 #include "services/tables/database.h"
 
 namespace tarsel::reports {

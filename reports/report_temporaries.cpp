@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/left_temporaries.h"
-#include "reports/conversion_line.h"
+#include "services/report_output/conversion_line.h"
 #include "reports/disk_list_format.h"
 #include "reports/type_list_format.h"
 #include "services/screen/alternate_file.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "services/report_output/line_break.h"
 #include "services/tables/date.h"
 #include "util/ascii.h"
 
 namespace tarsel::reports {
 
-inline constexpr std::string_view kLineBreak = "\r\n";
 inline constexpr std::string_view kTypeListName = "TYPELIST";
 // The listing's own notice and the maker's telephone line in its heading.
 inline constexpr std::string_view kTypeListNotice = "Copyright (c) 2026 Tarsel. All rights reserved.";

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "platform/drives.h"
-#include "platform/machine/machine.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "services/end_notes.h"
@@ -17,7 +16,18 @@
 
 namespace tarsel {
 
+namespace machine {
+class Machine;
+}
+
 struct Context {
+  // Made and destroyed where the machine model is complete (context.cpp),
+  // so that this header need not carry it.
+  Context();
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
   platform::EnvLookup env;
   platform::Drives drives;
   platform::Printer printer;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/conversion_line.h"
+#include "services/report_output/conversion_line.h"
 
 namespace tarsel::convert {
 

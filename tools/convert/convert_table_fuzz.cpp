@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "reports/conversion_line.h"
+#include "services/report_output/conversion_line.h"
 #include "tests/support/temp_dir.h"
 #include "tools/convert/record_cells.h"
 #include "tools/convert/table_check.h"

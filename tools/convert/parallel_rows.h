@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "reports/conversion_line.h"
+#include "services/report_output/conversion_line.h"
 #include "services/tables/pages_behind.h"
-#include "reports/report_file.h"
+#include "services/report_output/report_file.h"
 #include "tools/convert/record_cells.h"
 #include "tools/convert/row_notes.h"
 #include "tools/convert/text_rows.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "reports/conversion_line.h"
+#include "services/report_output/conversion_line.h"
 #include "tests/support/foreign_table.h"
 #include "tests/support/temp_dir.h"
 #include "util/little_endian.h"

@@ -20,7 +20,7 @@
 #include "platform/replaced_file.h"
 #include "platform/replacement_file.h"
 #include "platform/status.h"
-#include "reports/report_failures.h"
+#include "services/report_output/report_failures.h"
 
 namespace tarsel::reports {
 

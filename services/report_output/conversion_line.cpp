@@ -1,10 +1,10 @@
-#include "reports/conversion_line.h"
+#include "services/report_output/conversion_line.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "reports/control_blanks.h"
-#include "reports/type_list_format.h"
+#include "services/report_output/control_blanks.h"
+#include "services/report_output/line_break.h"
 #include "services/tables/binary_fields.h"
 #include "util/ascii.h"
 

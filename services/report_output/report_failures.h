@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/status.h"
-#include "services/screen/alternate_file.h"
 #include "services/tables/failure_reporter.h"
 
 namespace tarsel::reports {
@@ -29,12 +28,5 @@ void check_write(const FailureSite& site, std::string_view file, const Status& s
 // A file dropped at its close because a write failed and the user went on:
 // the note says so, and whether the old file was kept.
 void note_incomplete(const FailureSite& site, std::string_view file, bool old_kept);
-// Closes the alternate file (nothing when none is open) as any other
-// report file: a write that fails at the close is handled as check_write()
-// does, and a file dropped as incomplete is noted.
-void close_alternate(screen::AlternateFile& file, const FailureSite& site);
-// Puts the alternate file in place whole and keeps it open for later line
-// output; failures are handled as close_alternate() handles them.
-void place_alternate(screen::AlternateFile& file, const FailureSite& site);
 
 }  // namespace tarsel::reports

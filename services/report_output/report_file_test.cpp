@@ -1,4 +1,4 @@
-#include "reports/report_file.h"
+#include "services/report_output/report_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "reports/report_failures.h"
+#include "services/report_output/report_failures.h"
 
 #include <string>
 
@@ -28,18 +28,6 @@ void check_write(const FailureSite& site, std::string_view file, const Status& s
 
 void note_incomplete(const FailureSite& site, std::string_view file, bool old_kept) {
   if (site.reporter) site.reporter->note_incomplete(file, old_kept);
-}
-
-void close_alternate(screen::AlternateFile& file, const FailureSite& site) {
-  if (!file.is_open()) return;
-  check_write(site, file.name(), file.close());
-  if (file.dropped()) note_incomplete(site, file.name(), file.old_kept());
-}
-
-void place_alternate(screen::AlternateFile& file, const FailureSite& site) {
-  if (!file.is_open()) return;
-  check_write(site, file.name(), file.put_in_place());
-  if (file.dropped()) note_incomplete(site, file.name(), file.old_kept());
 }
 
 }  // namespace tarsel::reports

@@ -1,4 +1,4 @@
-#include "reports/report_file.h"
+#include "services/report_output/report_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "reports/conversion_line.h"
+#include "services/report_output/conversion_line.h"
 
 #include <gtest/gtest.h>
 
