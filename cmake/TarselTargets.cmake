@@ -53,6 +53,10 @@ function(tarsel_options target)
                            -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(TARSEL_THREAD_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
   if(TARSEL_FUZZ)
     # Coverage for the fuzzer in every object; the fuzzer's main is linked
     # only into the fuzz targets.
@@ -96,23 +100,41 @@ function(tarsel_glob out pattern)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# One test executable per folder and kind, each test labelled for ctest -L:
+# `unit` for the fast tests of the code itself, `e2e` for the real programs
+# driven in tmux (*_tmux_test.cpp), `slow` added by the whole-program suites.
+function(tarsel_test_executable name label)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE tarsel_testing GTest::gtest_main GTest::gmock)
+  tarsel_options(${name})
+  target_compile_definitions(${name} PRIVATE
+      TARSEL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+      TARSEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TARSEL_BINARY_DIR=${PROJECT_BINARY_DIR}" LABELS "${label}")
+endfunction()
+
 function(tarsel_tests lib)
   tarsel_glob(tests "*_test.cpp" ${ARGN})
   if(NOT tests OR NOT TARSEL_TESTS)
     return()
   endif()
-  add_executable(${lib}_tests ${tests})
-  target_link_libraries(${lib}_tests PRIVATE ${lib} tarsel_testing GTest::gtest_main GTest::gmock)
-  tarsel_options(${lib}_tests)
-  target_compile_definitions(${lib}_tests PRIVATE
-      TARSEL_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-      TARSEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${lib}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "TARSEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  set(e2e ${tests})
+  list(FILTER e2e INCLUDE REGEX "_tmux_test\\.cpp$")
+  list(FILTER tests EXCLUDE REGEX "_tmux_test\\.cpp$")
+  if(tests)
+    tarsel_test_executable(${lib}_tests unit ${tests})
+    target_link_libraries(${lib}_tests PRIVATE ${lib})
+  endif()
+  if(e2e)
+    tarsel_test_executable(${lib}_e2e_tests e2e ${e2e})
+    target_link_libraries(${lib}_e2e_tests PRIVATE ${lib})
+    add_dependencies(${lib}_e2e_tests tarsel tarsel-command)
+  endif()
 endfunction()
 
 function(tarsel_benchmarks lib)
-  if(NOT TARSEL_BENCHMARKS OR TARSEL_SANITIZE)
+  if(NOT TARSEL_BENCHMARKS OR TARSEL_SANITIZE OR TARSEL_THREAD_SANITIZE)
     return()
   endif()
   tarsel_glob(benches "*_bench.cpp" ${ARGN})
