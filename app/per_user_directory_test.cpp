@@ -8,18 +8,13 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/fake_environment.h"
 
 namespace tarsel::app {
 namespace {
 namespace fs = std::filesystem;
 
-platform::EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values](const std::string& name) -> std::optional<std::string> {
-    const auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using testing::env_of;
 
 TEST(PerUserBaseTest, TarselHomeThenXdgStateHomeThenHome) {
   struct Case {

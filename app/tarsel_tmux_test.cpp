@@ -15,21 +15,13 @@
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
+#include "tests/support/command_output.h"
 
 namespace tarsel::app {
 namespace {
 namespace fs = std::filesystem;
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+std::string output_of(const std::string& command) { return testing::command_output(command); }
 
 TEST(TarselCommandLineTest, HelpAndVersionAnswerWithoutStarting) {
   const std::string bin = testing::shell_quoted(testing::built_program("app/tarsel").string());

@@ -19,6 +19,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 #include "util/ascii.h"
+#include "tests/support/command_output.h"
 
 namespace tarsel::archive {
 namespace {
@@ -33,13 +34,7 @@ constexpr const char* kRecordKeys = "N,PgDn,CR-Next";
 std::string first_line_of_member(const fs::path& zip, const std::string& member) {
   const std::string command =
       "unzip -p " + testing::shell_quoted(zip.string()) + " " + testing::shell_quoted(member);
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-  }
+  const std::string out = testing::command_output(command);
   return out.substr(0, out.find_first_of("\r\n"));
 }
 

@@ -28,13 +28,6 @@ std::string write_pieces(BackgroundWriteback& writeback, int fd, int pieces) {
   return expected;
 }
 
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST(BackgroundWriteback, LargeFileIsAskedForInStretchesAndWrittenWhole) {
   const testing::TempDir dir;
   const int fd = ::open((dir / "BIG").c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
@@ -48,7 +41,7 @@ TEST(BackgroundWriteback, LargeFileIsAskedForInStretchesAndWrittenWhole) {
   EXPECT_LE(writeback.requests(), 3u);
   EXPECT_EQ(::fsync(fd), 0);
   ::close(fd);
-  EXPECT_TRUE(contents(dir / "BIG") == expected);
+  EXPECT_TRUE(testing::read_file(dir / "BIG") == expected);
 }
 
 TEST(BackgroundWriteback, SmallFileNeverStartsTheThreadAndStopsTwice) {

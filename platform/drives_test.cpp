@@ -6,18 +6,13 @@
 #include <map>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/fake_environment.h"
 
 namespace tarsel::platform {
 namespace {
 namespace fs = std::filesystem;
 
-EnvLookup env_of(std::map<std::string, std::string> vars) {
-  return [vars](const std::string& name) -> std::optional<std::string> {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using testing::env_of;
 
 // Drive C: is the temporary directory (holding CAT\ and WORK\), drive A:
 // a second one; the program starts in C:\CAT.

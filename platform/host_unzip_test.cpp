@@ -6,18 +6,14 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_zip.h"
+#include "tests/support/fake_environment.h"
 
 namespace tarsel::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values](const std::string& name) -> std::optional<std::string> {
-    const auto it = values.find(name);
-    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-  };
-}
+using testing::env_of;
 
 TEST(HostUnzip, CommandWordsThatNameTheUnpackingProgram) {
   struct Case {

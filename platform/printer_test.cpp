@@ -9,19 +9,14 @@
 #include <map>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/fake_environment.h"
 
 namespace tarsel::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-EnvLookup env_of(std::map<std::string, std::string> vars) {
-  return [vars](const std::string& name) -> std::optional<std::string> {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using testing::env_of;
 
 const std::string kBytes("line 1\r\n\x1a\0 end", 15);
 

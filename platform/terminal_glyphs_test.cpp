@@ -7,17 +7,12 @@
 
 #include "platform/terminal_capability.h"
 #include "platform/terminal_renderer.h"
+#include "tests/support/fake_environment.h"
 
 namespace tarsel::platform {
 namespace {
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values](const std::string& name) -> std::optional<std::string> {
-    const auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using testing::env_of;
 
 TEST(GlyphSetTest, TheFirstLocaleVariableSetNamesTheCharacterSet) {
   struct Case {

@@ -280,9 +280,7 @@ TEST_F(PickitTest, TheBellSoundsOnTheTerminalWhateverTheOutputSwitchesLeft) {
   EXPECT_EQ(listed(2), "Hobby");
 
   ASSERT_TRUE(ctx->console.alternate().close().ok());
-  std::ifstream in(report, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(bytes, "\x1a") << "nothing of the bell in the open report";
+  EXPECT_EQ(testing::read_file(report), "\x1a") << "nothing of the bell in the open report";
 }
 
 TEST_F(PickitTest, DefinitionIsWrappedTo49ColumnsOverFiveRows) {

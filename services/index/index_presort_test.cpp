@@ -7,16 +7,12 @@
 #include <sstream>
 
 #include "services/tables/table_test_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarsel::tables {
 namespace {
 
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 std::string random_word(std::mt19937& rng) {
   static constexpr char kLetters[] = "aAbBzZ 09~";
@@ -48,7 +44,7 @@ TEST(IndexPresortTest, PresortedIndexesAreTheFilesAnOrdinaryBuildWrites) {
       std::optional<IndexFile> presorted = presort.take(i);
       EXPECT_EQ(presorted.has_value(), i + 1 < expressions.size()) << expressions[i];
       env.db.build_index(expressions[i], "SIDE", std::move(presorted));
-      EXPECT_EQ(file_bytes(env.dir / "SIDE.NTX"), file_bytes(env.dir / "ONE.NTX"))
+      EXPECT_EQ(read_file(env.dir / "SIDE.NTX"), read_file(env.dir / "ONE.NTX"))
           << expressions[i] << ", seed " << seed;
     }
   }

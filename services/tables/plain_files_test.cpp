@@ -10,18 +10,13 @@
 #include <map>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/fake_environment.h"
 
 namespace tarsel::tables {
 namespace {
 namespace fs = std::filesystem;
 
-platform::EnvLookup env_of(std::map<std::string, std::string> vars) {
-  return [vars](const std::string& name) -> std::optional<std::string> {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using testing::env_of;
 
 // Drive C: is a temporary directory; the program runs in C:\CAT, which holds
 // plain files, a hidden file, a directory and a symbolic link.

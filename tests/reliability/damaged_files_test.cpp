@@ -24,6 +24,7 @@
 #include "tests/support/screen_assert.h"
 #include "util/little_endian.h"
 #include "util/ascii.h"
+#include "tests/support/command_output.h"
 
 namespace tarsel::reliability {
 namespace {
@@ -292,12 +293,8 @@ const std::map<std::string, std::string>& damage_reports() {
 
 // The output and exit status of a command.
 std::pair<std::string, int> output_of(const std::string& command) {
-  std::FILE* p = ::popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; p && (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  const int status = p ? ::pclose(p) : -1;
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  testing::CommandResult result = testing::run_command(command);
+  return {std::move(result.output), result.exit_status};
 }
 
 TEST(DamageReportTest, TheCheckNamesEveryDamageOfATableOrMemoFile) {

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/command_output.h"
+
 namespace tarsel::testing {
 
 bool tmux_available();
 // `text` in single quotes for the shell.
 std::string shell_quoted(const std::string& text);
-// What the shell command line `command` writes to standard output.
-std::string command_output(const std::string& command);
 
 class TmuxPane {
  public:

@@ -11,6 +11,7 @@
 
 #include "tests/support/built_programs.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/command_output.h"
 
 namespace tarsel::command {
 namespace {
@@ -24,14 +25,7 @@ std::string run(const testing::TempDir& dir, const std::string& faults, const st
   const std::string command = "cd '" + dir.path().string() + "' && TARSEL_DRIVE_D='" + dir.path().string() +
                               "' TARSEL_FAIL_WRITES='" + faults + "' '" + stand_in() + "' /c '" + line +
                               "' 2>&1";
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[256];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
+  return testing::command_output(command);
 }
 
 TEST(CopyFaults, FailingTargetIsReportedAndLeftAsItWas) {

@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/command_output.h"
 
 namespace tarsel::command {
 namespace {
@@ -43,14 +44,7 @@ class CopySourcesTest : public ::testing::Test {
                                 " TARSEL_DRIVE_E=" + testing::shell_quoted(out().string()) + " " + extra + " " +
                                 testing::shell_quoted(testing::built_program("tools/command/tarsel-command").string()) +
                                 " /c " + testing::shell_quoted(line) + " 2>&1";
-    std::string output;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-      char buf[256];
-      std::size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-      ::pclose(p);
-    }
-    return output;
+    return testing::command_output(command);
   }
   mode_t mode_of(const fs::path& p) const {
     struct stat st {};
