@@ -97,6 +97,28 @@ TEST(RecordCells, VisualFoxProVarcharKeepsItsLengthInItsLastByte) {
   }
 }
 
+// A writer that fills a character field with NUL bytes, or with blanks and
+// NULs mixed, instead of blanks alone: the fill goes as the blanks go.
+TEST(RecordCells, NulFillOfACharacterFieldIsTrimmedAsBlanksAre) {
+  testing::TempDir dir;
+  testing::ForeignTable t;
+  t.fields = {DbfField{"NAME", 'C', 8, 0, 0}, DbfField{"N", 'N', 3, 0, 0}};
+  using namespace std::string_literals;
+  t.records = {" ab\0\0\0\0\0\0  1"s, " ab \0 \0\0   2"s, " a\0b     3"s};
+  dir.write("FILL.DBF", testing::foreign_table_bytes(t));
+  SourceTable source;
+  std::string error;
+  ASSERT_TRUE(open_source((dir / "FILL.DBF").string(), source, error)) << error;
+  std::unique_ptr<platform::Utf8Decoder> decoder;
+  ASSERT_TRUE(platform::Utf8Decoder::open("CP437", decoder).ok());
+  RecordCells cells(source, *decoder, CellOptions{});
+  const std::vector<std::vector<std::string>> kRows = {{"ab", "1"}, {"ab", "2"}, {"a\0b"s, "3"}};
+  for (std::uint32_t r = 1; r <= 3; ++r) {
+    cells.decode(source.table.record(r));
+    EXPECT_EQ(texts(cells), kRows[r - 1]) << r;
+  }
+}
+
 TEST(RecordCells, MemosAreLeftOutOnRequest) {
   VisualFoxProTable t;
   CellOptions no_memos;
