@@ -79,7 +79,10 @@ class MemoFile {
   static constexpr std::uint64_t kNearBytes = 64 * 1024;
   static constexpr int kStreakForMap = 4;
   // Bytes read first for a memo from far away; doubled until it is whole.
-  static constexpr std::uint64_t kFirstRead = 2048;
+  // Two blocks hold most descriptions: a listing in type order reads one
+  // memo per record this way, and what it copies beyond the memo's end is
+  // a good part of its time.
+  static constexpr std::uint64_t kFirstRead = 1024;
 
   struct RecentMemo {
     std::uint32_t block;
