@@ -72,8 +72,28 @@ TEST(RecordCells, VisualFoxProFieldsAreDecoded) {
   EXPECT_EQ(texts(cells), (std::vector<std::string>{"", "10", "0.0000", "null", "2.5", "", "null"}));
 }
 
-TEST(RecordCells, VisualFoxProVarcharKeepsItsLengthInItsLastByte) {
+// The cells of every record of `t`, written as a table and read back with
+// its texts in `encoding`.
+std::vector<std::vector<std::string>> rows_of(const testing::ForeignTable& t, const char* encoding,
+                                              CellOptions options = {}) {
   testing::TempDir dir;
+  dir.write("T.DBF", testing::foreign_table_bytes(t));
+  SourceTable source;
+  std::string error;
+  EXPECT_TRUE(open_source((dir / "T.DBF").string(), source, error)) << error;
+  std::unique_ptr<platform::Utf8Decoder> decoder;
+  EXPECT_TRUE(platform::Utf8Decoder::open(encoding, decoder).ok());
+  if (!decoder) return {};
+  RecordCells cells(source, *decoder, options);
+  std::vector<std::vector<std::string>> rows;
+  for (std::uint32_t r = 1; r <= source.table.record_count(); ++r) {
+    cells.decode(source.table.record(r));
+    rows.push_back(texts(cells));
+  }
+  return rows;
+}
+
+TEST(RecordCells, VisualFoxProVarcharKeepsItsLengthInItsLastByte) {
   testing::ForeignTable t;
   t.version = 0x32;
   t.fields = {DbfField{"V", 'V', 6, 0, 0}, DbfField{"N", 'N', 3, 0, 0, kMayBeNull},
@@ -81,42 +101,20 @@ TEST(RecordCells, VisualFoxProVarcharKeepsItsLengthInItsLastByte) {
   // Bit 0: V's length is in its last byte; bit 1: N is null.
   using namespace std::string_literals;
   t.records = {" ab\0\0\0\x02  1\x01"s, " abcdef  2\x00"s, " xyz\0\0\x03  3\x03"s};
-  dir.write("V.DBF", testing::foreign_table_bytes(t));
-  SourceTable source;
-  std::string error;
-  ASSERT_TRUE(open_source((dir / "V.DBF").string(), source, error)) << error;
-  std::unique_ptr<platform::Utf8Decoder> decoder;
-  ASSERT_TRUE(platform::Utf8Decoder::open("CP1252", decoder).ok());
   CellOptions keep_blanks;
   keep_blanks.keep_blanks = true;
-  RecordCells cells(source, *decoder, keep_blanks);
-  const std::vector<std::vector<std::string>> kRows = {{"ab", "1"}, {"abcdef", "2"}, {"xyz", "null"}};
-  for (std::uint32_t r = 1; r <= 3; ++r) {
-    cells.decode(source.table.record(r));
-    EXPECT_EQ(texts(cells), kRows[r - 1]) << r;
-  }
+  EXPECT_EQ(rows_of(t, "CP1252", keep_blanks),
+            (std::vector<std::vector<std::string>>{{"ab", "1"}, {"abcdef", "2"}, {"xyz", "null"}}));
 }
 
 // A writer that fills a character field with NUL bytes, or with blanks and
 // NULs mixed, instead of blanks alone: the fill goes as the blanks go.
 TEST(RecordCells, NulFillOfACharacterFieldIsTrimmedAsBlanksAre) {
-  testing::TempDir dir;
   testing::ForeignTable t;
   t.fields = {DbfField{"NAME", 'C', 8, 0, 0}, DbfField{"N", 'N', 3, 0, 0}};
   using namespace std::string_literals;
   t.records = {" ab\0\0\0\0\0\0  1"s, " ab \0 \0\0   2"s, " a\0b     3"s};
-  dir.write("FILL.DBF", testing::foreign_table_bytes(t));
-  SourceTable source;
-  std::string error;
-  ASSERT_TRUE(open_source((dir / "FILL.DBF").string(), source, error)) << error;
-  std::unique_ptr<platform::Utf8Decoder> decoder;
-  ASSERT_TRUE(platform::Utf8Decoder::open("CP437", decoder).ok());
-  RecordCells cells(source, *decoder, CellOptions{});
-  const std::vector<std::vector<std::string>> kRows = {{"ab", "1"}, {"ab", "2"}, {"a\0b"s, "3"}};
-  for (std::uint32_t r = 1; r <= 3; ++r) {
-    cells.decode(source.table.record(r));
-    EXPECT_EQ(texts(cells), kRows[r - 1]) << r;
-  }
+  EXPECT_EQ(rows_of(t, "CP437"), (std::vector<std::vector<std::string>>{{"ab", "1"}, {"ab", "2"}, {"a\0b"s, "3"}}));
 }
 
 TEST(RecordCells, MemosAreLeftOutOnRequest) {
