@@ -19,6 +19,7 @@
 #include "services/context.h"
 #include "services/screen/screen_failure_reporter.h"
 #include "services/tables/failure_text.h"
+#include "services/index/index_budget.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   // them: how the failure texts are shown on a real terminal.
   if (const auto rules = ctx.env(platform::kFailWritesVariable))
     if (auto faults = platform::FileFaults::from_environment_value(*rules)) ctx.drives.faults() = *faults;
+  ctx.db.set_index_memory(tables::index_memory_budget(ctx.env(tables::kIndexMemoryVariable)));
   // Started where there is no catalogue at all: the line a user can act on,
   // before the screen is taken. An open that fails for another reason (a
   // permission, a device not ready) is asked about on the screen with its

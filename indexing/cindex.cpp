@@ -95,7 +95,7 @@ void CINDEX(Context& ctx) {
   for (const catalogue::IndexDefinition& index : indexes) expressions.emplace_back(index.expression);
   // The six are sorted side by side from here on; each is shown, written
   // and put in place in its turn below.
-  tables::IndexPresort presort(db.area().table(), expressions);
+  tables::IndexPresort presort(db.area().table(), expressions, db.index_memory());
   try {
     for (std::size_t i = 0; i < indexes.size(); ++i) {
       progress.show(kCatalogueLabels[i]);

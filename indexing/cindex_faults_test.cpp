@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "indexing/cindex.h"
 #include "platform/program_exit.h"
 #include "services/screen/screen_failure_reporter.h"
+#include "services/index/index_budget.h"
 #include "tests/support/recording_terminal.h"
 #include "tests/support/small_catalogue.h"
 #include "tests/support/temp_dir.h"
@@ -22,7 +24,10 @@ namespace fs = std::filesystem;
 constexpr const char* kSevenFiles[] = {"TYPE.NTX",    "NAME.NTX",    "VENDOR.NTX", "LIBNAME.NTX",
                                        "RELDATE.NTX", "ADDDATE.NTX", "DBTYPES.NTX"};
 
-struct FailingDiskTest : ::testing::Test {
+// Each test runs with the default index memory budget and with one that
+// sends every index through sorted runs on disk (the environment
+// variable's value): the runs' writes fail as the index writes do.
+struct FailingDiskTest : ::testing::TestWithParam<const char*> {
   testing::TempDir dir;
   std::unique_ptr<Context> ctx;
   testing::RecordingTerminal* terminal = nullptr;
@@ -42,6 +47,7 @@ struct FailingDiskTest : ::testing::Test {
     terminal = &testing::use_recording_terminal(*ctx);
     reporter = std::make_unique<screen::ScreenFailureReporter>(ctx->console);
     ctx->db.set_reporter(reporter.get());
+    if (*GetParam()) ctx->db.set_index_memory(tables::index_memory_budget(GetParam()));
     testing::open_catalogue(*ctx);
     for (const char* f : kSevenFiles) old_files[f] = testing::read_file(dir / f);
   }
@@ -54,7 +60,7 @@ struct FailingDiskTest : ::testing::Test {
   }
 };
 
-TEST_F(FailingDiskTest, FullDiskAsksToContinueAndYesBuildsTheRest) {
+TEST_P(FailingDiskTest, FullDiskAsksToContinueAndYesBuildsTheRest) {
   for (int error : {ENOSPC}) {
     SCOPED_TRACE(error);
     SetUp();
@@ -80,7 +86,7 @@ TEST_F(FailingDiskTest, FullDiskAsksToContinueAndYesBuildsTheRest) {
   }
 }
 
-TEST_F(FailingDiskTest, AnIoErrorIsAWriteErrorThatEndsTheProgramWithTheEarlierFilesInPlace) {
+TEST_P(FailingDiskTest, AnIoErrorIsAWriteErrorThatEndsTheProgramWithTheEarlierFilesInPlace) {
   ctx->drives.faults().fail_writes(EIO, "VENDOR.NTX");
   testing::headless(*ctx).type("Y");
   EXPECT_THROW(CINDEX(*ctx), ProgramExit);
@@ -96,7 +102,7 @@ TEST_F(FailingDiskTest, AnIoErrorIsAWriteErrorThatEndsTheProgramWithTheEarlierFi
   EXPECT_TRUE(temporary_files().empty());
 }
 
-TEST_F(FailingDiskTest, AnyOtherAnswerEndsTheProgramWithTheEarlierFilesInPlace) {
+TEST_P(FailingDiskTest, AnyOtherAnswerEndsTheProgramWithTheEarlierFilesInPlace) {
   ctx->drives.faults().fail_writes(ENOSPC, "VENDOR.NTX");
   testing::headless(*ctx).type("N");
   EXPECT_THROW(CINDEX(*ctx), ProgramExit);
@@ -107,7 +113,7 @@ TEST_F(FailingDiskTest, AnyOtherAnswerEndsTheProgramWithTheEarlierFilesInPlace) 
   EXPECT_TRUE(temporary_files().empty());
 }
 
-TEST_F(FailingDiskTest, DiskFullFromTheStartAsksOncePerIndexFile) {
+TEST_P(FailingDiskTest, DiskFullFromTheStartAsksOncePerIndexFile) {
   ctx->drives.faults().fail_writes(ENOSPC);
   testing::headless(*ctx).type("YYYYYYY");
   CINDEX(*ctx);
@@ -116,6 +122,11 @@ TEST_F(FailingDiskTest, DiskFullFromTheStartAsksOncePerIndexFile) {
   // The old name index is made active again and still serves.
   EXPECT_FALSE(ctx->db.eof());
 }
+
+INSTANTIATE_TEST_SUITE_P(Budgets, FailingDiskTest, ::testing::Values("", "1"),
+                         [](const ::testing::TestParamInfo<const char*>& budget) {
+                           return *budget.param ? std::string("ThroughRuns") : std::string("InMemory");
+                         });
 
 }  // namespace
 }  // namespace tarsel::indexing

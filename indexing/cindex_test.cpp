@@ -4,10 +4,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include "platform/program_exit.h"
 #include "services/screen/screen_failure_reporter.h"
 #include "services/index/index_file.h"
+#include "services/index/index_budget.h"
 #include "services/tables/table_writer.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/screen_assert.h"
@@ -141,6 +145,70 @@ TEST_F(CindexTest, TheCombinedEditionKeysFileTypesByLibraryFirst) {
   ctx_->db.select(1);
   CINDEX(*ctx_);
   EXPECT_EQ(key_expression("DBTYPES.NTX"), "library+uppe(type)");
+}
+
+// The products of the builds compared below: names equal but for case,
+// blank and repeated dates, equal keys in every index.
+std::vector<Product> mixed_products(int count) {
+  std::vector<Product> products;
+  const char* names[] = {"alpha", "ALPHA", "Beta", "beta", "gamma", "", "Alpha"};
+  const char* dates[] = {"19991231", "", "20010101", "19991231", "19850704"};
+  for (int i = 0; i < count; ++i) {
+    Product p;
+    p.name = names[i % 7];
+    p.vendor = i % 3 == 0 ? "Same Vendor" : "vendor " + std::to_string(i % 11);
+    p.catname = i % 5 == 0 ? "" : "CAT" + std::to_string(i % 13);
+    p.type = i % 2 ? "Freeware" : "Demo";
+    p.reldate = dates[i % 5];
+    p.adddate = dates[(i + 2) % 5];
+    products.push_back(p);
+  }
+  return products;
+}
+
+// The seven files of a build in a fresh directory with the given index
+// memory budget (the environment variable's value; empty: the default).
+std::map<std::string, std::string> seven_files_built(const std::vector<Product>& products, std::string_view budget) {
+  testing::TempDir dir;
+  testing::write_small_catalogue(dir.path(), products);
+  auto ctx = testing::make_test_context(dir.path());
+  if (!budget.empty()) ctx->db.set_index_memory(tables::index_memory_budget(budget));
+  testing::open_catalogue(*ctx);
+  CINDEX(*ctx);
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.ends_with(".NTX") || name.find(".tmp") != std::string::npos) files[name] = testing::read_file(e.path());
+  }
+  // The name index is active on its first record.
+  EXPECT_EQ(ctx->db.area().index_path().filename(), "NAME.NTX");
+  files["first record"] = std::to_string(ctx->db.recno());
+  // A key that is evaluated for each record, not read from its fields.
+  ctx->db.build_index("substr(vendor,3,6)+dtos(reldate)", "COMPUTED");
+  files["COMPUTED.NTX"] = testing::read_file(dir / "COMPUTED.NTX");
+  return files;
+}
+
+TEST(CindexWithinABudget, IndexesBuiltThroughRunsAreTheInMemoryOnesByteForByte) {
+  const struct {
+    const char* name;
+    std::vector<Product> products;
+  } cases[] = {
+      {"empty catalogue", {}},
+      {"one product", mixed_products(1)},
+      {"equal keys in every index", mixed_products(40)},
+      {"many runs of many keys", mixed_products(700)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto in_memory = seven_files_built(c.products, "");
+    EXPECT_EQ(in_memory.size(), 7u + 2u);
+    // Runs of one key, and runs of a few dozen.
+    for (std::string_view budget : {"1", "4K"}) {
+      SCOPED_TRACE(budget);
+      EXPECT_EQ(seven_files_built(c.products, budget), in_memory) << "the same seven files and no run file";
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/program_search.h"
 #include "util/ascii.h"
+#include "util/byte_size.h"
 
 extern char** environ;
 
@@ -95,14 +96,7 @@ std::optional<fs::path> find_host_unzip(const EnvLookup& env) {
 std::uint64_t unpack_limit(const EnvLookup& env) {
   const auto text = env(kUnpackLimitVariable);
   if (!text || text->empty()) return kDefaultUnpackLimit;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long n = std::strtoull(text->c_str(), &end, 10);
-  if (errno != 0 || end == text->c_str() || (*text)[0] == '-') return kDefaultUnpackLimit;
-  const std::string unit = util::lower_ascii(end);
-  const int shift = unit.empty() ? 0 : unit == "k" ? 10 : unit == "m" ? 20 : unit == "g" ? 30 : -1;
-  if (shift < 0 || n > (~0ULL >> shift)) return kDefaultUnpackLimit;
-  return static_cast<std::uint64_t>(n) << shift;
+  return util::byte_size(*text).value_or(kDefaultUnpackLimit);
 }
 
 std::optional<std::uint64_t> listed_unpacked_size(const fs::path& unzip, const fs::path& archive) {

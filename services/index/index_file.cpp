@@ -134,20 +134,28 @@ void remove_leftover_temps(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string IndexFile::temporary_prefix(const std::filesystem::path& path) {
+  return path.filename().string() + std::string(kTempMarker) + std::to_string(getpid()) + ".";
+}
+
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
+  return write_streamed(path, faults, expression_, type_, width_, count_, [&](platform::ReplacementFile& file) {
+    const int err = file.write(std::string_view(keys_, count_ * width_));
+    return err ? err : file.write(std::string_view(recnos_, count_ * 4));
+  });
+}
+
+Status IndexFile::write_streamed(const std::filesystem::path& path, platform::FileFaults* faults,
+                                 const std::string& expression, KeyType type, std::size_t width, std::size_t count,
+                                 const std::function<int(platform::ReplacementFile& file)>& body) {
   const std::string name = path.filename().string();
-  const std::string prefix = name + std::string(kTempMarker) + std::to_string(getpid()) + ".";
   platform::ReplacementFile file;
-  if (const auto failure = file.create(path, faults, 0644, prefix)) return platform::replacement_failure(name, path, failure);
-  int err = 0;
-  auto put_part = [&](const char* from, const char* to) {
-    if (!err) err = file.write(std::string_view(from, static_cast<std::size_t>(to - from)));
-  };
+  if (const auto failure = file.create(path, faults, 0644, temporary_prefix(path)))
+    return platform::replacement_failure(name, path, failure);
   // Header, key expression, keys, record numbers.
-  put_part(image_.data(), image_.data() + kHeaderSize);
-  put_part(image_.data() + kHeaderSize, keys_);
-  put_part(keys_, recnos_);
-  put_part(recnos_, image_.data() + image_.size());
+  int err = file.write(header_of(type, width, expression.size(), count));
+  if (!err) err = file.write(expression);
+  if (!err) err = body(file);
   if (err) return platform::write_failure(name, path, err);
   // The new file reaches the disk before it takes the old one's name, so a
   // crash leaves the old index or the whole new one.

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/file_faults.h"
+#include "platform/replacement_file.h"
 #include "platform/status.h"
 #include "util/little_endian.h"
 #include "services/index/index_key.h"
@@ -55,6 +57,16 @@ class IndexFile {
   // only when it is complete.
   // Each write asks `faults` (when given) whether it is to fail.
   Status write(const std::filesystem::path& path, platform::FileFaults* faults = nullptr) const;
+
+  // Writes an index of `count` entries as write() does: its header and
+  // expression, then `body` writes the keys and the record numbers, in
+  // this order, to `file` and returns 0 or the errno value of the failure.
+  static Status write_streamed(const std::filesystem::path& path, platform::FileFaults* faults,
+                               const std::string& expression, KeyType type, std::size_t width, std::size_t count,
+                               const std::function<int(platform::ReplacementFile& file)>& body);
+  // The start of the names of the temporary files of a build of `path`;
+  // those of a process that is gone are removed by the next build.
+  static std::string temporary_prefix(const std::filesystem::path& path);
 
   const std::string& expression() const { return expression_; }
   KeyType key_type() const { return type_; }

@@ -6,6 +6,7 @@
 #include "platform/cores.h"
 #include "services/index/direct_key.h"
 #include "services/index/parallel_keys.h"
+#include "services/index/index_budget.h"
 #include "services/tables/parallel_parts.h"
 
 namespace tarsel::tables {
@@ -38,12 +39,19 @@ std::vector<std::size_t> IndexPresort::threads_of_builds(const std::vector<std::
   return threads;
 }
 
-IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& expressions) : table_(table) {
+IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget)
+    : table_(table) {
   std::vector<std::optional<DirectKey>> keys;
   std::vector<std::size_t> widths;
+  std::size_t memory = 0;
   for (const std::string& expression : expressions) {
     keys.push_back(direct_key(expression, table));
     if (keys.back()) widths.push_back(keys.back()->width);
+    if (keys.back()) memory += in_memory_build_bytes(table.record_count(), keys.back()->width);
+  }
+  if (memory > budget) {
+    builds_.resize(expressions.size());
+    return;
   }
   const std::vector<std::size_t> threads = threads_of_builds(widths, platform::usable_cores());
   std::size_t build = 0;

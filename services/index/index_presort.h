@@ -5,6 +5,10 @@
 // its own (the cores are shared out among the builds); the caller takes
 // each finished index in its own order and writes it. The keys are the very bytes an ordinary build gives.
 //
+// They are sorted side by side only when all of them fit in `budget`
+// bytes together (see index_budget.h); otherwise none is, and each is
+// built in its turn within the budget.
+//
 // The threads only read the table: it must stay open and unchanged until
 // this is destroyed, which waits for them.
 #include <cstddef>
@@ -20,7 +24,7 @@ namespace tarsel::tables {
 
 class IndexPresort {
  public:
-  IndexPresort(const Table& table, const std::vector<std::string>& expressions);
+  IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget);
   IndexPresort(const IndexPresort&) = delete;
   IndexPresort& operator=(const IndexPresort&) = delete;
   ~IndexPresort();

@@ -38,7 +38,7 @@ TEST(IndexPresortTest, PresortedIndexesAreTheFilesAnOrdinaryBuildWrites) {
     env.write_table("CAT", {{"NAME", 'C', 8, 0, 0}, {"RELDATE", 'D', 8, 0, 0}}, rows);
     env.db.use("cat");
     const std::vector<std::string> expressions(std::begin(kExpressions), std::end(kExpressions));
-    IndexPresort presort(env.db.area().table(), expressions);
+    IndexPresort presort(env.db.area().table(), expressions, env.db.index_memory());
     for (std::size_t i = 0; i < expressions.size(); ++i) {
       env.db.build_index(expressions[i], "ONE");
       std::optional<IndexFile> presorted = presort.take(i);

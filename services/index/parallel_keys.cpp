@@ -18,18 +18,25 @@ platform::LargeBuffer direct_keys_of_records(const DirectKey& key, const Table& 
                                              const KeyingOptions& options) {
   const std::size_t count = table.record_count();
   platform::LargeBuffer keys(count * key.width);
-  in_parallel_parts(count, options.threads, [&](std::size_t, std::size_t from, std::size_t to) {
+  direct_keys_of_range(key, table, options, 0, count, keys.data());
+  return keys;
+}
+
+void direct_keys_of_range(const DirectKey& key, const Table& table, const KeyingOptions& options,
+                          std::size_t first, std::size_t last, char* out) {
+  in_parallel_parts(last - first, options.threads, [&](std::size_t, std::size_t part_from, std::size_t part_to) {
+    const std::size_t from = first + part_from;
+    const std::size_t to = first + part_to;
     // Records from + 1 .. to.
     PagesBehind behind(table, nullptr, nullptr, kReleaseEvery);
     behind.start(static_cast<std::uint32_t>(from + 1));
     for (std::size_t i = from; i < to; ++i) {
       const auto recno = static_cast<std::uint32_t>(i + 1);
-      write_direct_key(key, table, table.record_in_map(recno), keys.data() + i * key.width);
+      write_direct_key(key, table, table.record_in_map(recno), out + (i - first) * key.width);
       if (options.release_behind) behind.read(recno);
     }
     if (options.release_behind && to > from) behind.release_through(static_cast<std::uint32_t>(to));
   });
-  return keys;
 }
 
 }  // namespace tarsel::tables

@@ -28,5 +28,8 @@ struct KeyingOptions {
 // each; each range is the first to touch its stretch of them.
 platform::LargeBuffer direct_keys_of_records(const DirectKey& key, const Table& table,
                                              const KeyingOptions& options);
+// The keys of records from + 1 .. to in record order at `out`.
+void direct_keys_of_range(const DirectKey& key, const Table& table, const KeyingOptions& options,
+                          std::size_t from, std::size_t to, char* out);
 
 }  // namespace tarsel::tables

@@ -1,5 +1,6 @@
 #include "services/tables/database.h"
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "services/tables/failure_end.h"
 #include "services/tables/failure_text.h"
 #include "services/index/parallel_keys.h"
+#include "services/index/index_runs.h"
 #include "services/tables/parallel_parts.h"
 #include "util/ascii.h"
 #include "util/dos_error_codes.h"
@@ -213,6 +215,10 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
   KeyType type = KeyType::kText;
   std::size_t width = 0;
   std::size_t threads = 1;
+  // Keys past the memory budget go through runs on disk; when the disk was
+  // full there and the user went on, the index is kept in memory only.
+  bool through_runs = false;
+  bool in_memory_only = false;
   guarded([&] {
     const Expression key = Expression::compile(key_expression);
     const std::uint32_t count = wa.table().record_count();
@@ -224,6 +230,11 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
     if (width == 0) fatal("zero length index key");
     if (presorted && presorted->key_type() == type && presorted->key_width() == width) return;
     presorted.reset();
+    if (in_memory_build_bytes(count, width) > index_memory_) {
+      through_runs = build_index_through_runs(key_expression, file, key, type, width);
+      if (through_runs) return;
+      in_memory_only = true;
+    }
     const std::optional<DirectKey> direct = direct_key(key_expression, wa.table());
     if (direct && direct->type == type && direct->width == width) {
       direct_keys = direct_keys_of_records(*direct, wa.table(), KeyingOptions{threads, true});
@@ -235,6 +246,10 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
       append_key(key.evaluate(*this), type, width, keys);
     }
   });
+  if (through_runs) {
+    go_top();
+    return;
+  }
   const std::string_view key_bytes =
       direct_keys.data() ? std::string_view(direct_keys.data(), direct_keys.size()) : std::string_view(keys);
   IndexFile index = presorted
@@ -242,15 +257,52 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
                         : IndexFile::from_keys(std::string(key_expression), type, width, key_bytes, threads);
   direct_keys = {};
   keys = {};
-  std::filesystem::path written = write_index(index, file);
+  std::filesystem::path written = in_memory_only ? std::filesystem::path() : write_index(index, file);
   wa.set_index(std::move(index), std::move(written));
   go_top();
 }
 
+bool Database::build_index_through_runs(std::string_view key_expression, const std::string& file,
+                                        const Expression& key, KeyType type, std::size_t width) {
+  WorkArea& wa = area();
+  const Table& table = wa.table();
+  const std::size_t count = table.record_count();
+  const std::optional<DirectKey> direct = direct_key(key_expression, table);
+  const bool read_directly = direct && direct->type == type && direct->width == width;
+  RunsBuild build{std::string(key_expression), type, width, count, threads_worth(count, platform::usable_cores()),
+                  index_memory_, {}};
+  std::string one;
+  build.keys_of = [&](std::size_t from, std::size_t to, char* out) {
+    if (read_directly) {
+      direct_keys_of_range(*direct, table, KeyingOptions{build.threads, true}, from, to, out);
+      return;
+    }
+    for (std::size_t i = from; i < to; ++i) {
+      wa.go_to(static_cast<std::uint32_t>(i + 1));
+      one.clear();
+      append_key(key.evaluate(*this), type, width, one);
+      std::memcpy(out + (i - from) * width, one.data(), width);
+    }
+  };
+  std::filesystem::path written = write_index_with(file, [&](const std::filesystem::path& path) {
+    return write_index_through_runs(path, build, &drives_.faults());
+  });
+  if (written.empty()) return false;
+  IndexFile index;
+  if (const Status s = IndexFile::read(written, index, count); !s.ok()) fatal(s.message());
+  wa.set_index(std::move(index), std::move(written));
+  return true;
+}
+
 std::filesystem::path Database::write_index(const IndexFile& index, const std::string& file) {
+  return write_index_with(file, [&](const std::filesystem::path& path) { return index.write(path, &drives_.faults()); });
+}
+
+std::filesystem::path Database::write_index_with(const std::string& file,
+                                                 const std::function<Status(const std::filesystem::path&)>& write) {
   for (;;) {
     const auto path = drives_.resolve_for_create(file);
-    const Status s = path ? index.write(*path, &drives_.faults()) : Status::NotFound(file, util::dos_error::kPathNotFound);
+    const Status s = path ? write(*path) : Status::NotFound(file, util::dos_error::kPathNotFound);
     if (s.ok()) return *path;
     if (s.kind() == Status::Kind::kDiskFull) {
       // Going on keeps the new index in memory only.

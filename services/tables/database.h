@@ -10,6 +10,7 @@
 // program with ProgramExit); a damaged index, an unknown name in a key or
 // filter and the other fatal failures end the program.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "platform/drives.h"
 #include "services/tables/failure_reporter.h"
+#include "services/index/index_budget.h"
 #include "services/tables/memory.h"
 #include "services/tables/record_pass.h"
 #include "services/tables/scope.h"
@@ -65,6 +67,11 @@ class Database : public Scope {
   // The same with the keys already sorted (an IndexPresort's), used when
   // they are of the type and width the expression gives.
   void build_index(std::string_view key_expression, std::string_view file, std::optional<IndexFile> presorted);
+
+  // The memory an index build may take (see index_budget.h); a build
+  // whose keys do not fit sorts them in runs on disk.
+  void set_index_memory(std::size_t bytes) { index_memory_ = bytes; }
+  std::size_t index_memory() const { return index_memory_; }
 
   // The host path of an index found damaged in this run (a count or
   // record number that does not fit, a seek that landed on a record of
@@ -147,6 +154,15 @@ class Database : public Scope {
   void check_table_write(const Status& s);
   // The host path written (empty when the index is kept in memory only).
   std::filesystem::path write_index(const IndexFile& index, const std::string& file);
+  // The same for any way of writing it to a path: a failure is handled as
+  // a failed index write.
+  std::filesystem::path write_index_with(const std::string& file,
+                                         const std::function<Status(const std::filesystem::path&)>& write);
+  // Builds the index of the current work area's records 1..count through
+  // sorted runs on disk and makes it the active index; false when the disk
+  // was full and the user went on (nothing is active then).
+  bool build_index_through_runs(std::string_view key_expression, const std::string& file, const Expression& key,
+                                KeyType type, std::size_t width);
 
   platform::Drives& drives_;
   FailureReporter* reporter_;
@@ -157,6 +173,7 @@ class Database : public Scope {
   bool exact_ = false;
   bool softseek_ = false;
   std::optional<std::filesystem::path> damaged_index_;
+  std::size_t index_memory_ = index_memory_budget(std::nullopt);
   std::string operation_ = "DBUTILTY";
   int statement_ = 0;
 };
