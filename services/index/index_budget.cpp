@@ -38,9 +38,14 @@ std::size_t index_memory_budget(std::optional<std::string_view> variable) {
 }
 
 std::size_t in_memory_build_bytes(std::size_t records, std::size_t width) {
-  // A quarter more for the merges of the parallel sort and the heap.
-  const std::size_t per_record = width + (width + 4) + 2 * entry_bytes(width);
-  return records * per_record / 4 * 5;
+  // The keys stay while the sort holds its entries and their scratch copy,
+  // and then while the entries are written out as the index.
+  const std::size_t entry = entry_bytes(width);
+  return records * (width + entry + std::max(entry, width + 4));
+}
+
+std::size_t run_bytes(std::size_t records, std::size_t width) {
+  return records * (width + (width + 4) + 2 * entry_bytes(width));
 }
 
 }  // namespace tarsel::tables

@@ -14,11 +14,16 @@ inline constexpr const char* kIndexMemoryVariable = "TARSEL_INDEX_MEMORY";
 
 // The budget that the variable's value gives (nullopt or a malformed value:
 // the default, half the memory available, at most kIndexMemoryCap).
-inline constexpr std::size_t kIndexMemoryCap = std::size_t{384} << 20;
+inline constexpr std::size_t kIndexMemoryCap = std::size_t{448} << 20;
 std::size_t index_memory_budget(std::optional<std::string_view> variable);
 
 // The memory an in-memory build of `records` keys of `width` bytes takes at
-// its peak: the keys, the sorted index and the sort's two entry buffers.
+// at its peak: the keys with the sort's entries and their scratch copy, or
+// with the entries and the sorted index they are written to.
 std::size_t in_memory_build_bytes(std::size_t records, std::size_t width);
+// The memory of one run of `records` keys in a build through runs: its
+// keys, its sorted keys and record numbers, and the sort's entries and their
+// scratch copy, all held at once.
+std::size_t run_bytes(std::size_t records, std::size_t width);
 
 }  // namespace tarsel::tables

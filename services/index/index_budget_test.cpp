@@ -28,6 +28,8 @@ TEST(IndexBudget, AnInMemoryBuildCountsItsKeysItsIndexAndItsSortBuffers) {
   EXPECT_EQ(in_memory_build_bytes(0, 40), 0u);
   EXPECT_GE(in_memory_build_bytes(1000, 40), 1000u * (40 + 44));
   EXPECT_LT(in_memory_build_bytes(1000, 8), in_memory_build_bytes(1000, 40));
+  // A run holds its sorted keys beside the sort's two buffers.
+  EXPECT_GE(run_bytes(1000, 40), in_memory_build_bytes(1000, 40) + 1000u * 20);
 }
 
 }  // namespace

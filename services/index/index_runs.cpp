@@ -214,7 +214,7 @@ int merge_runs(const RunsBuild& build, const std::vector<Run>& runs, int fd, Mer
 }  // namespace
 
 std::size_t run_records(std::size_t budget, std::size_t width) {
-  const std::size_t per_record = std::max<std::size_t>(1, in_memory_build_bytes(1024, width) / 1024);
+  const std::size_t per_record = run_bytes(1, width);
   return std::max<std::size_t>(1, budget / per_record);
 }
 
