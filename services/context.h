@@ -54,7 +54,6 @@ struct Context {
   // Lines for standard error at the end of the run (files written, commands
   // refused), printed once the terminal is given back.
   EndNotes end_notes;
-  // Members added by the layers as they arrive.
 };
 
 }  // namespace tarsel
