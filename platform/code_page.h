@@ -33,8 +33,6 @@ class Utf8Decoder {
   // Appends the UTF-8 form of `bytes` to `out`; returns how many bytes
   // (or sequences) the code page does not define, each written as U+FFFD.
   std::size_t append(std::string_view bytes, std::string& out) const;
-  // True for a single-byte code page (converted by table look-up).
-  bool single_byte() const { return single_byte_; }
 
  private:
   Utf8Decoder() = default;

@@ -22,7 +22,6 @@ void HeadlessTerminal::discard_pending_input() {
 void HeadlessTerminal::present(const Cells& cells, CursorState cursor) {
   cells_ = cells;
   cursor_ = cursor;
-  ++presents_;
 }
 
 std::optional<KeyStroke> HeadlessTerminal::read_key(int /*timeout_ms*/) {

@@ -50,7 +50,6 @@ class HeadlessTerminal : public Terminal {
   std::string screen_text() const;
   std::uint8_t attr(int row, int col) const { return cell_at(cells_, row, col).attr; }
   int bells() const { return bells_; }
-  int presents() const { return presents_; }
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
   int holds() const { return holds_; }
@@ -65,7 +64,7 @@ class HeadlessTerminal : public Terminal {
   int discarded_ = 0;
   Cells cells_{};
   CursorState cursor_{};
-  int bells_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0, holds_ = 0;
+  int bells_ = 0, suspends_ = 0, resumes_ = 0, holds_ = 0;
 };
 
 }  // namespace tarsel::platform

@@ -12,7 +12,6 @@ namespace tarsel::platform {
 struct KeyStroke {
   std::uint8_t ascii = 0;
   std::uint8_t scan = 0;
-  bool extended() const { return ascii == 0 || ascii == 0xE0; }
   bool operator==(const KeyStroke&) const = default;
 };
 

@@ -47,7 +47,6 @@ class TextViewer {
   void paint_window();
 
   int bar_row() const { return bar_row_; }
-  int horizontal_offset() const { return offset_; }
   int max_offset() const;
   const ViewerWindow& window() const { return window_; }
   // The file position of the top line (for tests and diagnostics).

@@ -54,7 +54,6 @@ class DosFiles {
   std::variant<FoundEntry, std::uint16_t> find_first(std::string_view dos_path, std::uint8_t mask) const;
   // Drive numbers: 0 default, 1 A, ...; nullopt for an invalid drive.
   std::optional<FreeSpace> free_space(int drive, DiskGeometry geometry) const;
-  std::size_t open_handles() const { return fds_.size(); }
 
  private:
   platform::Drives& drives_;

@@ -107,7 +107,6 @@ class Machine {
   Memory& memory() { return mem_; }
   const Memory& memory() const { return mem_; }
   const Layout& layout() const { return layout_; }
-  const MachineConfig& config() const { return config_; }
   Cpu& cpu() { return cpu_; }
   const Cpu& cpu() const { return cpu_; }
   Faults& faults() { return faults_; }
@@ -161,7 +160,6 @@ class Machine {
   }
   std::uint8_t shift_flags() const { return mem_.byte(linear(addr::kBiosData, addr::kShiftFlagsOffset)); }
   void set_shift_flags(std::uint8_t v) { mem_.set_byte(linear(addr::kBiosData, addr::kShiftFlagsOffset), v); }
-  std::uint8_t in_dos() const { return mem_.byte(linear(addr::kDosSegment, addr::kInDosOffset)); }
   void set_in_dos(std::uint8_t v) { mem_.set_byte(linear(addr::kDosSegment, addr::kInDosOffset), v); }
 
   // What happened, for tests.

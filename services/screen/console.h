@@ -49,7 +49,6 @@ class Console {
   int col() const { return col_; }
   void set_cursor(int row, int col);
   void show_cursor(bool visible) { cursor_visible_ = visible; }
-  bool cursor_visible() const { return cursor_visible_; }
 
   ColorSettings& colors() { return colors_; }
   const ColorSettings& colors() const { return colors_; }

@@ -28,7 +28,6 @@ class FieldEditor {
   void clear_to_end();
   void restore();
   void toggle_insert() { insert_ = !insert_; }
-  bool insert_mode() const { return insert_; }
 
   const std::string& text() const { return buffer_; }
   int cursor() const { return pos_; }

@@ -38,7 +38,6 @@ class FilterScan {
  public:
   FilterScan(std::string filter_text, ScanAhead ahead) : text_(std::move(filter_text)), ahead_(ahead) {}
 
-  const ScanAhead& ahead() const { return ahead_; }
 
   // The first record number in [first, last] that the filter may admit,
   // or last + 1 when it rejects them all. `memory` and `exact` are those
