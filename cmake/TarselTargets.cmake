@@ -4,7 +4,8 @@
 # .cpp in the calling folder (and in each ROOMS folder, given relative to
 # it: folders of their own whose code is one library with the caller's)
 # except *_test.cpp, *_bench.cpp, *_fuzz.cpp and main.cpp.
-# Tests (*_test.cpp) form one GoogleTest executable per library, benchmarks
+# Tests (*_test.cpp) form one GoogleTest executable per library (and the
+# tests in tmux, *_tmux_test.cpp, a second one: ctest labels below), benchmarks
 # (*_bench.cpp) one Google Benchmark executable per library, and with
 # TARSEL_FUZZ each *_fuzz.cpp one libFuzzer executable (<file>, linked with
 # the folder's library and the shared test helpers).
