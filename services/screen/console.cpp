@@ -48,7 +48,7 @@ void Console::attach(platform::Terminal* terminal) {
 
 void Console::refresh() {
   if (!terminal_) return;
-  terminal_->present(cells_, platform::CursorState{clamp_row(row_), clamp_col(col_), cursor_visible_});
+  terminal_->present(cells_, platform::CursorState{clamp_row(row_), clamp_col(col_), true});
 }
 
 void Console::set_cursor(int row, int col) {

@@ -48,7 +48,6 @@ class Console {
   int row() const { return row_; }
   int col() const { return col_; }
   void set_cursor(int row, int col);
-  void show_cursor(bool visible) { cursor_visible_ = visible; }
 
   ColorSettings& colors() { return colors_; }
   const ColorSettings& colors() const { return colors_; }
@@ -117,7 +116,6 @@ class Console {
   platform::Cells cells_{};
   std::optional<platform::Cells> slot_;
   int row_ = 0, col_ = 0;
-  bool cursor_visible_ = true;
   ColorSettings colors_;
   platform::Terminal* terminal_ = nullptr;
   platform::Printer* printer_ = nullptr;
