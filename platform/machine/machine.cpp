@@ -298,16 +298,8 @@ void Machine::dos(Regs& r) {
 void Machine::dos_function(Regs& r) {
   r.carry = false;
   switch (r.ah()) {
-    case 0x09: {
-      std::string text;
-      for (std::uint32_t at = linear(r.ds, r.dx); text.size() < 4096; ++at) {
-        const char c = static_cast<char>(mem_.byte(at));
-        if (c == '$') break;
-        text += c;
-      }
-      write_text(text);
-      return;
-    }
+    case 0x09:
+      return dos_print_string(r);
     case 0x0D:
       ++disk_flushes_;
       return;
@@ -321,25 +313,8 @@ void Machine::dos_function(Regs& r) {
     case 0x1A:
       dta_ = {r.dx, r.ds};
       return;
-    case 0x2C: {
-      ClockTime t;
-      if (faults_.clock) {
-        t = faults_.clock();
-      } else {
-        const auto now = std::chrono::system_clock::now();
-        const auto tt = std::chrono::system_clock::to_time_t(now);
-        std::tm tm{};
-        localtime_r(&tt, &tm);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-        t = {static_cast<std::uint8_t>(tm.tm_hour), static_cast<std::uint8_t>(tm.tm_min),
-             static_cast<std::uint8_t>(tm.tm_sec), static_cast<std::uint8_t>((ms % 1000) / 10)};
-      }
-      r.set_ch(t.hours);
-      r.set_cl(t.minutes);
-      r.set_dh(t.seconds);
-      r.set_dl(t.hundredths);
-      return;
-    }
+    case 0x2C:
+      return dos_get_time(r);
     case 0x2F:
       r.es = dta_.seg;
       r.bx = dta_.off;
@@ -369,18 +344,8 @@ void Machine::dos_function(Regs& r) {
         r.ax = 3;
       }
       return;
-    case 0x47: {
-      const int drive = r.dl() == 0 ? -1 : r.dl() - 1;
-      if (drive >= 0 && !drives_.drive_exists(drive)) {
-        r.carry = true;
-        r.ax = 0x0F;
-        return;
-      }
-      auto dir = drives_.current_directory(drive).substr(0, 63);
-      mem_.write_text(linear(r.ds, r.si), dir);
-      mem_.set_byte(linear(r.ds, r.si) + static_cast<std::uint32_t>(dir.size()), 0);
-      return;
-    }
+    case 0x47:
+      return dos_current_directory(r);
     case 0x3C:
     case 0x3D:
     case 0x3E:
@@ -412,6 +377,51 @@ void Machine::dos_function(Regs& r) {
       r.carry = true;
       r.ax = 1;
   }
+}
+
+// Function 09h: the text at DS:DX up to its '$', at most 4096 characters.
+void Machine::dos_print_string(Regs& r) {
+  std::string text;
+  for (std::uint32_t at = linear(r.ds, r.dx); text.size() < 4096; ++at) {
+    const char c = static_cast<char>(mem_.byte(at));
+    if (c == '$') break;
+    text += c;
+  }
+  write_text(text);
+}
+
+// Function 2Ch: the time of day, from the test's clock when it sets one.
+void Machine::dos_get_time(Regs& r) {
+  ClockTime t;
+  if (faults_.clock) {
+    t = faults_.clock();
+  } else {
+    const auto now = std::chrono::system_clock::now();
+    const auto tt = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    t = {static_cast<std::uint8_t>(tm.tm_hour), static_cast<std::uint8_t>(tm.tm_min),
+         static_cast<std::uint8_t>(tm.tm_sec), static_cast<std::uint8_t>((ms % 1000) / 10)};
+  }
+  r.set_ch(t.hours);
+  r.set_cl(t.minutes);
+  r.set_dh(t.seconds);
+  r.set_dl(t.hundredths);
+}
+
+// Function 47h: the current directory of drive DL (0 the current one) into
+// DS:SI, at most 63 characters and a terminating zero.
+void Machine::dos_current_directory(Regs& r) {
+  const int drive = r.dl() == 0 ? -1 : r.dl() - 1;
+  if (drive >= 0 && !drives_.drive_exists(drive)) {
+    r.carry = true;
+    r.ax = 0x0F;
+    return;
+  }
+  auto dir = drives_.current_directory(drive).substr(0, 63);
+  mem_.write_text(linear(r.ds, r.si), dir);
+  mem_.set_byte(linear(r.ds, r.si) + static_cast<std::uint32_t>(dir.size()), 0);
 }
 
 void Machine::dos_files_call(Regs& r) {

@@ -195,6 +195,9 @@ class Machine {
   void install_rom_handlers();
   void dos(Regs& r);
   void dos_function(Regs& r);
+  void dos_print_string(Regs& r);
+  void dos_get_time(Regs& r);
+  void dos_current_directory(Regs& r);
   void dos_files_call(Regs& r);
   void dos_find_first(Regs& r);
   void dos_free_space(Regs& r);
