@@ -25,6 +25,15 @@ constexpr std::uint16_t kStandardTable = 20;
 constexpr std::uint8_t kCtrlAlt = 0x0C;
 constexpr std::uint8_t kInsScan = 0x52;
 
+// The host arguments of a child's command tail: "/c" and the command when
+// the tail starts with "/c ", else the whole tail, if any.
+std::vector<std::string> child_arguments(const std::string& tail) {
+  if (tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'c' || tail[1] == 'C') && tail[2] == ' ')
+    return {"/c", tail.substr(3)};
+  if (!tail.empty()) return {tail};
+  return {};
+}
+
 std::uint16_t paragraphs_for(std::size_t bytes) { return static_cast<std::uint16_t>((bytes + 15) / 16); }
 
 // The strings of an environment block with their terminating NUL, then the
@@ -185,6 +194,43 @@ void Machine::fill_with_child_pattern(std::uint16_t segment, std::uint16_t parag
     mem_.set_byte(first + i, child_pattern_byte(first + i));
 }
 
+// The command tail in the child's PSP, at most 126 characters.
+std::string Machine::child_tail(std::uint16_t child) const {
+  const auto tail_at = linear(child, psp::kTail);
+  const std::uint8_t count = std::min<std::uint8_t>(mem_.byte(tail_at), 126);
+  std::string tail;
+  for (std::uint32_t i = 0; i < count; ++i) tail += static_cast<char>(mem_.byte(tail_at + 1 + i));
+  return tail;
+}
+
+// The child's host environment: its DOS environment without the model's
+// own variables, then those variables as the child is to see them (the
+// report's path empty when there is no report).
+std::vector<std::string> Machine::child_environment(std::uint16_t env_segment, bool has_report) const {
+  std::vector<std::string> environment;
+  for (auto& s : environment_strings(env_segment)) {
+    if (s.rfind(std::string(kReportVariable) + "=", 0) == 0 ||
+        s.rfind(std::string(kDrivesVariable) + "=", 0) == 0 ||
+        (drives_.faults().any() && s.rfind(std::string(platform::kFailWritesVariable) + "=", 0) == 0))
+      continue;
+    environment.push_back(std::move(s));
+  }
+  environment.push_back(std::string(kReportVariable) + "=" + (has_report ? kChildReportPath : ""));
+  environment.push_back(std::string(kDrivesVariable) + "=" + drives_.to_environment_value());
+  if (drives_.faults().any())
+    environment.push_back(std::string(platform::kFailWritesVariable) + "=" +
+                          drives_.faults().to_environment_value());
+  return environment;
+}
+
+// The host directory of the current drive's current directory, or empty.
+std::string Machine::child_directory() const {
+  if (auto cwd =
+          drives_.resolve_existing(std::string(1, static_cast<char>('A' + drives_.current_drive())) + ":."))
+    return cwd->string();
+  return {};
+}
+
 void Machine::dos_exec(Regs& r) {
   auto fail = [&](std::uint16_t code) {
     r.carry = true;
@@ -229,36 +275,14 @@ void Machine::dos_exec(Regs& r) {
 
   HostChildRequest request;
   request.program = host->string();
-  const auto tail_at = linear(child, psp::kTail);
-  const std::uint8_t count = std::min<std::uint8_t>(mem_.byte(tail_at), 126);
-  std::string tail;
-  for (std::uint32_t i = 0; i < count; ++i) tail += static_cast<char>(mem_.byte(tail_at + 1 + i));
-  if (tail.size() >= 3 && tail[0] == '/' && (tail[1] == 'c' || tail[1] == 'C') && tail[2] == ' ') {
-    request.arguments = {"/c", tail.substr(3)};
-  } else if (!tail.empty()) {
-    request.arguments = {tail};
-  }
+  request.arguments = child_arguments(child_tail(child));
   // The report lives in memory only: nothing is created where others
   // could see when a child starts.
   const int report_fd = ::memfd_create("tarsel-child-report", MFD_CLOEXEC);
   const std::string report_path = report_fd >= 0 ? "/proc/self/fd/" + std::to_string(report_fd) : "";
   request.report_fd = report_fd;
-  for (auto& s : environment_strings(env.segment)) {
-    if (s.rfind(std::string(kReportVariable) + "=", 0) == 0 ||
-        s.rfind(std::string(kDrivesVariable) + "=", 0) == 0 ||
-        (drives_.faults().any() && s.rfind(std::string(platform::kFailWritesVariable) + "=", 0) == 0))
-      continue;
-    request.environment.push_back(std::move(s));
-  }
-  request.environment.push_back(std::string(kReportVariable) + "=" + (report_fd >= 0 ? kChildReportPath : ""));
-  request.environment.push_back(std::string(kDrivesVariable) + "=" + drives_.to_environment_value());
-  if (drives_.faults().any())
-    request.environment.push_back(std::string(platform::kFailWritesVariable) + "=" +
-                                  drives_.faults().to_environment_value());
-  if (auto cwd =
-          drives_.resolve_existing(std::string(1, static_cast<char>('A' + drives_.current_drive())) + ":.")) {
-    request.directory = cwd->string();
-  }
+  request.environment = child_environment(env.segment, report_fd >= 0);
+  request.directory = child_directory();
   request.directory_fd = child_directory_fd_;
   children_.push_back(request);
 

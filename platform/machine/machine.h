@@ -202,6 +202,9 @@ class Machine {
   void dos_find_first(Regs& r);
   void dos_free_space(Regs& r);
   void dos_exec(Regs& r);
+  std::string child_tail(std::uint16_t child) const;
+  std::vector<std::string> child_environment(std::uint16_t env_segment, bool has_report) const;
+  std::string child_directory() const;
   std::uint16_t program_need(const std::filesystem::path& program) const;
   std::uint16_t run_child(const HostChildRequest& request, const std::string& report_path);
   void dos_terminate(Regs& r);
