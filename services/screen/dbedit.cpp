@@ -66,6 +66,9 @@ class Browse {
   void draw();
   void draw_row(int screen_row, const Recno* rec);
   bool handle(int code);
+  void move_column(int code);
+  void keep_column_in_view();
+  void move_record(int code);
 
   Console& console_;
   tables::Database& db_;
@@ -188,11 +191,19 @@ void Browse::draw() {
 
 // False when the key ends the browse.
 bool Browse::handle(int code) {
+  if (code == key::kEnter || code == key::kEsc) return false;
+  move_column(code);
+  keep_column_in_view();
+  if (empty_) return true;
+  move_record(code);
+  settle();
+  return true;
+}
+
+// The column keys: the current column, and the first one shown.
+void Browse::move_column(int code) {
   const int columns = static_cast<int>(columns_.size());
   switch (code) {
-    case key::kEnter:
-    case key::kEsc:
-      return false;
     case key::kLeft:
       column_ = std::max(0, column_ - 1);
       break;
@@ -222,10 +233,18 @@ bool Browse::handle(int code) {
     default:
       break;
   }
+}
+
+// The first column shown follows the current one; the current one is never
+// left of it.
+void Browse::keep_column_in_view() {
   if (column_ < first_column_) first_column_ = column_;
   while (column_ > visible_last_column()) ++first_column_;
   if (column_ < first_column_) column_ = first_column_;
-  if (empty_) return true;
+}
+
+// The record keys: the current record, and the first one shown.
+void Browse::move_record(int code) {
   switch (code) {
     case key::kDown: {
       const Walk w = walk(current_, 1);
@@ -263,8 +282,6 @@ bool Browse::handle(int code) {
     default:
       break;
   }
-  settle();
-  return true;
 }
 
 void Browse::run() {
