@@ -5,6 +5,7 @@
 #include "runner/command_tail.h"
 #include "runner/kavimocl.h"
 #include "runner/refusal_reason.h"
+#include "util/scope_exit.h"
 
 namespace tarsel::archive {
 
@@ -38,17 +39,11 @@ bool run_command_keeping_failure(Context& ctx, const CommandRunner& runner, int 
                                  std::string_view command, int row, int col) {
   machine::Machine& m = runner::runner_machine(ctx);
   m.keep_failed_output(true);
+  const util::ScopeExit keep_no_more([&m] { m.keep_failed_output(false); });
   // The command processor's messages begin on a row of their own, below
   // the answers.
   ctx.console.set_cursor(row, 0);
-  try {
-    const bool ran = run_command(ctx, runner, kilobytes, command, row, col);
-    m.keep_failed_output(false);
-    return ran;
-  } catch (...) {
-    m.keep_failed_output(false);
-    throw;
-  }
+  return run_command(ctx, runner, kilobytes, command, row, col);
 }
 
 }  // namespace tarsel::archive

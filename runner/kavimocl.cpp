@@ -7,6 +7,7 @@
 #include "runner/child_runner.h"
 #include "runner/resident_part.h"
 #include "util/ascii.h"
+#include "util/scope_exit.h"
 
 namespace tarsel::runner {
 
@@ -60,15 +61,9 @@ int KAVIMOCL(Context& ctx, const std::vector<tables::Value>& args) {
   auto& m = runner_machine(ctx);
   m.set_terminal(ctx.terminal.get());
   RunnerState state(m);
-  int result = 0;
-  try {
-    result = run_child_call(state, read_arguments(args));
-  } catch (...) {
-    m.set_terminal(nullptr);
-    throw;
-  }
+  const util::ScopeExit lend_no_terminal([&m] { m.set_terminal(nullptr); });
+  const int result = run_child_call(state, read_arguments(args));
   m.take_back_terminal();
-  m.set_terminal(nullptr);
   return result;
 }
 
