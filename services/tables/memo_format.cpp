@@ -117,6 +117,9 @@ std::optional<std::uint32_t> memo_field_block(std::string_view raw, bool visual_
   return static_cast<std::uint32_t>(n);
 }
 
+// The cut memo's text names the cap in bytes.
+static_assert(kMemoCap == 1048576);
+
 std::string_view memo_problem_text(MemoProblem problem) {
   switch (problem) {
     case MemoProblem::kPastEnd:

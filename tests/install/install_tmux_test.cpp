@@ -169,6 +169,19 @@ class InstalledTarselTest : public ::testing::Test {
     ASSERT_TRUE(pane_->shows("Name " + product.name, kWaitMs)) << product.name << "\n" << pane_->pane();
     ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
   }
+  // From the record screen, C copies the product's archive from drive A: to
+  // the host directory out/; the copy holds the archive's bytes.
+  void copy_archive_to_out(const Product& product) {
+    pane_->keys("C");
+    ASSERT_TRUE(pane_->shows("Where is " + product.catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
+    pane_->keys("Enter");
+    ASSERT_TRUE(pane_->shows("be copied? A:", kWaitMs)) << pane_->pane();
+    pane_->literal((root_ / "out").string());
+    pane_->keys("Enter");
+    ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
+    EXPECT_EQ(testing::read_file(root_ / "out" / (product.catname + ".ZIP")),
+              testing::read_file(archives() / (product.catname + ".ZIP")));
+  }
   void quit_from_menu() {
     ASSERT_TRUE(pane_->shows(kMenuPrompt, kWaitMs)) << pane_->pane();
     pane_->literal("r");
@@ -217,15 +230,7 @@ TEST_F(InstalledTarselTest, OnAReadOnlyCatalogueLooksUpViewsAndCopiesWithEveryth
   EXPECT_TRUE(fs::exists(own / "DEFAULT.MEM"));
 
   // The copy lands at the typed place.
-  pane_->keys("C");
-  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
-  pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows("be copied? A:", kWaitMs)) << pane_->pane();
-  pane_->literal((root_ / "out").string());
-  pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
-  EXPECT_EQ(testing::read_file(root_ / "out" / (product->catname + ".ZIP")),
-            testing::read_file(archives() / (product->catname + ".ZIP")));
+  copy_archive_to_out(*product);
   pane_->keys("Escape");
 
   // A listing and a conversion go to the per-user directory too.
@@ -423,15 +428,7 @@ TEST_F(LongPrefixInstalledTarselTest, AViewListsTheArchivesFilesAndACopyCopies) 
   EXPECT_TRUE(pane_->shows(first_entry.substr(0, 12), kWaitMs)) << first_entry << "\n" << pane_->pane();
   pane_->keys("Escape");
   ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
-  pane_->keys("C");
-  ASSERT_TRUE(pane_->shows("Where is " + product->catname + ".ZIP located? A:", kWaitMs)) << pane_->pane();
-  pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows("be copied? A:", kWaitMs)) << pane_->pane();
-  pane_->literal((root_ / "out").string());
-  pane_->keys("Enter");
-  ASSERT_TRUE(pane_->shows(kRecordKeys, kWaitMs)) << pane_->pane();
-  EXPECT_EQ(testing::read_file(root_ / "out" / (product->catname + ".ZIP")),
-            testing::read_file(archives() / (product->catname + ".ZIP")));
+  copy_archive_to_out(*product);
   pane_->keys("Escape");
   quit_from_menu();
 }
