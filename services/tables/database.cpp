@@ -363,11 +363,6 @@ void Database::set_filter(std::string_view expression) {
 
 // ---- writing -------------------------------------------------------------
 
-void Database::append_from(std::string_view name) {
-  if (!area().in_use()) fatal("database required");
-  append_records_of(open_whole_table(name), base_name(name), 0);
-}
-
 bool Database::append_batch(std::string_view name) {
   if (!area().in_use()) fatal("database required");
   const Table source = open_whole_table(name);
@@ -425,24 +420,6 @@ void Database::append_records_of(const Table& source, std::string_view source_na
   check_table_write(target.commit_records(today_local(), mark));
   wa.refresh();
   if (wa.eof()) wa.go_end();
-}
-
-void Database::append_blank() {
-  WorkArea& wa = area();
-  if (!wa.in_use()) fatal("database required");
-  check_table_write(wa.table().append_records({wa.table().blank_record()}, today_local()));
-  wa.refresh();
-  wa.go_to(wa.table().record_count());
-}
-
-void Database::replace(std::string_view name, const Value& value) {
-  WorkArea& wa = area();
-  const int field = field_slot(name);
-  if (field < 0 || wa.eof()) return;
-  std::string rec(wa.record());
-  check_table_write(wa.table().encode_field(field, value, rec));
-  check_table_write(wa.table().rewrite_record(wa.recno(), rec));
-  wa.refresh();
 }
 
 // ---- names ---------------------------------------------------------------

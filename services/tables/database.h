@@ -108,19 +108,14 @@ class Database : public Scope {
   // How the current work area scans ahead for its filter's next record.
   void set_scan_ahead(ScanAhead ahead) { area().set_scan_ahead(ahead); }
 
-  // Appends every record of another table (".DBF" added), deleted ones
-  // included, copying the fields that have a namesake here; everything is
-  // on the disk when this returns. A number too large for its field here
-  // ends the program with "field numeric overflow" (naming the record and
-  // the field) before anything is written.
-  void append_from(std::string_view file);
-  // The same for a batch delivered to be appended once: false, and nothing
-  // appended, when this table's last append took in this very batch (the
-  // same bytes; see batch_mark.h).
+  // Appends every record of a batch delivered to be appended once (another
+  // table, ".DBF" added), deleted ones included, copying the fields that
+  // have a namesake here; everything is on the disk when this returns.
+  // False, and nothing appended, when this table's last append took in this
+  // very batch (the same bytes; see batch_mark.h). A number too large for
+  // its field here ends the program with "field numeric overflow" (naming
+  // the record and the field) before anything is written.
   bool append_batch(std::string_view file);
-  // Appends a blank record and stands on it; replace() fills its fields.
-  void append_blank();
-  void replace(std::string_view field, const Value& value);
 
   // A field of the current work area by name; false (logical) when unknown.
   Value field(std::string_view name) const;

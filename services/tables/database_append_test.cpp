@@ -1,4 +1,4 @@
-// Appending: from another table (the start-up merge) and record by record;
+// Appending another table's records as a batch (the start-up merge);
 // indexes built before an append stay usable.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ class AppendTest : public ::testing::Test {
   TableTestEnv env;
 };
 
-TEST_F(AppendTest, AppendFromCopiesFieldsByNameCarriesDeletedMarksAndIsOnDisk) {
+TEST_F(AppendTest, ABatchIsCopiedByFieldNameWithItsDeletedMarksAndIsOnDisk) {
   env.db.select(2);
   env.db.use("MORERECS");
   std::vector<std::vector<Value>> source;
@@ -26,7 +26,7 @@ TEST_F(AppendTest, AppendFromCopiesFieldsByNameCarriesDeletedMarksAndIsOnDisk) {
   env.db.close();
   env.db.select(1);
   env.db.use("TARSEL", "DBUTIL");
-  env.db.append_from("MORERECS");
+  EXPECT_TRUE(env.db.append_batch("MORERECS"));
   EXPECT_EQ(env.db.record_count(), 65u);
 
   // Read back through a fresh open: the header and the memos are on disk.
@@ -50,11 +50,11 @@ TEST_F(AppendTest, AppendFromCopiesFieldsByNameCarriesDeletedMarksAndIsOnDisk) {
             "MazeRocket");  // the last original record unchanged
 }
 
-TEST_F(AppendTest, AppendFromCopiesOnlyNamesakeFields) {
+TEST_F(AppendTest, ABatchFillsOnlyTheFieldsThatHaveANamesakeInIt) {
   env.write_table("PART", {{"name", 'C', 40, 0, 0}, {"EXTRA", 'C', 5, 0, 0}, {"ADVERT", 'M', 10, 0, 0}},
                   {{T("A name longer than the thirty-one columns"), T("xx"), T("advert text")}});
   env.db.use("TARSEL");
-  env.db.append_from("PART");
+  EXPECT_TRUE(env.db.append_batch("PART"));
   env.db.go_bottom();
   EXPECT_EQ(env.db.field("NAME").as_text(), "A name longer than the thirty-o");
   EXPECT_EQ(env.db.field("ADVERT").as_text(), "advert text");
@@ -62,11 +62,11 @@ TEST_F(AppendTest, AppendFromCopiesOnlyNamesakeFields) {
   EXPECT_EQ(env.db.field("DESCRIPTIO").as_text(), "");
 }
 
-TEST_F(AppendTest, AppendBlankAndReplaceWriteARecordWithItsMemo) {
+TEST_F(AppendTest, AnAppendedRecordsMemoIsWrittenAfterTheMemosAlreadyThere) {
+  env.write_table("NEWTYPE", {{"type", 'C', 10, 0, 0}, {"DEFINITION", 'M', 10, 0, 0}},
+                  {{T("Utility"), T("Programs that help.")}});
   env.db.use("DBTYPES");
-  env.db.append_blank();
-  env.db.replace("type", T("Utility"));
-  env.db.replace("DEFINITION", T("Programs that help."));
+  EXPECT_TRUE(env.db.append_batch("NEWTYPE"));
   env.db.close();
   env.db.use("DBTYPES");
   env.db.go_bottom();
@@ -83,7 +83,7 @@ TEST_F(AppendTest, IndexBuiltBeforeAnAppendStaysUsable) {
   std::vector<std::uint32_t> before;
   for (env.db.go_top(); !env.db.eof(); env.db.skip()) before.push_back(env.db.recno());
   env.db.close_indexes();
-  env.db.append_from("MORERECS");
+  EXPECT_TRUE(env.db.append_batch("MORERECS"));
   env.db.set_index("NAME");
   std::vector<std::uint32_t> after;
   for (env.db.go_top(); !env.db.eof(); env.db.skip()) after.push_back(env.db.recno());

@@ -40,7 +40,7 @@ TEST_F(MergeSafetyTest, RecordsWrittenButNotCommittedAreNotPartOfTheTable) {
 }
 
 TEST_F(MergeSafetyTest, AMergeOfMoreThanOneBatchIsCountedOnceWhole) {
-  env.db.append_from("BATCH");
+  EXPECT_TRUE(env.db.append_batch("BATCH"));
   EXPECT_EQ(count_on_disk(), 5001u);
   env.db.go_to(5001);
   EXPECT_EQ(env.db.field("NAME").as_text(), "new 4999  ");
@@ -66,7 +66,7 @@ TEST_F(MergeSafetyTest, ABatchThatIsNotWholeIsAnOpenErrorAndNothingIsAppended) {
     env.dir.write("BATCH.DBT", c.dbt);
     testing::RecordingReporter reporter;
     env.db.set_reporter(&reporter);
-    EXPECT_THROW(env.db.append_from("BATCH"), ProgramExit) << c.what;
+    EXPECT_THROW(env.db.append_batch("BATCH"), ProgramExit) << c.what;
     ASSERT_EQ(reporter.reports().size(), 1u) << c.what;
     EXPECT_EQ(reporter.reports()[0].kind, testing::RecordingReporter::Kind::kOpen) << c.what;
     EXPECT_EQ(reporter.reports()[0].file, c.file) << c.what;

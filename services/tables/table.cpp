@@ -243,11 +243,6 @@ Status Table::encode_field(int field, const Value& value, std::string& record) {
   return Status::Ok();
 }
 
-Status Table::append_records(const std::vector<std::string>& records, Date today) {
-  if (Status s = write_records(records); !s.ok()) return s;
-  return commit_records(today);
-}
-
 Status Table::write_records(const std::vector<std::string>& records) {
   std::string bytes;
   bytes.reserve(records.size() * header_.record_length + 1);
@@ -283,17 +278,6 @@ Status Table::commit_records(Date today, std::uint64_t appended_batch) {
   if (Status s = dbf_.flush(); !s.ok()) return s;
   if (Status s = dbf_.remap(); !s.ok()) return s;
   return read_header();
-}
-
-Status Table::rewrite_record(std::uint32_t recno, std::string_view record) {
-  if (recno < 1 || recno > count_) return Status::Invalid("record out of range");
-  forget_recent_records();
-  const std::uint64_t at =
-      header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
-  if (Status s = dbf_.write_at(at, fit(record, header_.record_length)); !s.ok()) return s;
-  if (memo_.is_open())
-    if (Status s = memo_.flush(); !s.ok()) return s;
-  return dbf_.flush();
 }
 
 }  // namespace tarsel::tables

@@ -74,14 +74,12 @@ class Table {
   // Stores `value` into the field's bytes of `record` (memo texts are
   // appended to the memo file).
   Status encode_field(int field, const Value& value, std::string& record);
-  // Appends whole records; the header's record count and date are updated
-  // and everything is flushed to the disk before this returns.
-  Status append_records(const std::vector<std::string>& records, Date today);
-  // The two halves of an append, for batches written in parts: records are
-  // written after the last counted one (and after those written before),
-  // but the header counts them only once commit_records() has flushed them
-  // and their memos. A crash in between leaves bytes past the counted
-  // records, which are not read, and memos that no record names.
+  // An append in two halves, so that a batch may be written in parts:
+  // records are written after the last counted one (and after those written
+  // before), but the header counts them only once commit_records() has
+  // flushed them and their memos, and updated the count and the date. A
+  // crash in between leaves bytes past the counted records, which are not
+  // read, and memos that no record names.
   Status write_records(const std::vector<std::string>& records);
   // A non-zero `appended_batch` is stored in the header by the same write
   // as the new record count (DbfHeader::appended_batch).
@@ -102,8 +100,6 @@ class Table {
   // The table and memo files' bytes as mapped (the memo's empty without one).
   std::string_view file_bytes() const { return dbf_.bytes(); }
   std::string_view memo_bytes() const { return memo_.bytes(); }
-  // Rewrites one record in place.
-  Status rewrite_record(std::uint32_t recno, std::string_view record);
 
  private:
   Status read_header();

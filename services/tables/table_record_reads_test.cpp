@@ -43,18 +43,5 @@ TEST_F(RecordReadsTest, ARecordReadFromFarAwayStaysValidWhileFewOthersAreRead) {
   EXPECT_EQ(first, kept);
 }
 
-// A buffer filled before a record was rewritten must not be handed out after.
-TEST_F(RecordReadsTest, RewrittenRecordReadFromFarAwayShowsTheNewBytes) {
-  env.db.go_to(2000);
-  EXPECT_EQ(std::string(env.db.field_bytes(0)), name_of(2000));
-  env.db.replace("NAME", Value::text("CHANGED"));
-  env.db.go_to(10);
-  env.db.go_to(2000);
-  EXPECT_EQ(std::string(env.db.field_bytes(0)), "CHANGED ");
-  const Table& t = env.db.area().table();
-  (void)t.record(5);
-  EXPECT_EQ(name_at(t, 2000), "CHANGED ");
-}
-
 }  // namespace
 }  // namespace tarsel::tables

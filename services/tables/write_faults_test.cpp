@@ -188,7 +188,7 @@ TEST(MergeFaults, FailedAppendEndsTheProgramAndTheCatalogueKeepsItsRecords) {
     MergeTest t;
     const std::string old_table = t.dir.read("CAT.DBF");
     t.drives.faults().fail_writes(c.error, c.file);
-    EXPECT_THROW(t.db.append_from("MORE"), ProgramExit);
+    EXPECT_THROW(t.db.append_batch("MORE"), ProgramExit);
     ASSERT_EQ(t.reporter.lines(), std::vector<std::string>{c.line});
     EXPECT_EQ(t.dir.read("CAT.DBF").substr(0, old_table.size() - 1),
               old_table.substr(0, old_table.size() - 1))
