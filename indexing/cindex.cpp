@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "app/catalogue/index_files.h"
@@ -82,6 +83,20 @@ void place_name_index_or_ask(Context& ctx, int statement) {
   }
 }
 
+// The file each catalogue index is written to: the name index's scratch
+// name for the name index.
+std::string_view written_name(const catalogue::IndexDefinition& index) {
+  return index.file == catalogue::kNameIndex.file ? kNameScratch : index.file;
+}
+
+// Where the catalogue indexes built through runs side by side are written.
+tables::RunsTargets runs_targets(Context& ctx, std::span<const catalogue::IndexDefinition> indexes) {
+  tables::RunsTargets targets{{}, &ctx.drives.faults()};
+  for (const catalogue::IndexDefinition& index : indexes)
+    targets.files.push_back(ctx.drives.resolve_for_create(tables::with_default_extension(written_name(index), ".NTX")));
+  return targets;
+}
+
 }  // namespace
 
 void CINDEX(Context& ctx) {
@@ -93,15 +108,14 @@ void CINDEX(Context& ctx) {
   const auto indexes = catalogue::catalogue_indexes();
   std::vector<std::string> expressions;
   for (const catalogue::IndexDefinition& index : indexes) expressions.emplace_back(index.expression);
-  // The six are sorted side by side from here on; each is shown, written
+  // The six are built side by side from here on; each is shown, written
   // and put in place in its turn below.
-  tables::IndexPresort presort(db.area().table(), expressions, db.index_memory());
+  tables::IndexPresort presort(db.area().table(), expressions, db.index_memory(), runs_targets(ctx, indexes));
   try {
     for (std::size_t i = 0; i < indexes.size(); ++i) {
       progress.show(kCatalogueLabels[i]);
       db.set_caller(kOperation, ++statement);
-      const bool name = indexes[i].file == catalogue::kNameIndex.file;
-      db.build_index(indexes[i].expression, name ? kNameScratch : indexes[i].file, presort.take(i));
+      db.build_index(indexes[i].expression, written_name(indexes[i]), presort.take(i));
     }
     db.set_caller(kOperation, ++statement);
     db.close_indexes();

@@ -26,7 +26,31 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 
 }  // namespace
 
+FileFaults& FileFaults::operator=(const FileFaults& other) {
+  if (this == &other) return *this;
+  std::vector<Rule> rules = other.rules();
+  const std::lock_guard lock(mutex_);
+  rules_ = std::move(rules);
+  return *this;
+}
+
+std::vector<FileFaults::Rule> FileFaults::rules() const {
+  const std::lock_guard lock(mutex_);
+  return rules_;
+}
+
+void FileFaults::clear() {
+  const std::lock_guard lock(mutex_);
+  rules_.clear();
+}
+
+bool FileFaults::any() const {
+  const std::lock_guard lock(mutex_);
+  return !rules_.empty();
+}
+
 void FileFaults::fail_writes(int error, std::string name, long writes_before_failure) {
+  const std::lock_guard lock(mutex_);
   rules_.push_back(
       {error, util::upper_ascii(name.empty() ? "*" : name), writes_before_failure < 0 ? 0 : writes_before_failure});
 }
@@ -39,6 +63,7 @@ bool FileFaults::names(const Rule& rule, const std::filesystem::path& target) {
 }
 
 int FileFaults::before_write(const std::filesystem::path& target, bool grows_file) {
+  const std::lock_guard lock(mutex_);
   for (Rule& rule : rules_) {
     if (!names(rule, target)) continue;
     if (rule.error == ENOSPC && !grows_file) continue;
@@ -50,7 +75,7 @@ int FileFaults::before_write(const std::filesystem::path& target, bool grows_fil
 
 std::string FileFaults::to_environment_value() const {
   std::string out;
-  for (const Rule& rule : rules_) {
+  for (const Rule& rule : rules()) {
     if (!out.empty()) out += ';';
     out += rule.error == ENOSPC ? "ENOSPC" : "EIO";
     out += ',' + rule.name + ',' + std::to_string(rule.writes_before_failure);

@@ -15,7 +15,11 @@
 // TARSEL_FAIL_WRITES: rules separated by ';', each "ERROR,NAME,N" (ERROR
 // is ENOSPC or EIO; NAME and N may be left out: "*" and 0), for example
 // "ENOSPC,GAMES1.ZIP" or "EIO,*,3".
+//
+// Writers on several threads (the index builds side by side) may ask at
+// the same time: the rules' counts are kept under a lock.
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +31,15 @@ inline constexpr const char* kFailWritesVariable = "TARSEL_FAIL_WRITES";
 
 class FileFaults {
  public:
+  FileFaults() = default;
+  FileFaults(const FileFaults& other) : rules_(other.rules()) {}
+  FileFaults& operator=(const FileFaults& other);
+
   // Writes to `name` fail with `error` (ENOSPC or EIO) after
   // `writes_before_failure` of them have succeeded.
   void fail_writes(int error, std::string name = "*", long writes_before_failure = 0);
-  void clear() { rules_.clear(); }
-  bool any() const { return !rules_.empty(); }
+  void clear();
+  bool any() const;
 
   // Asked before a write to `target` (the file the bytes are meant for,
   // also when they go through a temporary file first). 0 lets the write go
@@ -49,6 +57,9 @@ class FileFaults {
     long writes_before_failure = 0;
   };
   static bool names(const Rule& rule, const std::filesystem::path& target);
+  std::vector<Rule> rules() const;
+
+  mutable std::mutex mutex_;
   std::vector<Rule> rules_;
 };
 

@@ -148,19 +148,33 @@ Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults*
 Status IndexFile::write_streamed(const std::filesystem::path& path, platform::FileFaults* faults,
                                  const std::string& expression, KeyType type, std::size_t width, std::size_t count,
                                  const std::function<int(platform::ReplacementFile& file)>& body) {
+  return write_uncommitted(path, faults, expression, type, width, count, body).commit();
+}
+
+WrittenIndex IndexFile::write_uncommitted(const std::filesystem::path& path, platform::FileFaults* faults,
+                                          const std::string& expression, KeyType type, std::size_t width,
+                                          std::size_t count,
+                                          const std::function<int(platform::ReplacementFile& file)>& body) {
   const std::string name = path.filename().string();
-  platform::ReplacementFile file;
-  if (const auto failure = file.create(path, faults, 0644, temporary_prefix(path)))
-    return platform::replacement_failure(name, path, failure);
+  auto file = std::make_unique<platform::ReplacementFile>();
+  if (const auto failure = file->create(path, faults, 0644, temporary_prefix(path)))
+    return WrittenIndex(path, platform::replacement_failure(name, path, failure), nullptr);
   // Header, key expression, keys, record numbers.
-  int err = file.write(header_of(type, width, expression.size(), count));
-  if (!err) err = file.write(expression);
-  if (!err) err = body(file);
-  if (err) return platform::write_failure(name, path, err);
+  int err = file->write(header_of(type, width, expression.size(), count));
+  if (!err) err = file->write(expression);
+  if (!err) err = body(*file);
+  if (err) return WrittenIndex(path, platform::write_failure(name, path, err), nullptr);
+  return WrittenIndex(path, Status::Ok(), std::move(file));
+}
+
+Status WrittenIndex::commit() {
+  if (!status_.ok() || !file_) return status_;
   // The new file reaches the disk before it takes the old one's name, so a
   // crash leaves the old index or the whole new one.
-  if (const auto failure = file.commit()) return platform::replacement_failure(name, path, failure);
-  remove_leftover_temps(path);
+  const auto failure = file_->commit();
+  file_.reset();
+  if (failure) return status_ = platform::replacement_failure(path_.filename().string(), path_, failure);
+  remove_leftover_temps(path_);
   return Status::Ok();
 }
 

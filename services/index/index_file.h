@@ -34,6 +34,25 @@ class IndexCorrupted : public std::runtime_error {
   IndexCorrupted() : std::runtime_error("index file corrupted") {}
 };
 
+// An index file written whole to its temporary beside `path`, not yet in
+// place: commit() puts it there as IndexFile::write() does at its end.
+// Destroyed before, it removes the temporary and the old file stays.
+class WrittenIndex {
+ public:
+  WrittenIndex(std::filesystem::path path, Status status, std::unique_ptr<platform::ReplacementFile> file)
+      : path_(std::move(path)), status_(std::move(status)), file_(std::move(file)) {}
+  const std::filesystem::path& path() const { return path_; }
+  // The writing's failure; commit() gives it back as well.
+  const Status& status() const { return status_; }
+  // Syncs the file and gives it the index's name (once).
+  Status commit();
+
+ private:
+  std::filesystem::path path_;
+  Status status_;
+  std::unique_ptr<platform::ReplacementFile> file_;
+};
+
 class IndexFile {
  public:
   static constexpr char kSignature[9] = "TARSELNX";
@@ -64,6 +83,12 @@ class IndexFile {
   static Status write_streamed(const std::filesystem::path& path, platform::FileFaults* faults,
                                const std::string& expression, KeyType type, std::size_t width, std::size_t count,
                                const std::function<int(platform::ReplacementFile& file)>& body);
+  // The same up to the last byte, leaving the file whole in its temporary,
+  // to be put in place later (see WrittenIndex).
+  static WrittenIndex write_uncommitted(const std::filesystem::path& path, platform::FileFaults* faults,
+                                        const std::string& expression, KeyType type, std::size_t width,
+                                        std::size_t count,
+                                        const std::function<int(platform::ReplacementFile& file)>& body);
   // The start of the names of the temporary files of a build of `path`;
   // those of a process that is gone are removed by the next build.
   static std::string temporary_prefix(const std::filesystem::path& path);

@@ -1,27 +1,50 @@
 #include "services/index/index_presort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "platform/cores.h"
-#include "services/index/direct_key.h"
-#include "services/index/parallel_keys.h"
 #include "services/index/index_budget.h"
+#include "services/index/index_runs.h"
+#include "services/index/parallel_keys.h"
 #include "services/tables/parallel_parts.h"
 
 namespace tarsel::tables {
 namespace {
 
-IndexFile sorted_direct_keys(const Table& table, const DirectKey& key, const std::string& expression,
-                             std::size_t threads) {
+PresortedIndex sorted_direct_keys(const Table& table, const DirectKey& key, const std::string& expression,
+                                  std::size_t threads) {
   // The builds side by side read the same records: the pages are let go of
   // once all of them are done.
   const platform::LargeBuffer keys = direct_keys_of_records(key, table, KeyingOptions{threads, false});
-  return IndexFile::from_keys(expression, key.type, key.width, std::string_view(keys.data(), keys.size()),
-                              threads);
+  return PresortedIndex{key.type, key.width,
+                        IndexFile::from_keys(expression, key.type, key.width,
+                                             std::string_view(keys.data(), keys.size()), threads),
+                        std::nullopt};
 }
 
 }  // namespace
+
+// The stretches of records that the builds through runs key, one run at a
+// time: the last build to key a stretch lets go of its pages.
+class IndexPresort::StretchesKeyed {
+ public:
+  StretchesKeyed(const Table& table, std::size_t builds, std::size_t per_run)
+      : table_(table), builds_(builds), per_run_(per_run),
+        counts_((table.record_count() + per_run - 1) / per_run) {}
+  // Records from + 1 .. to, a run's, were keyed by one more build.
+  void keyed(std::size_t from, std::size_t to) {
+    if (++counts_[from / per_run_] == builds_)
+      table_.release_records(static_cast<std::uint32_t>(from + 1), static_cast<std::uint32_t>(to));
+  }
+
+ private:
+  const Table& table_;
+  const std::size_t builds_;
+  const std::size_t per_run_;
+  std::vector<std::atomic<std::size_t>> counts_;
+};
 
 std::vector<std::size_t> IndexPresort::threads_of_builds(const std::vector<std::size_t>& widths,
                                                          std::size_t cores) {
@@ -39,20 +62,26 @@ std::vector<std::size_t> IndexPresort::threads_of_builds(const std::vector<std::
   return threads;
 }
 
-IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget)
+IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget,
+                           RunsTargets runs)
     : table_(table) {
   std::vector<std::optional<DirectKey>> keys;
-  std::vector<std::size_t> widths;
   std::size_t memory = 0;
   for (const std::string& expression : expressions) {
     keys.push_back(direct_key(expression, table));
-    if (keys.back()) widths.push_back(keys.back()->width);
     if (keys.back()) memory += in_memory_build_bytes(table.record_count(), keys.back()->width);
   }
-  if (memory > budget) {
-    builds_.resize(expressions.size());
-    return;
-  }
+  if (memory <= budget)
+    sort_in_memory(keys, expressions);
+  else
+    build_through_runs(keys, expressions, budget, runs);
+}
+
+void IndexPresort::sort_in_memory(const std::vector<std::optional<DirectKey>>& keys,
+                                  const std::vector<std::string>& expressions) {
+  std::vector<std::size_t> widths;
+  for (const auto& key : keys)
+    if (key) widths.push_back(key->width);
   const std::vector<std::size_t> threads = threads_of_builds(widths, platform::usable_cores());
   std::size_t build = 0;
   for (std::size_t i = 0; i < expressions.size(); ++i) {
@@ -60,11 +89,47 @@ IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& e
       builds_.emplace_back();
       continue;
     }
-    const std::size_t worth = threads_worth(table.record_count(), threads[build++]);
-    builds_.emplace_back(
-        std::async(std::launch::async, [&table, key = *keys[i], expression = expressions[i], worth] {
-          return sorted_direct_keys(table, key, expression, worth);
-        }));
+    const std::size_t worth = threads_worth(table_.record_count(), threads[build++]);
+    builds_.emplace_back(std::async(std::launch::async, [&table = table_, key = *keys[i],
+                                                         expression = expressions[i], worth] {
+      return sorted_direct_keys(table, key, expression, worth);
+    }));
+  }
+}
+
+void IndexPresort::build_through_runs(const std::vector<std::optional<DirectKey>>& keys,
+                                      const std::vector<std::string>& expressions, std::size_t budget,
+                                      const RunsTargets& runs) {
+  builds_.resize(expressions.size());
+  std::vector<std::size_t> chosen;
+  std::vector<std::size_t> widths;
+  std::size_t one_record = 0;  // the bytes of a run of one record of every build
+  for (std::size_t i = 0; i < expressions.size(); ++i) {
+    if (!keys[i] || i >= runs.files.size() || !runs.files[i]) continue;
+    chosen.push_back(i);
+    widths.push_back(keys[i]->width);
+    one_record += run_bytes(1, keys[i]->width);
+  }
+  if (chosen.empty()) return;
+  const std::size_t count = table_.record_count();
+  // The same records in every build's run; each build's budget is what its
+  // run of them takes.
+  const std::size_t per_run = std::max<std::size_t>(1, std::min(budget / one_record, count));
+  keyed_ = std::make_unique<StretchesKeyed>(table_, chosen.size(), per_run);
+  const std::vector<std::size_t> threads = threads_of_builds(widths, platform::usable_cores());
+  for (std::size_t b = 0; b < chosen.size(); ++b) {
+    const std::size_t i = chosen[b];
+    const DirectKey& key = *keys[i];
+    const std::size_t worth = threads_worth(per_run, threads[b]);
+    RunsBuild build{expressions[i], key.type, key.width, count, worth, per_run * run_bytes(1, key.width), {}};
+    build.keys_of = [&table = table_, &keyed = *keyed_, key, worth](std::size_t from, std::size_t to, char* out) {
+      direct_keys_of_range(key, table, KeyingOptions{worth, false}, from, to, out);
+      keyed.keyed(from, to);
+    };
+    builds_[i] = std::async(std::launch::async, [build = std::move(build), file = *runs.files[i],
+                                                 faults = runs.faults] {
+      return PresortedIndex{build.type, build.width, std::nullopt, written_through_runs(file, build, faults)};
+    });
   }
 }
 
@@ -75,8 +140,8 @@ IndexPresort::~IndexPresort() {
   table_.release_records(1, table_.record_count());
 }
 
-std::optional<IndexFile> IndexPresort::take(std::size_t i) {
-  if (i >= builds_.size() || !builds_[i] || !builds_[i]->valid()) return std::nullopt;
+PresortedIndex IndexPresort::take(std::size_t i) {
+  if (i >= builds_.size() || !builds_[i] || !builds_[i]->valid()) return {};
   return builds_[i]->get();
 }
 

@@ -1,37 +1,67 @@
 #pragma once
-// Indexes of one table sorted side by side: each key expression that reads
+// Indexes of one table built side by side: each key expression that reads
 // its fields straight from the records (see direct_key.h) is keyed and
 // sorted as soon as this is made, through the table's maps, on threads of
 // its own (the cores are shared out among the builds); the caller takes
-// each finished index in its own order and writes it. The keys are the very bytes an ordinary build gives.
+// each finished index in its own order, writes it or puts it in place.
+// The keys are the very bytes an ordinary build gives.
 //
-// They are sorted side by side only when all of them fit in `budget`
-// bytes together (see index_budget.h); otherwise none is, and each is
-// built in its turn within the budget.
+// When all of them fit in `budget` bytes together (see index_budget.h),
+// each is sorted in memory. Otherwise each whose file is named in `runs`
+// is built through sorted runs on disk (see index_runs.h) on its share of
+// the budget, the shares in proportion to what a run of one record takes,
+// so that every build's runs cover the same records: their pages are let
+// go of once every build has keyed them. Such an index is written whole to
+// its temporary file and put in place by the caller (WrittenIndex), so
+// that the files take their names in the caller's order. The others are
+// left to be built in their turn.
 //
 // The threads only read the table: it must stay open and unchanged until
 // this is destroyed, which waits for them.
 #include <cstddef>
+#include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_faults.h"
+#include "services/index/direct_key.h"
 #include "services/index/index_file.h"
 #include "services/tables/table.h"
 
 namespace tarsel::tables {
 
+// Where the builds through runs write: the file of each expression's index
+// (nullopt: none is built ahead through runs), and the faults their writes
+// ask.
+struct RunsTargets {
+  std::vector<std::optional<std::filesystem::path>> files;
+  platform::FileFaults* faults = nullptr;
+};
+
+// One index built ahead, of keys of this type and width: sorted in memory,
+// or written through runs and waiting to be put in place; neither when none
+// was built.
+struct PresortedIndex {
+  KeyType type = KeyType::kText;
+  std::size_t width = 0;
+  std::optional<IndexFile> sorted;
+  std::optional<WrittenIndex> written;
+};
+
 class IndexPresort {
  public:
-  IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget);
+  IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget,
+               RunsTargets runs = {});
   IndexPresort(const IndexPresort&) = delete;
   IndexPresort& operator=(const IndexPresort&) = delete;
   ~IndexPresort();
 
-  // The index of expressions[i] once it is sorted (waits for it); nullopt
-  // for an expression that is not a direct key, or when taken before.
-  std::optional<IndexFile> take(std::size_t i);
+  // The index of expressions[i] once it is built (waits for it); empty for
+  // an expression built by none, or when taken before.
+  PresortedIndex take(std::size_t i);
 
   // The threads of each of the builds whose keys have these widths, on
   // `cores` cores: an even share each (at least 1), the cores left over to
@@ -39,9 +69,17 @@ class IndexPresort {
   static std::vector<std::size_t> threads_of_builds(const std::vector<std::size_t>& widths,
                                                     std::size_t cores);
 
+  class StretchesKeyed;
+
  private:
+  void sort_in_memory(const std::vector<std::optional<DirectKey>>& keys,
+                      const std::vector<std::string>& expressions);
+  void build_through_runs(const std::vector<std::optional<DirectKey>>& keys,
+                          const std::vector<std::string>& expressions, std::size_t budget, const RunsTargets& runs);
+
   const Table& table_;
-  std::vector<std::optional<std::future<IndexFile>>> builds_;
+  std::unique_ptr<StretchesKeyed> keyed_;
+  std::vector<std::optional<std::future<PresortedIndex>>> builds_;
 };
 
 }  // namespace tarsel::tables

@@ -224,20 +224,26 @@ std::size_t written_block_entries(std::size_t budget, std::size_t width) {
 
 Status write_index_through_runs(const std::filesystem::path& path, const RunsBuild& build,
                                 platform::FileFaults* faults) {
+  return written_through_runs(path, build, faults).commit();
+}
+
+WrittenIndex written_through_runs(const std::filesystem::path& path, const RunsBuild& build,
+                                  platform::FileFaults* faults) {
+  const auto failed = [&](Status status) { return WrittenIndex(path, std::move(status), nullptr); };
   const RunFile file(path);
-  if (file.fd() < 0) return platform::open_failure("create", path.filename().string(), path, errno);
+  if (file.fd() < 0) return failed(platform::open_failure("create", path.filename().string(), path, errno));
   const std::size_t per_run = std::min(run_records(build.budget, build.width), std::max<std::size_t>(1, build.records));
   const std::vector<Run> runs = runs_of(build, per_run);
   if (const int err = write_runs(build, runs, per_run, file.fd(), path, faults))
-    return platform::write_failure(path.filename().string(), path, err);
+    return failed(platform::write_failure(path.filename().string(), path, err));
   const RunFile recnos(path);
-  if (recnos.fd() < 0) return platform::open_failure("create", path.filename().string(), path, errno);
-  return IndexFile::write_streamed(path, faults, build.expression, build.type, build.width, build.records,
-                                   [&](platform::ReplacementFile& index) {
-                                     MergedOutput out(index, recnos, faults, build.width,
-                                                      written_block_entries(build.budget, build.width));
-                                     return merge_runs(build, runs, file.fd(), out);
-                                   });
+  if (recnos.fd() < 0) return failed(platform::open_failure("create", path.filename().string(), path, errno));
+  return IndexFile::write_uncommitted(path, faults, build.expression, build.type, build.width, build.records,
+                                      [&](platform::ReplacementFile& index) {
+                                        MergedOutput out(index, recnos, faults, build.width,
+                                                         written_block_entries(build.budget, build.width));
+                                        return merge_runs(build, runs, file.fd(), out);
+                                      });
 }
 
 }  // namespace tarsel::tables

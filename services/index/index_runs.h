@@ -20,6 +20,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/status.h"
+#include "services/index/index_file.h"
 #include "services/index/index_key.h"
 
 namespace tarsel::tables {
@@ -46,5 +47,9 @@ std::size_t written_block_entries(std::size_t budget, std::size_t width);
 // IndexFile::write does).
 Status write_index_through_runs(const std::filesystem::path& path, const RunsBuild& build,
                                 platform::FileFaults* faults);
+// The same, leaving the index whole in its temporary to be put in place
+// later; the runs are gone when this returns.
+WrittenIndex written_through_runs(const std::filesystem::path& path, const RunsBuild& build,
+                                  platform::FileFaults* faults);
 
 }  // namespace tarsel::tables

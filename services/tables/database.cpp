@@ -201,11 +201,10 @@ void Database::set_index(std::string_view name) {
 void Database::close_indexes() { area().close_index(); }
 
 void Database::build_index(std::string_view key_expression, std::string_view name) {
-  build_index(key_expression, name, std::nullopt);
+  build_index(key_expression, name, PresortedIndex{});
 }
 
-void Database::build_index(std::string_view key_expression, std::string_view name,
-                           std::optional<IndexFile> presorted) {
+void Database::build_index(std::string_view key_expression, std::string_view name, PresortedIndex ahead) {
   const std::string file = with_default_extension(name, ".NTX");
   WorkArea& wa = area();
   wa.close_index();
@@ -219,6 +218,7 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
   // full there and the user went on, the index is kept in memory only.
   bool through_runs = false;
   bool in_memory_only = false;
+  std::optional<IndexFile> presorted;
   guarded([&] {
     const Expression key = Expression::compile(key_expression);
     const std::uint32_t count = wa.table().record_count();
@@ -228,10 +228,14 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
     type = key_type_of(first);
     width = key_width_of(first);
     if (width == 0) fatal("zero length index key");
-    if (presorted && presorted->key_type() == type && presorted->key_width() == width) return;
-    presorted.reset();
-    if (in_memory_build_bytes(count, width) > index_memory_) {
-      through_runs = build_index_through_runs(key_expression, file, key, type, width);
+    const bool ahead_fits = ahead.type == type && ahead.width == width;
+    if (ahead.sorted && ahead_fits) {
+      presorted = std::move(ahead.sorted);
+      return;
+    }
+    WrittenIndex* written = ahead.written && ahead_fits ? &*ahead.written : nullptr;
+    if (written || in_memory_build_bytes(count, width) > index_memory_) {
+      through_runs = build_index_through_runs(key_expression, file, key, type, width, written);
       if (through_runs) return;
       in_memory_only = true;
     }
@@ -263,7 +267,8 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
 }
 
 bool Database::build_index_through_runs(std::string_view key_expression, const std::string& file,
-                                        const Expression& key, KeyType type, std::size_t width) {
+                                        const Expression& key, KeyType type, std::size_t width,
+                                        WrittenIndex* ahead) {
   WorkArea& wa = area();
   const Table& table = wa.table();
   const std::size_t count = table.record_count();
@@ -285,6 +290,11 @@ bool Database::build_index_through_runs(std::string_view key_expression, const s
     }
   };
   std::filesystem::path written = write_index_with(file, [&](const std::filesystem::path& path) {
+    if (ahead && ahead->path() == path) {
+      WrittenIndex first = std::move(*ahead);
+      ahead = nullptr;
+      return first.commit();
+    }
     return write_index_through_runs(path, build, &drives_.faults());
   });
   if (written.empty()) return false;

@@ -19,6 +19,7 @@
 #include "platform/drives.h"
 #include "services/tables/failure_reporter.h"
 #include "services/index/index_budget.h"
+#include "services/index/index_presort.h"
 #include "services/tables/memory.h"
 #include "services/tables/record_pass.h"
 #include "services/tables/scope.h"
@@ -64,9 +65,12 @@ class Database : public Scope {
   void set_index(std::string_view file);
   void close_indexes();
   void build_index(std::string_view key_expression, std::string_view file);
-  // The same with the keys already sorted (an IndexPresort's), used when
-  // they are of the type and width the expression gives.
-  void build_index(std::string_view key_expression, std::string_view file, std::optional<IndexFile> presorted);
+  // The same with the index built ahead (an IndexPresort's), used when its
+  // keys are of the type and width the expression gives: sorted, it is
+  // written; written through runs, it is put in place (a failure of its
+  // writing is handled as any failed index write, and a retry builds it
+  // anew).
+  void build_index(std::string_view key_expression, std::string_view file, PresortedIndex ahead);
 
   // The memory an index build may take (see index_budget.h); a build
   // whose keys do not fit sorts them in runs on disk.
@@ -155,9 +159,10 @@ class Database : public Scope {
                                          const std::function<Status(const std::filesystem::path&)>& write);
   // Builds the index of the current work area's records 1..count through
   // sorted runs on disk and makes it the active index; false when the disk
-  // was full and the user went on (nothing is active then).
+  // was full and the user went on (nothing is active then). `ahead`, when
+  // given, is the index written already for the first try at its path.
   bool build_index_through_runs(std::string_view key_expression, const std::string& file, const Expression& key,
-                                KeyType type, std::size_t width);
+                                KeyType type, std::size_t width, WrittenIndex* ahead);
 
   platform::Drives& drives_;
   FailureReporter* reporter_;
