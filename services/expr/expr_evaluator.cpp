@@ -281,7 +281,32 @@ class Evaluator {
   Scope& scope_;
 };
 
+// The needle of a search when every record gives the same one: a text
+// literal, or a memory value that is a text.
+std::optional<std::string> fixed_needle(const ExpressionProgram& p, const Scope& scope, const Node& n) {
+  if (n.kind == NodeKind::kLiteral) return n.literal.is_text() ? std::optional(n.literal.as_text()) : std::nullopt;
+  if (n.kind != NodeKind::kName || p.slots[static_cast<std::size_t>(n.name_index)] >= 0) return std::nullopt;
+  const Value* v = scope.memory().find(n.name);
+  return v && v->is_text() ? std::optional(v->as_text()) : std::nullopt;
+}
+
 }  // namespace
+
+std::optional<SoleSearch> sole_search_of(const ExpressionProgram& program, Scope& scope) {
+  bind(program, scope);
+  const Node& root = program.nodes[static_cast<std::size_t>(program.root)];
+  if (root.kind != NodeKind::kContains || root.search_index < 0) return std::nullopt;
+  const auto s = static_cast<std::size_t>(root.search_index);
+  const SearchBinding& binding = program.search_bindings[s];
+  if (!binding.usable) return std::nullopt;
+  std::optional<std::string> needle =
+      fixed_needle(program, std::as_const(scope), program.nodes[static_cast<std::size_t>(root.left)]);
+  if (!needle) return std::nullopt;
+  SoleSearch search{std::move(*needle), program.searches[s].upper_case, {}};
+  for (const SearchPart& part : binding.parts)
+    search.parts.push_back(SoleSearch::Part{part.slot, std::string(part.text)});
+  return search;
+}
 
 Value evaluate_program(const ExpressionProgram& program, Scope& scope) {
   bind(program, scope);

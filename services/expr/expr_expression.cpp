@@ -16,6 +16,8 @@ Value Expression::evaluate(Scope& scope) const { return evaluate_program(*progra
 
 bool Expression::test(Scope& scope) const { return test_program(*program_, scope); }
 
+std::optional<SoleSearch> Expression::sole_search(Scope& scope) const { return sole_search_of(*program_, scope); }
+
 const std::string& Expression::text() const { return program_->text; }
 
 }  // namespace tarsel::tables

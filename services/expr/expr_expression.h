@@ -27,10 +27,12 @@
 // compared with their trailing blanks removed. "==" always compares the
 // whole texts byte for byte.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "services/expr/sole_search.h"
 #include "services/tables/scope.h"
 #include "services/tables/value.h"
 
@@ -68,6 +70,11 @@ class Expression {
   // The logical result, for filters and checks; a result that is not
   // logical is an ExpressionError.
   bool test(Scope& scope) const;
+
+  // The search this expression is, bound to `scope` (which stands on a
+  // record of its table); nothing when it is anything else, or when its
+  // test could fail or its text depend on the record.
+  std::optional<SoleSearch> sole_search(Scope& scope) const;
 
   // The text it was compiled from, as given.
   const std::string& text() const;

@@ -115,8 +115,12 @@ bool has_lower_letter(std::string_view s) {
 
 }  // namespace
 
+bool can_occur(std::string_view needle, bool upper_case) {
+  return !needle.empty() && !(upper_case && has_lower_letter(needle));
+}
+
 bool occurs_in_join(std::string_view needle, std::span<const std::string_view> parts, bool upper_case) {
-  if (needle.empty() || (upper_case && has_lower_letter(needle))) return false;
+  if (!can_occur(needle, upper_case)) return false;
   const Needle n(needle, upper_case);
   for (std::string_view part : parts)
     if (occurs_within(part, n)) return true;

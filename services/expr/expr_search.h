@@ -8,6 +8,10 @@
 
 namespace tarsel::tables {
 
+// False when `needle` can occur in no join (empty, or holding a lower-case
+// letter when searched as if upper-cased).
+bool can_occur(std::string_view needle, bool upper_case);
+
 bool occurs_in_join(std::string_view needle, std::span<const std::string_view> parts, bool upper_case);
 
 }  // namespace tarsel::tables

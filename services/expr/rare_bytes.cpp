@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -46,6 +47,34 @@ bool plain_scan(const char* p, std::size_t from, std::size_t n, Probe first, Pro
   return false;
 }
 
+using TextEnd = RareBytes::TextEnd;
+
+// The end byte and the pair (or the one byte) from p[from] on, one byte at
+// a time: a pair whose second byte is the end byte counts as may_hold.
+TextEnd plain_to_end(const char* p, std::size_t from, std::size_t n, char end, Probe first, Probe second,
+                     bool pair) {
+  for (std::size_t i = from; i < n; ++i) {
+    if (p[i] == end) return {i, false};
+    if (first.matches(p[i]) && (!pair || (i + 1 < n && second.matches(p[i + 1])))) return {std::string_view::npos, true};
+  }
+  return {std::string_view::npos, false};
+}
+
+// The answer of one block whose bit masks of end bytes and of pair starts
+// are `ends` and `hits`, at byte `at` of the text; nullopt when the block
+// holds neither. A pair counts when it lies wholly before the end.
+inline std::optional<TextEnd> block_answer(std::size_t at, unsigned ends, unsigned hits, bool pair) {
+  if (ends != 0) {
+    const auto e = static_cast<unsigned>(__builtin_ctz(ends));
+    const unsigned starts_before = pair ? (e == 0 ? 0 : e - 1) : e;  // the starts wholly before the end
+    const unsigned below = (1u << starts_before) - 1;
+    if ((hits & below) != 0) return TextEnd{std::string_view::npos, true};
+    return TextEnd{at + e, false};
+  }
+  if (hits != 0) return TextEnd{std::string_view::npos, true};
+  return std::nullopt;
+}
+
 #if defined(TARSEL_X86_SCANS)
 bool sse2_scan(const char* p, std::size_t n, Probe first, Probe second, bool pair) {
   const __m128i mask0 = _mm_set1_epi8(static_cast<char>(first.mask));
@@ -84,6 +113,55 @@ __attribute__((target("avx2"))) bool avx2_scan(const char* p, std::size_t n, Pro
     if (_mm256_movemask_epi8(hits) != 0) return true;
   }
   return sse2_scan(p + i, n - i, first, second, pair);
+}
+
+TextEnd sse2_to_end(const char* p, std::size_t n, char end, Probe first, Probe second, bool pair) {
+  const __m128i ends = _mm_set1_epi8(end);
+  const __m128i mask0 = _mm_set1_epi8(static_cast<char>(first.mask));
+  const __m128i target0 = _mm_set1_epi8(static_cast<char>(first.target));
+  const __m128i mask1 = _mm_set1_epi8(static_cast<char>(second.mask));
+  const __m128i target1 = _mm_set1_epi8(static_cast<char>(second.target));
+  const std::size_t reach = pair ? 17 : 16;
+  std::size_t i = 0;
+  for (; i + reach <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(a, mask0), target0);
+    if (pair) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      hits = _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(b, mask1), target1));
+    }
+    const auto end_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ends)));
+    const auto hit_bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if ((end_bits | hit_bits) == 0) continue;
+    if (const std::optional<TextEnd> answer = block_answer(i, end_bits, hit_bits, pair)) return *answer;
+  }
+  return plain_to_end(p, i, n, end, first, second, pair);
+}
+
+__attribute__((target("avx2"))) TextEnd avx2_to_end(const char* p, std::size_t n, char end, Probe first,
+                                                     Probe second, bool pair) {
+  const __m256i ends = _mm256_set1_epi8(end);
+  const __m256i mask0 = _mm256_set1_epi8(static_cast<char>(first.mask));
+  const __m256i target0 = _mm256_set1_epi8(static_cast<char>(first.target));
+  const __m256i mask1 = _mm256_set1_epi8(static_cast<char>(second.mask));
+  const __m256i target1 = _mm256_set1_epi8(static_cast<char>(second.target));
+  const std::size_t reach = pair ? 33 : 32;
+  std::size_t i = 0;
+  for (; i + reach <= n; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    __m256i hits = _mm256_cmpeq_epi8(_mm256_or_si256(a, mask0), target0);
+    if (pair) {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(b, mask1), target1));
+    }
+    const auto end_bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ends)));
+    const auto hit_bits = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    if ((end_bits | hit_bits) == 0) continue;
+    if (const std::optional<TextEnd> answer = block_answer(i, end_bits, hit_bits, pair)) return *answer;
+  }
+  TextEnd rest = sse2_to_end(p + i, n - i, end, first, second, pair);
+  if (rest.end != std::string_view::npos) rest.end += i;
+  return rest;
 }
 #endif
 
@@ -159,6 +237,20 @@ bool RareBytes::pair_across(std::span<const std::string_view> parts) const {
     before = &part;
   }
   return false;
+}
+
+RareBytes::TextEnd RareBytes::scan_to_end(std::string_view bytes, char end) const {
+  if (!active_) return {std::string_view::npos, true};
+  switch (kind_) {
+#if defined(TARSEL_X86_SCANS)
+    case ScanKind::kAvx2:
+      return avx2_to_end(bytes.data(), bytes.size(), end, first_, second_, pair_);
+    case ScanKind::kSse2:
+      return sse2_to_end(bytes.data(), bytes.size(), end, first_, second_, pair_);
+#endif
+    default:
+      return plain_to_end(bytes.data(), 0, bytes.size(), end, first_, second_, pair_);
+  }
 }
 
 bool RareBytes::may_occur(std::span<const std::string_view> parts, std::string_view record) const {

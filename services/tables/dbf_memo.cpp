@@ -84,6 +84,12 @@ void MemoFile::forget_recent() {
 
 std::string_view MemoFile::text_in_map(std::uint32_t block) const { return read_in_map(block).text; }
 
+std::optional<std::uint64_t> MemoFile::start_of(std::uint32_t block) const {
+  const MemoPlace place = memo_place(block, layout_, file_.size());
+  if (block == 0 || place.problem != MemoProblem::kNone) return std::nullopt;
+  return place.offset;
+}
+
 void MemoFile::release(std::string_view text) const {
   const std::string_view all = file_.bytes();
   if (text.empty() || text.data() < all.data() || text.data() >= all.data() + all.size()) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ class MemoFile {
   // The same text read from the file into `buffer`, mapping nothing: safe
   // from several threads at once, each with its own buffer.
   std::string_view text_by_read(std::uint32_t block, std::string& buffer) const;
+  // Where the memo that starts at `block` begins in the file; nothing for
+  // block 0 or a block that starts no memo (its text is empty).
+  std::optional<std::uint64_t> start_of(std::uint32_t block) const;
+  MemoForm form() const { return layout_.form; }
+  std::uint64_t size() const { return file_.size(); }
+  // Reads out.size() bytes at `offset` from the file itself, not the map.
+  Status read_at(std::uint64_t offset, std::string& out) const { return file_.read_at(offset, out); }
   // Lets go of the map's pages under `text` (a view from text_in_map()).
   void release(std::string_view text) const;
   void release_all() const { file_.release(0, file_.size()); }

@@ -131,6 +131,18 @@ std::string_view Table::memo_text_by_read(std::string_view raw, std::string& buf
   return block ? memo_.text_by_read(*block, buffer) : std::string_view();
 }
 
+Status Table::read_records(std::uint32_t first, std::string& out) const {
+  const std::uint64_t at =
+      header_.header_length + static_cast<std::uint64_t>(first - 1) * header_.record_length;
+  return dbf_.read_at(at, out);
+}
+
+std::optional<std::uint64_t> Table::memo_start(std::string_view raw) const {
+  if (!memo_.is_open()) return std::nullopt;
+  const std::optional<std::uint32_t> block = memo_block(raw);
+  return block ? memo_.start_of(*block) : std::nullopt;
+}
+
 void Table::release_records(std::uint32_t first, std::uint32_t last) const {
   if (first < 1 || last < first) return;
   const std::uint64_t at =

@@ -52,6 +52,17 @@ class Table {
   // cannot be read.
   std::string_view record_by_read(std::uint32_t recno, std::string& buffer) const;
   std::string_view memo_text_by_read(std::string_view raw_field, std::string& buffer) const;
+  // For a pass that reads the files in large pieces itself: the bytes of
+  // out.size() / record length records from `first` on, and out.size()
+  // bytes of the memo file from `offset` on, read from the files.
+  Status read_records(std::uint32_t first, std::string& out) const;
+  Status read_memo_bytes(std::uint64_t offset, std::string& out) const { return memo_.read_at(offset, out); }
+  // Where the memo a memo field names begins in the memo file; nothing
+  // when its text is empty without a read (no memo file, no block or one
+  // that starts no memo). Its text is memo_in() of the bytes from there.
+  std::optional<std::uint64_t> memo_start(std::string_view raw_field) const;
+  MemoForm memo_form() const { return memo_.form(); }
+  std::uint64_t memo_file_size() const { return memo_.size(); }
   // Lets go of the mapped pages under records first..last and under a memo
   // text from memo_text_in_map(); they come back on the next touch.
   void release_records(std::uint32_t first, std::uint32_t last) const;

@@ -1,0 +1,70 @@
+#pragma once
+// A look at records in record order for a filter that is one search of
+// their fields (sole_search.h), in place of its test: the records and
+// their memos are read from the files in large pieces into buffers (no
+// map, no page to let go of), each memo is scanned for its end and for
+// the search text's rarest pair at once, and the exact search runs only
+// where the pair turns up. A record it rules out is one the filter's test
+// rejects; any other (a match, or a record whose bytes could not be read)
+// is left to the test.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/expr/rare_bytes.h"
+#include "services/expr/sole_search.h"
+#include "services/tables/memo_window.h"
+#include "services/tables/table.h"
+
+namespace tarsel::tables {
+
+class SearchLook {
+ public:
+  // `stretch` records are read at once.
+  SearchLook(const Table& table, const SoleSearch& search, ScanKind kind = ScanKind::kBest,
+             MemoWindow::Sizes windows = {}, std::uint32_t stretch = kStretchRecords);
+
+  // True when the filter's test surely rejects record `recno`. Records are
+  // asked for in rising order; `last` bounds the records read ahead.
+  bool rules_out(std::uint32_t recno, std::uint32_t last);
+
+  static constexpr std::uint32_t kStretchRecords = 256;
+
+ private:
+  // Where a searched memo's text stands in the memo file, and whether the
+  // pair may occur in it; nothing when its bytes could not be read.
+  struct MemoText {
+    std::uint64_t at = 0;
+    std::size_t size = 0;
+    bool may_hold = false;
+  };
+  MemoText placed(std::string_view text, bool may_hold) const {
+    return {memos_.offset_of(text), text.size(), may_hold};
+  }
+  // The views of the join's memo texts, from the window or, when it moved
+  // between them, read again; false when a read fails.
+  bool memo_views();
+  std::optional<MemoText> memo_text(std::string_view raw_field);
+  std::optional<MemoText> ended_memo(std::uint64_t start);
+  std::optional<MemoText> any_memo(std::uint64_t start);
+  std::optional<std::string_view> record(std::uint32_t recno, std::uint32_t last);
+
+  const Table& table_;
+  const SoleSearch& search_;
+  const RareBytes rare_;
+  const bool never_;  // the text occurs in no join
+  std::vector<bool> memo_part_;
+  std::size_t span_from_ = 0, span_to_ = 0;  // the record's bytes that hold every searched field
+  bool fixed_pair_ = false;                  // the pair in one of the fixed texts
+  MemoWindow memos_;
+  std::string records_;
+  const std::uint32_t stretch_;
+  std::uint32_t stretch_first_ = 0, stretch_count_ = 0;
+  std::vector<std::string_view> views_;
+  std::vector<MemoText> memo_texts_;         // per part; used for the memo parts
+  std::vector<std::string> memo_copies_;     // per part, when the window moved
+};
+
+}  // namespace tarsel::tables
