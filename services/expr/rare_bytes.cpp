@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -60,19 +59,15 @@ TextEnd plain_to_end(const char* p, std::size_t from, std::size_t n, char end, P
   return {std::string_view::npos, false};
 }
 
-// The answer of one block whose bit masks of end bytes and of pair starts
-// are `ends` and `hits`, at byte `at` of the text; nullopt when the block
-// holds neither. A pair counts when it lies wholly before the end.
-inline std::optional<TextEnd> block_answer(std::size_t at, unsigned ends, unsigned hits, bool pair) {
-  if (ends != 0) {
-    const auto e = static_cast<unsigned>(__builtin_ctz(ends));
-    const unsigned starts_before = pair ? (e == 0 ? 0 : e - 1) : e;  // the starts wholly before the end
-    const unsigned below = (1u << starts_before) - 1;
-    if ((hits & below) != 0) return TextEnd{std::string_view::npos, true};
-    return TextEnd{at + e, false};
-  }
-  if (hits != 0) return TextEnd{std::string_view::npos, true};
-  return std::nullopt;
+// The answer of a block at byte `at` of the text whose bit masks of end
+// bytes and of pair starts are `ends` and `hits`, one of them not empty.
+// A pair counts when it lies wholly before the end.
+inline TextEnd block_answer(std::size_t at, unsigned ends, unsigned hits, bool pair) {
+  if (ends == 0) return TextEnd{std::string_view::npos, true};
+  const auto e = static_cast<unsigned>(__builtin_ctz(ends));
+  const unsigned starts_before = pair ? (e == 0 ? 0 : e - 1) : e;  // the starts wholly before the end
+  if ((hits & ((1u << starts_before) - 1)) != 0) return TextEnd{std::string_view::npos, true};
+  return TextEnd{at + e, false};
 }
 
 #if defined(TARSEL_X86_SCANS)
@@ -130,10 +125,10 @@ TextEnd sse2_to_end(const char* p, std::size_t n, char end, Probe first, Probe s
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
       hits = _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(b, mask1), target1));
     }
-    const auto end_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ends)));
-    const auto hit_bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if ((end_bits | hit_bits) == 0) continue;
-    if (const std::optional<TextEnd> answer = block_answer(i, end_bits, hit_bits, pair)) return *answer;
+    const __m128i end_bytes = _mm_cmpeq_epi8(a, ends);
+    if (_mm_movemask_epi8(_mm_or_si128(end_bytes, hits)) == 0) continue;
+    return block_answer(i, static_cast<unsigned>(_mm_movemask_epi8(end_bytes)),
+                        static_cast<unsigned>(_mm_movemask_epi8(hits)), pair);
   }
   return plain_to_end(p, i, n, end, first, second, pair);
 }
@@ -154,10 +149,11 @@ __attribute__((target("avx2"))) TextEnd avx2_to_end(const char* p, std::size_t n
       const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
       hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(b, mask1), target1));
     }
-    const auto end_bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ends)));
-    const auto hit_bits = static_cast<unsigned>(_mm256_movemask_epi8(hits));
-    if ((end_bits | hit_bits) == 0) continue;
-    if (const std::optional<TextEnd> answer = block_answer(i, end_bits, hit_bits, pair)) return *answer;
+    const __m256i end_bytes = _mm256_cmpeq_epi8(a, ends);
+    const __m256i either = _mm256_or_si256(end_bytes, hits);
+    if (_mm256_testz_si256(either, either)) continue;
+    return block_answer(i, static_cast<unsigned>(_mm256_movemask_epi8(end_bytes)),
+                        static_cast<unsigned>(_mm256_movemask_epi8(hits)), pair);
   }
   TextEnd rest = sse2_to_end(p + i, n - i, end, first, second, pair);
   if (rest.end != std::string_view::npos) rest.end += i;

@@ -1,9 +1,12 @@
 // The first look of the free-text search against the exact search alone,
 // on records shaped as the catalogue's: ten character fields cut from one
 // record buffer (about 270 bytes) and two memos of a few hundred bytes, with
-// a text that occurs nowhere. One figure per kind of scan.
+// a text that occurs nowhere. One figure per kind of scan. And a memo's end
+// byte found with the pair in one scan, against finding the end first and
+// scanning the text for the pair after.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +83,64 @@ void BM_FirstLookThenExactSearch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FirstLookThenExactSearch)
+    ->Arg(static_cast<int>(ScanKind::kPlain))
+    ->Arg(static_cast<int>(ScanKind::kSse2))
+    ->Arg(static_cast<int>(ScanKind::kAvx2));
+
+// Memos as a memo file holds them: the text, the end bytes, the fill to
+// the block's end.
+std::vector<std::string> stored_memos(std::size_t count) {
+  std::mt19937 rng(11);
+  std::vector<std::string> out(count);
+  for (std::string& m : out) {
+    m = words(rng, 100 + rng() % 900) + "\x1A\x1A";
+    m.resize((m.size() + 511) / 512 * 512, '\0');
+  }
+  return out;
+}
+
+void BM_MemoEndThenPair(benchmark::State& state) {
+  const auto kind = static_cast<ScanKind>(state.range(0));
+  if (!scan_kind_runs(kind)) {
+    state.SkipWithError("this processor cannot scan so");
+    return;
+  }
+  const std::vector<std::string> memos = stored_memos(4096);
+  const RareBytes rare(kNeedle, true, kind);
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const std::string& m = memos[i];
+    const void* end = std::memchr(m.data(), 0x1A, m.size());
+    const auto size = static_cast<std::size_t>(static_cast<const char*>(end) - m.data());
+    found += rare.pair_in(std::string_view(m.data(), size));
+    i = (i + 1) % memos.size();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MemoEndThenPair)
+    ->Arg(static_cast<int>(ScanKind::kPlain))
+    ->Arg(static_cast<int>(ScanKind::kSse2))
+    ->Arg(static_cast<int>(ScanKind::kAvx2));
+
+void BM_MemoEndAndPairAtOnce(benchmark::State& state) {
+  const auto kind = static_cast<ScanKind>(state.range(0));
+  if (!scan_kind_runs(kind)) {
+    state.SkipWithError("this processor cannot scan so");
+    return;
+  }
+  const std::vector<std::string> memos = stored_memos(4096);
+  const RareBytes rare(kNeedle, true, kind);
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const RareBytes::TextEnd end = rare.scan_to_end(memos[i], 0x1A);
+    found += end.may_hold + end.end;
+    i = (i + 1) % memos.size();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MemoEndAndPairAtOnce)
     ->Arg(static_cast<int>(ScanKind::kPlain))
     ->Arg(static_cast<int>(ScanKind::kSse2))
     ->Arg(static_cast<int>(ScanKind::kAvx2));

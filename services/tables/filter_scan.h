@@ -23,7 +23,8 @@
 namespace tarsel::tables {
 
 struct ScanAhead {
-  // Threads that test records; 0 or 1 leaves each test to the caller.
+  // Threads that test records; 0 leaves each test to the caller. One
+  // thread pays on one core too: it reads the records in large pieces.
   unsigned threads = 0;
   // Records one thread tests before it takes the next chunk.
   std::uint32_t chunk_records = 2048;

@@ -84,6 +84,7 @@ TEST(FilterScanTest, ScanningAheadAdmitsTheRecordsATestOfEachAdmitsOnRandomCatal
       const auto chunk = static_cast<std::uint32_t>(1 + rng() % 9);
       EXPECT_EQ(walk(env.db, threads_in_chunks_of(chunk, static_cast<std::uint32_t>(rng() % 3))), expected)
           << "seed " << seed << ", needle \"" << needle << "\", chunks of " << chunk;
+      EXPECT_EQ(walk(env.db, ScanAhead{1, chunk, 0}), expected) << "one thread, seed " << seed;
     }
   }
 }
@@ -139,6 +140,25 @@ TEST(FilterScanTest, AFilterThatFailsOnOneRecordFailsThereWhenScanningAhead) {
     EXPECT_THROW(walk(env.db, ahead, kFailsOnQ), ProgramExit);
     EXPECT_EQ(env.db.recno(), 41u);
     ASSERT_EQ(env.reporter.reports().size(), 1u);
+  }
+}
+
+// A search whose text to search for is not a text fails on the first
+// record it tests, when scanning ahead as when each record is tested.
+TEST(FilterScanTest, ASearchForSomethingNotATextFailsAtTheFirstRecord) {
+  std::vector<std::vector<Value>> rows;
+  for (std::uint32_t r = 1; r <= 30; ++r)
+    rows.push_back({Value::text("name"), Value::text("v"), Value::number(r), Value::text("notes"), Value::text("")});
+  for (const char* filter : {"COUNT $ UPPE(NAME + NOTES)", "UNDEFINED $ UPPE(NAME + NOTES)"}) {
+    for (const ScanAhead& ahead : {kOneByOne, ScanAhead{1, 4, 0}, threads_in_chunks_of(3, 0)}) {
+      TableTestEnv env;
+      env.write_table("CAT", search_fields(), rows);
+      env.db.use("cat");
+      env.db.memory().set("COUNT", Value::number(3));
+      EXPECT_THROW(walk(env.db, ahead, filter), ProgramExit) << filter;
+      EXPECT_EQ(env.db.recno(), 1u) << filter;
+      ASSERT_EQ(env.reporter.reports().size(), 1u) << filter;
+    }
   }
 }
 

@@ -15,16 +15,18 @@ std::optional<std::string_view> MemoWindow::held(std::uint64_t offset, std::size
   return std::string_view(bytes_).substr(static_cast<std::size_t>(offset - start_), size);
 }
 
-std::optional<std::string_view> MemoWindow::from(std::uint64_t offset, std::size_t want) {
+// Up to the tail past `reach`, at most the largest window, at least `want`.
+std::uint64_t MemoWindow::read_size(std::uint64_t offset, std::size_t want, std::uint64_t reach) const {
+  const std::uint64_t ahead = reach > offset ? reach - offset : 0;
+  const std::uint64_t size = ahead >= sizes_.most ? sizes_.most : std::min<std::uint64_t>(sizes_.most, ahead + sizes_.tail);
+  return std::min<std::uint64_t>(std::max<std::uint64_t>(want, size), file_size_ - offset);
+}
+
+std::optional<std::string_view> MemoWindow::from(std::uint64_t offset, std::size_t want, std::uint64_t reach) {
   if (offset > file_size_) return std::nullopt;
   if (!holds(offset, want)) {
-    // Next to the window (the next memos of the pass): a whole window from
-    // there on; far from it, a small one.
-    const std::uint64_t end = start_ + bytes_.size();
-    const bool near = offset >= start_ && offset <= end + sizes_.near;
-    const std::uint64_t size = std::min<std::uint64_t>(std::max(want, near ? sizes_.near : sizes_.far), file_size_ - offset);
+    bytes_.resize(static_cast<std::size_t>(read_size(offset, want, reach)));
     start_ = offset;
-    bytes_.resize(static_cast<std::size_t>(size));
     if (!table_.read_memo_bytes(offset, bytes_).ok()) {
       bytes_.clear();
       return std::nullopt;

@@ -2,10 +2,10 @@
 // The bytes of a memo file read from the file in windows into one buffer
 // of its own, for a pass whose memos mostly follow one another: a window
 // holds the memos of many records, so that a pass costs one read for
-// them all and maps nothing. A memo far from the window read before gets
-// a small window of its own (a record rewritten later names a memo at the
-// file's end), and the window it left is read again when the pass comes
-// back.
+// them all and maps nothing. The pass says how far the memos it reads next
+// reach, so that a window stops after them; a memo far from the others (a
+// record rewritten later names a memo at the file's end) gets a small
+// window of its own.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,11 +15,9 @@
 
 namespace tarsel::tables {
 
-// The bytes a window reads for the next memos of a pass, and for a memo
-// far away.
 struct MemoWindowSizes {
-  std::size_t near = std::size_t{256} << 10;  // with the records read beside it, within a core's cache
-  std::size_t far = std::size_t{4} << 10;
+  std::size_t most = std::size_t{256} << 10;  // with the records read beside it, within a core's cache
+  std::size_t tail = std::size_t{4} << 10;    // read past the last memo start: most memos are shorter
 };
 
 class MemoWindow {
@@ -30,8 +28,9 @@ class MemoWindow {
 
   // The bytes from `offset` on that the window holds, at least `want` of
   // them (fewer only where the file ends first); nothing when the read
-  // fails. Valid until the next call.
-  std::optional<std::string_view> from(std::uint64_t offset, std::size_t want);
+  // fails. Valid until the next call. `reach` is the last memo start the
+  // pass knows it will read soon, after `offset`.
+  std::optional<std::string_view> from(std::uint64_t offset, std::size_t want, std::uint64_t reach = 0);
   // The bytes [offset, offset + size) when the window holds them all.
   std::optional<std::string_view> held(std::uint64_t offset, std::size_t size) const;
   // The file offset of a view that from() gave since the window last moved.
@@ -42,6 +41,7 @@ class MemoWindow {
 
  private:
   bool holds(std::uint64_t offset, std::size_t want) const;
+  std::uint64_t read_size(std::uint64_t offset, std::size_t want, std::uint64_t reach) const;
 
   const Table& table_;
   const std::uint64_t file_size_;

@@ -33,8 +33,12 @@ class SearchLook {
   static constexpr std::uint32_t kStretchRecords = 256;
 
  private:
+  // A searched field's bytes in the record, and where its view goes.
+  struct FieldPart {
+    std::size_t part, offset, length;
+  };
   // Where a searched memo's text stands in the memo file, and whether the
-  // pair may occur in it; nothing when its bytes could not be read.
+  // pair may occur in it.
   struct MemoText {
     std::uint64_t at = 0;
     std::size_t size = 0;
@@ -43,28 +47,36 @@ class SearchLook {
   MemoText placed(std::string_view text, bool may_hold) const {
     return {memos_.offset_of(text), text.size(), may_hold};
   }
+  // Reads the records from `recno` on and where their memos start; false
+  // when the read fails.
+  bool read_stretch(std::uint32_t recno, std::uint32_t last);
+  // Nothing when the memo's bytes could not be read.
+  std::optional<MemoText> memo_text(std::optional<std::uint64_t> start);
+  std::optional<MemoText> ended_memo(std::uint64_t start);
+  std::optional<MemoText> any_memo(std::uint64_t start);
+  std::optional<std::string_view> window_from(std::uint64_t start, std::size_t want) {
+    return memos_.from(start, want, memo_reach_);
+  }
   // The views of the join's memo texts, from the window or, when it moved
   // between them, read again; false when a read fails.
   bool memo_views();
-  std::optional<MemoText> memo_text(std::string_view raw_field);
-  std::optional<MemoText> ended_memo(std::uint64_t start);
-  std::optional<MemoText> any_memo(std::uint64_t start);
-  std::optional<std::string_view> record(std::uint32_t recno, std::uint32_t last);
 
   const Table& table_;
   const SoleSearch& search_;
   const RareBytes rare_;
   const bool never_;  // the text occurs in no join
-  std::vector<bool> memo_part_;
+  std::vector<FieldPart> fields_, memo_fields_;
   std::size_t span_from_ = 0, span_to_ = 0;  // the record's bytes that hold every searched field
   bool fixed_pair_ = false;                  // the pair in one of the fixed texts
   MemoWindow memos_;
-  std::string records_;
   const std::uint32_t stretch_;
+  std::string records_;
   std::uint32_t stretch_first_ = 0, stretch_count_ = 0;
-  std::vector<std::string_view> views_;
-  std::vector<MemoText> memo_texts_;         // per part; used for the memo parts
-  std::vector<std::string> memo_copies_;     // per part, when the window moved
+  std::vector<std::optional<std::uint64_t>> memo_starts_;  // per record of the stretch and memo field
+  std::uint64_t memo_reach_ = 0;  // the last memo start of the stretch
+  std::vector<std::string_view> views_;     // per part
+  std::vector<MemoText> memo_texts_;        // per memo field
+  std::vector<std::string> memo_copies_;    // per memo field, when the window moved
 };
 
 }  // namespace tarsel::tables

@@ -92,7 +92,7 @@ void expect_verdicts_of_the_filter(const Table& table, const char* filter_text, 
       scope.stand_on(r);
       EXPECT_EQ(look.rules_out(r, count), !filter.test(scope))
           << what << ": record " << r << ", needle \"" << needle << "\", " << filter_text << ", scan "
-          << static_cast<int>(kind) << ", windows " << shape.windows.near << "/" << shape.windows.far
+          << static_cast<int>(kind) << ", windows " << shape.windows.most << "/" << shape.windows.tail
           << ", stretch " << shape.stretch;
     }
   }
@@ -117,8 +117,8 @@ std::string random_needle(std::mt19937& rng, const std::vector<std::string>& joi
 }
 
 LookShape random_shape(std::mt19937& rng) {
-  static constexpr std::size_t kNear[] = {1, 16, 100, 600, 4096, std::size_t{256} << 10};
-  return {{kNear[rng() % std::size(kNear)], 1 + rng() % 700}, static_cast<std::uint32_t>(1 + rng() % 300)};
+  static constexpr std::size_t kMost[] = {1, 16, 100, 600, 4096, std::size_t{256} << 10};
+  return {{kMost[rng() % std::size(kMost)], rng() % 700}, static_cast<std::uint32_t>(1 + rng() % 300)};
 }
 
 // Catalogues of random records whose memos are of every length, some

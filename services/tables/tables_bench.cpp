@@ -1,6 +1,7 @@
 // The table engine on a generated catalogue of a million records with
-// memos: building the name index, seeking in it, opening it, and the
-// free-text filter of the main menu over the whole table; and the sort of
+// memos: building the name index, seeking in it, opening it, the
+// free-text filter of the main menu over the whole table (on every core,
+// and its look at the records alone on one thread); and the sort of
 // an index build on a million random keys, on one thread and on every core.
 //
 // The catalogue is generated once into $TARSEL_BENCH_DIR (default
@@ -21,6 +22,8 @@
 #include "platform/cores.h"
 #include "platform/drives.h"
 #include "services/tables/database.h"
+#include "services/tables/record_scope.h"
+#include "services/tables/search_look.h"
 #include "tests/support/bench_catalogue.h"
 #include "util/ascii.h"
 
@@ -113,6 +116,33 @@ void BM_FreeTextFilterPass(benchmark::State& state) {
   state.counters["records"] = db.record_count();
 }
 BENCHMARK(BM_FreeTextFilterPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The look that answers the free-text filter (search_look.h), over every
+// record on this thread: the records and memos read from the files, each
+// memo scanned for its end and the text's rarest pair.
+void BM_FreeTextLookOneThread(benchmark::State& state) {
+  Database& db = catalogue().db;
+  const Table& table = db.area().table();
+  db.memory().set("TEXT", Value::text("QXZJ"));
+  RecordScope scope(table, db.memory(), false);
+  scope.stand_on(1);
+  const std::optional<SoleSearch> search = Expression::compile(kFreeTextFilter).sole_search(scope);
+  if (!search) {
+    state.SkipWithError("the filter is not one search");
+    return;
+  }
+  const std::uint32_t count = table.record_count();
+  std::uint32_t left = 0;
+  for (auto _ : state) {
+    SearchLook look(table, *search);
+    for (std::uint32_t r = 1; r <= count; ++r) left += !look.rules_out(r, count);
+  }
+  if (left != 0) state.SkipWithError("the look left a record");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(table.file_bytes().size() + table.memo_bytes().size()));
+}
+BENCHMARK(BM_FreeTextLookOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A million keys of `width` bytes: with `shared`, each one of 600 keys
 // (as the type and disk keys of a catalogue are, many records to a key);

@@ -41,7 +41,7 @@ void WorkArea::refresh() {
 void WorkArea::set_filter(std::optional<Expression> filter) {
   filter_ = std::move(filter);
   filter_scan_.reset();
-  if (filter_ && scan_ahead_.threads > 1) filter_scan_.emplace(filter_->text(), scan_ahead_);
+  if (filter_ && scan_ahead_.threads > 0) filter_scan_.emplace(filter_->text(), scan_ahead_);
 }
 
 void WorkArea::set_scan_ahead(ScanAhead ahead) {
