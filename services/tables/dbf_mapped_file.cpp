@@ -116,10 +116,10 @@ void MappedFile::release(std::uint64_t offset, std::uint64_t length) const {
   if (to > from) madvise(const_cast<char*>(data_ + from), static_cast<std::size_t>(to - from), MADV_DONTNEED);
 }
 
-Status MappedFile::read_at(std::uint64_t offset, std::string& out) const {
+Status MappedFile::read_at(std::uint64_t offset, char* into, std::size_t length) const {
   std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+  while (done < length) {
+    const ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return io_failure("read", n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);

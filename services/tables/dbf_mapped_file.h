@@ -51,7 +51,8 @@ class MappedFile {
   // Writes ask `faults` (when given) whether they are to fail.
   void set_faults(platform::FileFaults* faults) { faults_ = faults; }
   // Reads out.size() bytes at `offset` from the file itself, not the map.
-  Status read_at(std::uint64_t offset, std::string& out) const;
+  Status read_at(std::uint64_t offset, std::string& out) const { return read_at(offset, out.data(), out.size()); }
+  Status read_at(std::uint64_t offset, char* into, std::size_t length) const;
   Status write_at(std::uint64_t offset, std::string_view bytes);
   Status remap();
   Status flush();  // to the disk

@@ -64,6 +64,18 @@ std::string_view MemoFile::text_by_read(std::uint32_t block, std::string& buffer
   return read_into(block, place.offset, buffer);
 }
 
+// read_into() decides a memo on the first of its growing reads that holds
+// its end; the same bytes from a longer read decide it the same way.
+std::optional<std::string_view> MemoFile::text_in(std::string_view rest, bool to_end) const {
+  if (rest.size() > kMemoWindow) {
+    rest = rest.substr(0, kMemoWindow);
+    to_end = false;
+  }
+  const std::optional<MemoRead> memo = memo_in(rest, layout_.form, to_end);
+  if (!memo) return std::nullopt;
+  return memo->text;
+}
+
 // The newest memo stays whatever its size; older ones go, oldest first,
 // while there are too many or their texts are too long together.
 void MemoFile::keep_recent(std::uint32_t block, std::string_view text) const {

@@ -54,6 +54,11 @@ class MemoFile {
   std::uint64_t size() const { return file_.size(); }
   // Reads out.size() bytes at `offset` from the file itself, not the map.
   Status read_at(std::uint64_t offset, std::string& out) const { return file_.read_at(offset, out); }
+  // The memo's text in `rest`, the file's bytes from its start (`to_end`
+  // when they reach the file's end), as text_by_read() reads it; nothing
+  // when it may go on past them.
+  std::optional<std::string_view> text_in(std::string_view rest, bool to_end) const;
+  const MappedFile& file() const { return file_; }
   // Lets go of the map's pages under `text` (a view from text_in_map()).
   void release(std::string_view text) const;
   void release_all() const { file_.release(0, file_.size()); }

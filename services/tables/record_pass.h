@@ -37,10 +37,13 @@ struct PassOrder {
 
 struct PassOptions {
   unsigned threads = pass_threads();
-  std::size_t chunk_positions = 4096;
+  // 0: kRecordChunk in record order; in index order as many as the lines
+  // made ahead of their turn may hold (record_pass.cpp).
+  std::size_t chunk_positions = 0;
   std::size_t window = 0;  // chunks made ahead of the one written (0: as ordered_pass.h says)
 };
 
+inline constexpr std::size_t kRecordChunk = 4096;
 inline constexpr std::size_t kPassThrough = static_cast<std::size_t>(-1);
 
 // A report's line of one record: appends it to `line` and names its group

@@ -5,6 +5,7 @@
 // only. It remembers the span of the memo map that its reads touched, so
 // that the pages can be let go of behind a pass.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,33 @@ class RecordScope : public Scope, public MemoPages {
   // order).
   RecordScope(const Table& table, Memory& memory, bool exact, bool by_read = false)
       : table_(table), memory_(memory), exact_(exact), by_read_(by_read) {
-    if (by_read_) memo_buffers_.resize(table.fields().size());
+    if (by_read_) {
+      memo_buffers_.resize(table.fields().size());
+      read_ahead_.resize(table.fields().size());
+      memo_field_seen_.resize(table.fields().size());
+    }
   }
 
   void stand_on(std::uint32_t recno) {
+    forget_read_ahead();
     record_ = by_read_ ? table_.record_by_read(recno, record_buffer_) : table_.record_in_map(recno);
     if (record_.empty()) record_ = blank_ = table_.blank_record();
   }
+  // Stands on a record read already (whole, and valid while the scope
+  // stands on it), for reads of many records at once.
+  void stand_on_read(std::string_view record) {
+    forget_read_ahead();
+    record_ = record;
+  }
+  // The text of the memo that memo field `slot` of the record stood on
+  // names, read already; valid while the scope stands on the record.
+  void take_memo_text(int slot, std::string_view text) {
+    read_ahead_[static_cast<std::size_t>(slot)] = text;
+    ahead_slots_.push_back(slot);
+  }
+  // The memo fields whose texts were read one by one (by_read only), in
+  // the order first read: those worth reading ahead.
+  const std::vector<int>& memo_fields_read() const { return memo_fields_read_; }
   std::string_view record() const { return record_; }
   std::string_view stored_record() const override { return record_; }
   // The bytes of the memo map between the memo texts read since the last
@@ -50,7 +71,7 @@ class RecordScope : public Scope, public MemoPages {
   std::string_view field_bytes(int slot) const override {
     const std::string_view raw = table_.raw_field(record_, slot);
     if (!is_memo(slot)) return raw;
-    if (by_read_) return table_.memo_text_by_read(raw, memo_buffers_[static_cast<std::size_t>(slot)]);
+    if (by_read_) return memo_by_read(slot, raw);
     const std::string_view text = table_.memo_text_in_map(raw);
     note_memo(text);
     return text;
@@ -62,6 +83,19 @@ class RecordScope : public Scope, public MemoPages {
 
  private:
   bool is_memo(int slot) const { return table_.fields()[static_cast<std::size_t>(slot)].type == 'M'; }
+  std::string_view memo_by_read(int slot, std::string_view raw) const {
+    const auto s = static_cast<std::size_t>(slot);
+    if (read_ahead_[s]) return *read_ahead_[s];
+    if (!memo_field_seen_[s]) {
+      memo_field_seen_[s] = true;
+      memo_fields_read_.push_back(slot);
+    }
+    return table_.memo_text_by_read(raw, memo_buffers_[s]);
+  }
+  void forget_read_ahead() {
+    for (const int slot : ahead_slots_) read_ahead_[static_cast<std::size_t>(slot)].reset();
+    ahead_slots_.clear();
+  }
   void note_memo(std::string_view text) const {
     if (text.empty()) return;
     const char* end = text.data() + text.size();
@@ -77,6 +111,10 @@ class RecordScope : public Scope, public MemoPages {
   std::string blank_;
   std::string record_buffer_;
   mutable std::vector<std::string> memo_buffers_;
+  std::vector<std::optional<std::string_view>> read_ahead_;  // by field
+  std::vector<int> ahead_slots_;
+  mutable std::vector<bool> memo_field_seen_;
+  mutable std::vector<int> memo_fields_read_;
   mutable const char* memo_from_ = nullptr;
   mutable const char* memo_to_ = nullptr;
 };
