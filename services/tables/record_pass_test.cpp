@@ -186,8 +186,6 @@ TEST(RecordPassTest, TheLinesAfterOneThePassCannotMakeComeFromSingleSteps) {
   TableTestEnv env;
   write_random_catalogue(env, 5, 200);
   Database& db = env.db;
-  db.go_top();
-  const Reached expected = by_single_steps(db);
   const MakeLine fails_in_the_pass = [](const Scope& record, std::string& line, std::string_view& group) {
     const double size = record.field_value(record.field_slot("SIZE")).as_double();
     if (dynamic_cast<const RecordScope*>(&record) && (size == 30 || size == 31)) {
@@ -196,15 +194,63 @@ TEST(RecordPassTest, TheLinesAfterOneThePassCannotMakeComeFromSingleSteps) {
     }
     return make_line(record, line, group);
   };
-  for (const unsigned threads : {0u, 4u}) {
+  for (const char* index : {"", "uppe(name)"}) {
+    if (*index) db.build_index(index, "ORDER");
     db.go_top();
-    Reached all;
-    db.pass(fails_in_the_pass, [&all](std::string_view, std::string_view text, std::uint64_t lines) {
-      add_lines(all, text, lines);
-    }, PassOptions{threads, 8, 2});
-    EXPECT_TRUE(db.eof());
-    EXPECT_EQ(all.recnos, expected.recnos) << threads << " threads";
-    EXPECT_EQ(all.bytes, expected.bytes) << threads << " threads";
+    const Reached expected = by_single_steps(db);
+    for (const unsigned threads : {0u, 4u}) {
+      db.go_top();
+      Reached all;
+      db.pass(fails_in_the_pass, [&all](std::string_view, std::string_view text, std::uint64_t lines) {
+        add_lines(all, text, lines);
+      }, PassOptions{threads, 8, 2});
+      EXPECT_TRUE(db.eof());
+      EXPECT_EQ(all.recnos, expected.recnos) << threads << " threads, index " << index;
+      EXPECT_EQ(all.bytes, expected.bytes) << threads << " threads, index " << index;
+    }
+  }
+}
+
+// A catalogue whose memo fields name blocks past the memo file's end, no
+// block at all or one memo twice, with memos longer than a first read and
+// a last memo cut before its end byte: a pass in index order, which reads
+// records and memos many at a time, reads the same as single steps do.
+TEST(RecordPassTest, APassInIndexOrderReadsADamagedCatalogueAsSingleStepsDo) {
+  TableTestEnv env;
+  std::mt19937 rng(11);
+  std::vector<std::vector<Value>> rows;
+  for (std::size_t r = 1; r <= 400; ++r) {
+    std::string notes(rng() % 3 == 0 ? 600 + rng() % 2600 : rng() % 200, 'n');
+    for (char& c : notes) c = "abcXYZ \r\t"[rng() % 9];
+    rows.push_back({Value::text(std::string(1, "aAbBQ"[rng() % 5])), Value::number(static_cast<double>(r)),
+                    Value::text(r == 400 ? "the last memo, cut" : notes)});
+  }
+  env.write_table("CAT", {{"NAME", 'C', 6, 0, 0}, {"SIZE", 'N', 5, 0, 0}, {"NOTES", 'M', 10, 0, 0}}, rows);
+  Database& db = env.db;
+  db.use("cat");
+  db.build_index("uppe(name)", "ORDER");
+  db.close();  // before its files are damaged
+  std::string dbf = testing::read_file(env.dir / "CAT.DBF");
+  const std::size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<std::size_t>(dbf[9]) << 8;
+  const auto notes_of = [&](std::size_t recno) -> std::string { return dbf.substr(header + (recno - 1) * 22 + 12, 10); };
+  const std::string first_memo = notes_of(2);
+  for (std::size_t recno = 5; recno <= 400; recno += 7) {
+    const char* names[] = {"4000000000", "  12 3    ", "         0", first_memo.c_str(), "      9999"};
+    dbf.replace(header + (recno - 1) * 22 + 12, 10, names[recno % 5]);
+  }
+  testing::write_file(env.dir / "CAT.DBF", dbf);
+  const std::string dbt = testing::read_file(env.dir / "CAT.DBT");
+  testing::write_file(env.dir / "CAT.DBT", dbt.substr(0, dbt.rfind("the last memo, cut") + 10));
+  db.use("cat");
+  db.set_index("ORDER");
+  db.go_top();
+  const Reached expected = by_single_steps(db);
+  ASSERT_EQ(expected.recnos.size(), 400u);
+  for (const PassOptions& options : {PassOptions{4, 1, 3}, PassOptions{4, 64, 0}, PassOptions{2, 0, 0}}) {
+    db.go_top();
+    const Reached passed = by_pass(db, options);
+    EXPECT_EQ(passed.recnos, expected.recnos) << "chunk " << options.chunk_positions;
+    EXPECT_EQ(passed.bytes, expected.bytes) << "chunk " << options.chunk_positions;
   }
 }
 
