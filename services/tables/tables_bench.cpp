@@ -10,6 +10,7 @@
 // sort baseline of bench/tables_baseline.sh.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "platform/cores.h"
 #include "platform/drives.h"
 #include "services/tables/database.h"
+#include "services/tables/gathered_reads.h"
 #include "services/tables/record_scope.h"
 #include "services/tables/search_look.h"
 #include "tests/support/bench_catalogue.h"
@@ -143,6 +145,54 @@ void BM_FreeTextLookOneThread(benchmark::State& state) {
                           static_cast<std::int64_t>(table.file_bytes().size() + table.memo_bytes().size()));
 }
 BENCHMARK(BM_FreeTextLookOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A pass in the order of the name index (the records in no order of the
+// file) making a line of each record's name and description, as the type
+// listing does: its records and memos are read many at a time.
+void BM_IndexOrderPass(benchmark::State& state) {
+  Database& db = catalogue().db;
+  if (!fs::exists(catalogue().dir / "NAME.NTX")) db.build_index("uppe(name)", "NAME");
+  db.set_index("NAME");
+  const int name = db.field_slot("NAME"), description = db.field_slot("DESCRIPTIO");
+  const MakeLine make_line = [&](const Scope& record, std::string& line, std::string_view&) {
+    line += record.field_bytes(name);
+    line += record.field_bytes(description);
+    return true;
+  };
+  std::uint64_t bytes = 0;
+  const WriteLines write = [&](std::string_view, std::string_view text, std::uint64_t) { bytes += text.size(); };
+  for (auto _ : state) {
+    db.go_top();
+    db.pass(make_line, write);
+  }
+  db.close_indexes();
+  state.counters["records"] = db.record_count();
+  state.counters["line_MB"] = static_cast<double>(bytes) / static_cast<double>(state.iterations()) / (1 << 20);
+}
+BENCHMARK(BM_IndexOrderPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Pieces of 323 bytes, 512 at a time, `spacing` bytes apart in a file of
+// 64 MB: the reads of a sweep's records at its density.
+void BM_GatheredReads(benchmark::State& state) {
+  const fs::path file = catalogue().dir / "GATHER.BIN";
+  constexpr std::size_t kFile = std::size_t{64} << 20;
+  if (!fs::exists(file) || fs::file_size(file) != kFile) std::ofstream(file, std::ios::binary) << std::string(kFile, 'g');
+  MappedFile mapped;
+  if (!mapped.open(file).ok()) return state.SkipWithError("cannot open");
+  const auto spacing = static_cast<std::uint64_t>(state.range(0));
+  std::vector<GatheredReads::Piece> pieces(512);
+  GatheredReads reads;
+  std::uint64_t at = 0, pieces_read = 0;
+  for (auto _ : state) {
+    for (GatheredReads::Piece& p : pieces) p = {(at += spacing) % (kFile - 323 - spacing * 512), 323};
+    std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    reads.read(mapped, pieces);
+    benchmark::DoNotOptimize(reads.from(511).data());
+    pieces_read += pieces.size();
+  }
+  state.counters["pieces/s"] = benchmark::Counter(static_cast<double>(pieces_read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GatheredReads)->Arg(323)->Arg(3230)->Arg(32300);
 
 // A million keys of `width` bytes: with `shared`, each one of 600 keys
 // (as the type and disk keys of a catalogue are, many records to a key);
