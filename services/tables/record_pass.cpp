@@ -24,13 +24,15 @@ struct Chunks {
 };
 
 // Lines made ahead of their turn in index order, all threads together.
-constexpr std::size_t kSweptLineBytes = std::size_t{96} << 20;
+constexpr std::size_t kSweptLineBytes = std::size_t{64} << 20;
 // Records read and made together in a sweep, and the bytes first read for
 // each of their memos.
 constexpr std::size_t kSweepRun = 512;
+// Room for the line that takes the lines made ahead past their share.
+constexpr std::size_t kLineSlack = std::size_t{64} << 10;
 constexpr std::uint32_t kMemoFirstRead = 1024;
 
-enum class Outcome { kNone, kLine, kFailed };
+enum class Outcome : std::uint8_t { kNone, kLine, kFailed };
 
 // One thread's part: its own filter copy and view of the records.
 //
@@ -38,7 +40,8 @@ enum class Outcome { kNone, kLine, kFailed };
 // read in the order of the file, a run of kSweepRun at a time by few
 // reads (gathered_reads.h), their memos the same way, and their lines are
 // made in that order and kept; then the chunk's lines go out in index
-// order. A record that could not be read so, or whose line did not fit
+// order (when `swept_bytes`, the thread's share of the lines made ahead,
+// is not 0). A record that could not be read so, or whose line did not fit
 // the chunk's share of kSweptLineBytes, has its line made in its turn,
 // read the ordinary way.
 class RecordLines : public ChunkMaker {
@@ -57,16 +60,16 @@ class RecordLines : public ChunkMaker {
 
   bool make(std::size_t c, PassSink& out) override {
     const std::size_t first = chunks_.first(c), last = chunks_.last(c);
-    if (order_.index) return make_swept(c, first, last, out);
+    if (swept_bytes_ > 0) return make_swept(c, first, last, out);
     behind_.start(static_cast<std::uint32_t>(first + 1));
     for (std::size_t pos = first; pos <= last; ++pos) {
       if (!make_one(pos, out)) {
         failed_at_[c] = pos;
         return false;
       }
-      behind_.read(static_cast<std::uint32_t>(pos + 1));
+      if (!order_.index) behind_.read(static_cast<std::uint32_t>(pos + 1));
     }
-    behind_.release_through(static_cast<std::uint32_t>(last + 1));
+    if (!order_.index) behind_.release_through(static_cast<std::uint32_t>(last + 1));
     return true;
   }
 
@@ -76,10 +79,10 @@ class RecordLines : public ChunkMaker {
     std::uint32_t at;  // from the chunk's first position
   };
   struct Made {
+    std::uint32_t begin = 0;  // in lines_: the line, then its group
+    std::uint32_t line = 0, group = 0;
     Outcome outcome = Outcome::kNone;
     bool made = false;
-    std::size_t begin = 0;  // in lines_: the line, then its group
-    std::uint32_t line = 0, group = 0;
   };
 
   // The test and the line of the record the scope stands on, appended to `text`.
@@ -148,6 +151,7 @@ class RecordLines : public ChunkMaker {
               [](const Wanted& a, const Wanted& b) { return a.recno < b.recno || (a.recno == b.recno && a.at < b.at); });
     made_.assign(last - first + 1, Made{});
     lines_.clear();
+    lines_.reserve(swept_bytes_ + kLineSlack);  // once: no copy as it fills
     for (std::size_t run = 0; run < wanted_.size() && lines_.size() < swept_bytes_; run += kSweepRun) {
       const std::span<const Wanted> records(wanted_.data() + run, std::min(kSweepRun, wanted_.size() - run));
       if (!sweep_run(records)) break;
@@ -168,7 +172,7 @@ class RecordLines : public ChunkMaker {
       scope_.stand_on_read(record);
       take_memos_ahead(i);
       Made& made = made_[run[i].at];
-      made.begin = lines_.size();
+      made.begin = static_cast<std::uint32_t>(lines_.size());
       std::string_view group;
       made.outcome = make_here(lines_, group);
       if (made.outcome == Outcome::kFailed) return false;
@@ -241,8 +245,8 @@ class RecordLines : public ChunkMaker {
 
 namespace {
 
-// The pass over positions from..end-1 in chunks of `size`.
-std::size_t run_chunks(const PassOrder& order, std::size_t from, std::size_t end, std::size_t size,
+// The pass over positions from..end-1 in chunks of `size`, swept in index order.
+std::size_t run_chunks(const PassOrder& order, std::size_t from, std::size_t end, std::size_t size, bool swept,
                        const PassOptions& options, const MakeLine& make_line, const WriteLines& write) {
   const Chunks chunks{from, end, size};
   PassPlan plan;
@@ -250,7 +254,7 @@ std::size_t run_chunks(const PassOrder& order, std::size_t from, std::size_t end
   plan.threads = options.threads;
   plan.window = options.window;
   std::vector<std::size_t> failed_at(plan.chunks, kPassThrough);
-  const std::size_t swept_bytes = kSweptLineBytes / std::max(1u, options.threads);
+  const std::size_t swept_bytes = swept && order.index ? kSweptLineBytes / std::max(1u, options.threads) : 0;
   ResidentCap cap([&order] { order.table.release_maps(); });  // all of them at the end too
   const MakeChunkMaker make = [&](unsigned) -> std::unique_ptr<ChunkMaker> {
     return std::make_unique<RecordLines>(order, chunks, make_line, failed_at, cap, swept_bytes);
@@ -263,9 +267,17 @@ std::size_t run_chunks(const PassOrder& order, std::size_t from, std::size_t end
 // `line_bytes` each on average: as many as its share of the lines made
 // ahead holds, no fewer than kRecordChunk, no more than the thread's share.
 std::size_t swept_chunk(std::size_t line_bytes, unsigned threads, std::size_t positions) {
-  constexpr std::size_t kPerPosition = sizeof(std::uint64_t) * 4;  // what the sweep keeps of each besides its line
+  constexpr std::size_t kPerPosition = 24;  // what the sweep keeps of each besides its line
   const std::size_t share = kSweptLineBytes / std::max(1u, threads) / (line_bytes + kPerPosition);
   return std::clamp<std::size_t>(share, kRecordChunk, std::max(kRecordChunk, (positions + threads - 1) / threads));
+}
+
+// A sweep pays when the records of a chunk lie well within the bytes one
+// read of its own is worth of each other, on average: most of them share
+// reads. (With many threads, each chunk holds too few records for that.)
+bool sweep_pays(const Table& table, std::size_t chunk) {
+  const std::uint64_t bytes = std::uint64_t{table.record_count()} * table.header().record_length;
+  return bytes / chunk <= GatheredReads::kGapRead / 2;
 }
 
 }  // namespace
@@ -275,8 +287,8 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
   const std::size_t n = order.index ? order.index->size() : order.table.record_count();
   if (order.from >= n) return kPassThrough;
   if (options.chunk_positions || !order.index)
-    return run_chunks(order, order.from, n, options.chunk_positions ? options.chunk_positions : kRecordChunk, options,
-                      make_line, write);
+    return run_chunks(order, order.from, n, options.chunk_positions ? options.chunk_positions : kRecordChunk, true,
+                      options, make_line, write);
   // In index order the lines of a first chunk size the chunks after it.
   const std::size_t first_end = std::min(n, order.from + kRecordChunk);
   std::uint64_t bytes = 0;
@@ -284,11 +296,12 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
     bytes += text.size();
     write(group, text, lines);
   };
-  const std::size_t stopped = run_chunks(order, order.from, first_end, kRecordChunk, options, make_line, counted);
+  const std::size_t stopped = run_chunks(order, order.from, first_end, kRecordChunk, false, options, make_line, counted);
   if (stopped != kPassThrough || first_end == n) return stopped;
   const std::size_t size =
       swept_chunk(static_cast<std::size_t>(bytes / (first_end - order.from)), std::max(1u, options.threads), n - first_end);
-  return run_chunks(order, first_end, n, size, options, make_line, write);
+  if (!sweep_pays(order.table, size)) return run_chunks(order, first_end, n, kRecordChunk, false, options, make_line, write);
+  return run_chunks(order, first_end, n, size, true, options, make_line, write);
 }
 
 }  // namespace tarsel::tables

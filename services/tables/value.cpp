@@ -1,5 +1,6 @@
 #include "services/tables/value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +28,15 @@ std::string format_number(double value, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   char buf[512];
   if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
+  if (decimals == 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    // A whole number (a disk number, a count): printed as "%.0f" prints
+    // it, without the general conversion; a negative zero shows as 0.
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+    const auto digits = static_cast<std::size_t>(r.ptr - buf);
+    if (digits > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
+    std::string out(static_cast<std::size_t>(width) - digits, ' ');
+    return out.append(buf, digits);
+  }
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   std::string s = buf;
   if (s == "-0" || s.rfind("-0.", 0) == 0) {
