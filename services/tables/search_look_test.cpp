@@ -228,7 +228,9 @@ TEST(SearchLookTest, TheOtherMemoForms) {
 }
 
 // Case folding reaches the letters a to z only: neither the code page's
-// letters nor the bytes 20h apart from '[', '@' and the like are folded.
+// letters nor the bytes 20h apart from '[', '@' and the like are folded;
+// a needle with a letter a to z is never found in the folded join, and an
+// empty one nowhere.
 TEST(SearchLookTest, FoldsTheLettersAToZOnly) {
   MemoBytes memos;
   const std::uint32_t notes = memos.add("caf\x82 [x] @home");
@@ -236,7 +238,7 @@ TEST(SearchLookTest, FoldsTheLettersAToZOnly) {
   const std::vector<std::string> records = {record("Caf\x90", "x{Y}", pointer(notes), pointer(advert))};
   const Files files(records, memos.bytes);
   for (const char* needle : {"CAF\x82", "CAF\x90", "MA\xA4", "MA\xA5", "[X]", "{X}", "{Y}", "[Y]", "@HOME", "`HOME",
-                             "`Q", "@Q", "X{Y}", "X[Y]", "CAF\x90X{"})
+                             "`Q", "@Q", "X{Y}", "X[Y]", "CAF\x90X{", "caf", "Caf", ""})
     for (const char* filter : {kFolded, kKept})
       expect_verdicts_of_the_filter(files.table, filter, needle, {}, "folding");
 }
