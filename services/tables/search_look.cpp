@@ -54,15 +54,16 @@ bool SearchLook::read_stretch(std::uint32_t recno, std::uint32_t last) {
     return false;
   }
   memo_starts_.clear();
-  memo_reach_ = 0;
+  planned_.clear();
   for (std::size_t at = 0; at < records_.size(); at += length) {
     for (const FieldPart& m : memo_fields_) {
       const std::optional<std::uint64_t> start =
           table_.memo_start(std::string_view(records_.data() + at + m.offset, m.length));
       memo_starts_.push_back(start);
-      if (start) memo_reach_ = std::max(memo_reach_, *start);
+      if (start) planned_.push_back(*start);
     }
   }
+  memos_.plan(planned_);
   return true;
 }
 
@@ -71,7 +72,7 @@ bool SearchLook::read_stretch(std::uint32_t recno, std::uint32_t last) {
 // on past them.
 std::optional<SearchLook::MemoText> SearchLook::ended_memo(std::uint64_t start) {
   for (std::size_t want = 1;;) {
-    const std::optional<std::string_view> bytes = window_from(start, want);
+    const std::optional<std::string_view> bytes = memos_.from(start, want);
     if (!bytes) return std::nullopt;
     const std::string_view scanned = bytes->substr(0, kMemoCap + 1);
     const RareBytes::TextEnd found = rare_.scan_to_end(scanned, kMemoEnd);
@@ -85,7 +86,7 @@ std::optional<SearchLook::MemoText> SearchLook::ended_memo(std::uint64_t start) 
 // Any memo, as memo_in() reads it from the bytes at its start.
 std::optional<SearchLook::MemoText> SearchLook::any_memo(std::uint64_t start) {
   for (std::size_t want = 1;;) {
-    const std::optional<std::string_view> bytes = window_from(start, want);
+    const std::optional<std::string_view> bytes = memos_.from(start, want);
     if (!bytes) return std::nullopt;
     const std::string_view rest = bytes->substr(0, kMemoWindow);
     const std::optional<MemoRead> memo =

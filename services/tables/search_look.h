@@ -54,9 +54,6 @@ class SearchLook {
   std::optional<MemoText> memo_text(std::optional<std::uint64_t> start);
   std::optional<MemoText> ended_memo(std::uint64_t start);
   std::optional<MemoText> any_memo(std::uint64_t start);
-  std::optional<std::string_view> window_from(std::uint64_t start, std::size_t want) {
-    return memos_.from(start, want, memo_reach_);
-  }
   // The views of the join's memo texts, from the window or, when it moved
   // between them, read again; false when a read fails.
   bool memo_views();
@@ -73,7 +70,7 @@ class SearchLook {
   std::string records_;
   std::uint32_t stretch_first_ = 0, stretch_count_ = 0;
   std::vector<std::optional<std::uint64_t>> memo_starts_;  // per record of the stretch and memo field
-  std::uint64_t memo_reach_ = 0;  // the last memo start of the stretch
+  std::vector<std::uint64_t> planned_;                     // the stretch's memo starts, for the windows
   std::vector<std::string_view> views_;     // per part
   std::vector<MemoText> memo_texts_;        // per memo field
   std::vector<std::string> memo_copies_;    // per memo field, when the window moved

@@ -117,45 +117,69 @@ std::string random_needle(std::mt19937& rng, const std::vector<std::string>& joi
 }
 
 LookShape random_shape(std::mt19937& rng) {
-  static constexpr std::size_t kMost[] = {1, 16, 100, 600, 4096, std::size_t{256} << 10};
-  return {{kMost[rng() % std::size(kMost)], rng() % 700}, static_cast<std::uint32_t>(1 + rng() % 300)};
+  static constexpr std::size_t kMost[] = {1, 16, 100, 600, 4096, 20000, std::size_t{256} << 10};
+  return {{kMost[rng() % std::size(kMost)], 1 + rng() % 2000}, static_cast<std::uint32_t>(1 + rng() % 300)};
 }
 
+// How a random catalogue's memo file is laid out: the memos in record
+// order, those of each field in turn, or in falling record order.
+enum class MemoOrder { kRecords, kFields, kFalling };
+
 // Catalogues of random records whose memos are of every length, some
-// memo fields naming no memo, a block past the file's end, the memo of an
-// earlier record or a block inside another memo; the last memo of the
-// file sometimes without its end bytes.
+// memo fields naming no memo, a block past the file's end, the memo of
+// another record or a block inside another memo; the last memo of the file
+// sometimes without its end bytes.
 TEST(SearchLookTest, RulesOutExactlyTheRecordsTheFilterRejectsOnRandomCatalogues) {
   for (unsigned seed = 1; seed <= 30; ++seed) {
     std::mt19937 rng(seed);
-    MemoBytes memos;
-    std::vector<std::string> records, joins;
-    std::vector<std::uint32_t> blocks;
+    const auto order = static_cast<MemoOrder>(seed % 3);
     const std::size_t count = 1 + rng() % 400;
+    // Per record and memo field: its text, or how its field is damaged.
+    std::vector<std::string> names, vendors, texts[2];
+    std::vector<unsigned> kinds[2];
     for (std::size_t r = 0; r < count; ++r) {
-      const std::string name = random_text(rng, 8), vendor = random_text(rng, 6);
-      std::string texts[2], fields[2];
+      names.push_back(random_text(rng, 8));
+      vendors.push_back(random_text(rng, 6));
       for (int m = 0; m < 2; ++m) {
-        const unsigned kind = rng() % 20;
-        if (kind == 0) {
-          fields[m] = pointer(0);
-        } else if (kind == 1) {
-          fields[m] = pointer(900000);  // past the end
-        } else if (kind == 2) {
-          fields[m] = "  12 3    ";  // no block number: no memo
-        } else if (kind == 3 && !blocks.empty()) {
-          fields[m] = pointer(blocks[rng() % blocks.size()] + static_cast<std::uint32_t>(rng() % 2));
-        } else {
-          texts[m] = random_text(rng, rng() % 8 ? 700 : 3000);
-          blocks.push_back(memos.add(texts[m]));
-          fields[m] = pointer(blocks.back());
+        kinds[m].push_back(rng() % 20);
+        texts[m].push_back(kinds[m].back() < 4 ? "" : random_text(rng, rng() % 8 ? 700 : 3000));
+      }
+    }
+    MemoBytes memos;
+    std::vector<std::uint32_t> blocks[2], written;
+    for (int m = 0; m < 2; ++m) blocks[m].assign(count, 0);
+    const auto write = [&](std::size_t r, int m) {
+      if (kinds[m][r] < 4) return;
+      blocks[m][r] = memos.add(texts[m][r]);
+      written.push_back(blocks[m][r]);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t r = order == MemoOrder::kFalling ? count - 1 - i : i;
+      if (order != MemoOrder::kFields) write(r, 0), write(r, 1);
+    }
+    if (order == MemoOrder::kFields)
+      for (int m = 0; m < 2; ++m)
+        for (std::size_t r = 0; r < count; ++r) write(r, m);
+    std::vector<std::string> records, joins;
+    for (std::size_t r = 0; r < count; ++r) {
+      std::string fields[2];
+      for (int m = 0; m < 2; ++m) {
+        switch (kinds[m][r]) {
+          case 0: fields[m] = pointer(0); break;
+          case 1: fields[m] = pointer(900000); break;  // past the end
+          case 2: fields[m] = "  12 3    "; break;    // no block number: no memo
+          case 3:  // another record's memo, or a block inside one
+            fields[m] = written.empty() ? pointer(0)
+                                        : pointer(written[rng() % written.size()] + static_cast<std::uint32_t>(rng() % 2));
+            break;
+          default: fields[m] = pointer(blocks[m][r]);
         }
       }
-      records.push_back(record(name, vendor, fields[0], fields[1]));
-      std::string padded_name = name, padded_vendor = vendor;
+      records.push_back(record(names[r], vendors[r], fields[0], fields[1]));
+      std::string padded_name = names[r], padded_vendor = vendors[r];
       padded_name.resize(8, ' ');
       padded_vendor.resize(6, ' ');
-      joins.push_back(padded_name + padded_vendor + texts[0] + texts[1]);
+      joins.push_back(padded_name + padded_vendor + texts[0][r] + texts[1][r]);
     }
     if (rng() % 3 == 0) {
       records.push_back(record("last", "one", pointer(memos.add_raw(random_text(rng, 900))), pointer(0)));
