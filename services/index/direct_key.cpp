@@ -82,7 +82,7 @@ void write_direct_key(const DirectKey& key, const Table& table, std::string_view
   }
   if (key.type == KeyType::kDate) {
     const std::string_view raw = table.raw_field(record, key.parts[0].field);
-    if (Date::from_dbf(raw).blank())
+    if (!Date::valid_dbf(raw))
       std::memset(out, ' ', kDateWidth);
     else
       std::memcpy(out, raw.data(), kDateWidth);

@@ -59,14 +59,26 @@ void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view 
 IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t width, std::string_view keys,
                                std::size_t threads) {
   const std::size_t n = width ? keys.size() / width : 0;
+  return sorted_into_image(std::move(expression), type, width, n, [&](const SortedKeys& out) {
+    sort_keys(keys.data(), n, width, threads, out);
+  });
+}
+
+IndexFile IndexFile::from_keys_of(std::string expression, KeyType type, std::size_t width, std::size_t n,
+                                  const KeysOf& keys_of, std::size_t threads) {
+  return sorted_into_image(std::move(expression), type, width, n,
+                           [&](const SortedKeys& out) { sort_keys_of(keys_of, n, width, threads, out); });
+}
+
+IndexFile IndexFile::sorted_into_image(std::string expression, KeyType type, std::size_t width, std::size_t n,
+                                       const std::function<void(const SortedKeys&)>& sort) {
   // The sort writes the keys and record numbers straight into the image.
   const std::string head = header_of(type, width, expression.size(), n);
   const std::size_t keys_at = head.size() + expression.size();
   auto image = std::make_shared<platform::LargeBuffer>(keys_at + n * (width + 4));
   std::memcpy(image->data(), head.data(), head.size());
   std::memcpy(image->data() + head.size(), expression.data(), expression.size());
-  sort_keys(keys.data(), n, width, threads,
-            SortedKeys{image->data() + keys_at, image->data() + keys_at + n * width});
+  sort(SortedKeys{image->data() + keys_at, image->data() + keys_at + n * width});
   IndexFile ix;
   const std::string_view view(image->data(), image->size());
   ix.take_image(std::move(image), view, nullptr);

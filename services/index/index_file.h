@@ -24,6 +24,7 @@
 #include "platform/status.h"
 #include "util/little_endian.h"
 #include "services/index/index_key.h"
+#include "services/index/index_sort.h"
 
 namespace tarsel::tables {
 
@@ -67,6 +68,10 @@ class IndexFile {
   // the same for any number of threads.
   static IndexFile from_keys(std::string expression, KeyType type, std::size_t width, std::string_view keys,
                              std::size_t threads = 1);
+  // The same for the keys of records 1..n as `keys_of` makes them (see
+  // sort_keys_of()).
+  static IndexFile from_keys_of(std::string expression, KeyType type, std::size_t width, std::size_t n,
+                                const KeysOf& keys_of, std::size_t threads = 1);
   // Opens an index file of a table of `table_records` records; a damaged
   // or foreign file, or one that counts more entries than the table has
   // records, is a Corruption. Both counts are checked before anything is
@@ -118,6 +123,9 @@ class IndexFile {
   std::size_t position_of(std::uint32_t recno) const;
 
  private:
+  // The index of n keys that `sort` puts in order at the place it is given.
+  static IndexFile sorted_into_image(std::string expression, KeyType type, std::size_t width, std::size_t n,
+                                     const std::function<void(const SortedKeys&)>& sort);
   // The file's bytes, from a build or a map of the file (`map`, else null);
   // `image_` views them.
   void take_image(std::shared_ptr<const void> holder, std::string_view image, const ReadOnlyMap* map);

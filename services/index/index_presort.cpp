@@ -15,13 +15,15 @@ namespace {
 
 PresortedIndex sorted_direct_keys(const Table& table, const DirectKey& key, const std::string& expression,
                                   std::size_t threads) {
-  // The builds side by side read the same records: the pages are let go of
-  // once all of them are done.
-  const platform::LargeBuffer keys = direct_keys_of_records(key, table, KeyingOptions{threads, false});
-  return PresortedIndex{key.type, key.width,
-                        IndexFile::from_keys(expression, key.type, key.width,
-                                             std::string_view(keys.data(), keys.size()), threads),
-                        std::nullopt};
+  // The keys are made as the sort goes. The builds side by side read the
+  // same records: the pages are let go of once all of them are done.
+  const auto keys_of = [&](std::size_t from, std::size_t to, char* out) {
+    direct_keys_of_range(key, table, KeyingOptions{1, false}, from, to, out);
+  };
+  return PresortedIndex{
+      key.type, key.width,
+      IndexFile::from_keys_of(expression, key.type, key.width, table.record_count(), keys_of, threads),
+      std::nullopt};
 }
 
 }  // namespace

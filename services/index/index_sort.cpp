@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/large_buffer.h"
 #include "services/index/parallel_sort.h"
 #include "util/little_endian.h"
 
@@ -115,16 +116,30 @@ void radix_sort_from(WholeKeyEntry<Words>* entries, WholeKeyEntry<Words>* other,
   }
 }
 
+// The keys made into entries a stretch at a time, in a buffer small enough
+// to stay in the processor's nearest cache.
+constexpr std::size_t kKeysAtOnce = 256;
+
+// The entry of the key at `key`, whose `width` bytes are followed by at
+// least 8 * Words - width bytes that may be read: those bytes are not the
+// key's, and the entry holds zeros in their place.
+template <std::size_t Words>
+void make_entry(const char* key, std::size_t width, std::uint32_t recno, WholeKeyEntry<Words>& e) {
+  for (std::size_t w = 0; w < Words; ++w) e.word[w] = big_endian_at(key + 8 * w);
+  if (const std::size_t past = 8 * Words - width; past > 0) e.word[Words - 1] &= ~std::uint64_t{0} << (8 * past);
+  e.recno = recno;
+}
+
 // The entries of keys from..to-1 in order at `entries`, through `other`.
 template <std::size_t Words>
-void sort_whole_key_part(const char* keys, std::size_t width, std::size_t from, std::size_t to,
+void sort_whole_key_part(const KeysOf& keys_of, std::size_t width, std::size_t from, std::size_t to,
                          WholeKeyEntry<Words>* entries, WholeKeyEntry<Words>* other) {
-  char padded[8 * Words] = {};  // the bytes past the width stay zero
-  for (std::size_t i = from; i < to; ++i) {
-    WholeKeyEntry<Words>& e = entries[i - from];
-    std::memcpy(padded, keys + i * width, width);
-    for (std::size_t w = 0; w < Words; ++w) e.word[w] = big_endian_at(padded + 8 * w);
-    e.recno = static_cast<std::uint32_t>(i + 1);
+  char keys[kKeysAtOnce * 32 + 8 * Words] = {};
+  for (std::size_t first = from; first < to; first += kKeysAtOnce) {
+    const std::size_t last = std::min(to, first + kKeysAtOnce);
+    keys_of(first, last, keys);
+    for (std::size_t i = first; i < last; ++i)
+      make_entry<Words>(keys + (i - first) * width, width, static_cast<std::uint32_t>(i + 1), entries[i - from]);
   }
   if constexpr (Words == 1)
     radix_sort(entries, other, to - from);
@@ -132,12 +147,33 @@ void sort_whole_key_part(const char* keys, std::size_t width, std::size_t from, 
     radix_sort_from(entries, other, to - from, 0, width);
 }
 
+// Writes the keys and record numbers of entries from..to-1 of a part that
+// ends at `to`. A key is stored as all its words, the bytes past its width
+// landing on the next keys, which are stored after it; the last keys of the
+// part, whose words would reach past it, are stored at their width.
 template <std::size_t Words>
-void sort_whole_keys(const char* keys, std::size_t n, std::size_t width, std::size_t threads,
+void write_entries(const WholeKeyEntry<Words>* entries, std::size_t from, std::size_t to, std::size_t width,
+                   const SortedKeys& out) {
+  const std::size_t spill = (8 * Words - width + width - 1) / width;  // the keys a store reaches past its own
+  std::size_t i = from;
+  for (; i + spill < to; ++i) {
+    for (std::size_t w = 0; w < Words; ++w) put_big_endian(out.keys + i * width + 8 * w, entries[i].word[w]);
+    put_recno(out.recnos + i * 4, entries[i].recno);
+  }
+  for (; i < to; ++i) {
+    char padded[8 * Words];
+    for (std::size_t w = 0; w < Words; ++w) put_big_endian(padded + 8 * w, entries[i].word[w]);
+    std::memcpy(out.keys + i * width, padded, width);
+    put_recno(out.recnos + i * 4, entries[i].recno);
+  }
+}
+
+template <std::size_t Words>
+void sort_whole_keys(const KeysOf& keys_of, std::size_t n, std::size_t width, std::size_t threads,
                      const SortedKeys& out) {
   using Entry = WholeKeyEntry<Words>;
   const auto sort_part = [&](std::size_t from, std::size_t to, Entry* entries, Entry* other) {
-    sort_whole_key_part<Words>(keys, width, from, to, entries, other);
+    sort_whole_key_part<Words>(keys_of, width, from, to, entries, other);
   };
   const auto sorted = [&] {
     if constexpr (Words == 1)
@@ -147,12 +183,7 @@ void sort_whole_keys(const char* keys, std::size_t n, std::size_t width, std::si
   };
   const EntryBuffer<Entry> entries = sorted();
   in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
-    char padded[8 * Words];
-    for (std::size_t i = from; i < to; ++i) {
-      for (std::size_t w = 0; w < Words; ++w) put_big_endian(padded + 8 * w, entries[i].word[w]);
-      std::memcpy(out.keys + i * width, padded, width);
-      put_recno(out.recnos + i * 4, entries[i].recno);
-    }
+    write_entries<Words>(entries.data(), from, to, width, out);
   });
 }
 
@@ -193,22 +224,38 @@ void sort_by_prefix(const char* base, std::size_t n, std::size_t width, std::siz
 
 void sort_keys(const char* keys, std::size_t n, std::size_t width, std::size_t threads,
                const SortedKeys& out) {
+  if (width > 32) {
+    sort_by_prefix(keys, n, width, std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1)), out);
+    return;
+  }
+  sort_keys_of([keys, width](std::size_t from, std::size_t to,
+                             char* at) { std::memcpy(at, keys + from * width, (to - from) * width); },
+               n, width, threads, out);
+}
+
+void sort_keys_of(const KeysOf& keys_of, std::size_t n, std::size_t width, std::size_t threads,
+                  const SortedKeys& out) {
   threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1));
   switch ((width + 7) / 8) {
     case 1:
-      sort_whole_keys<1>(keys, n, width, threads, out);
+      sort_whole_keys<1>(keys_of, n, width, threads, out);
       break;
     case 2:
-      sort_whole_keys<2>(keys, n, width, threads, out);
+      sort_whole_keys<2>(keys_of, n, width, threads, out);
       break;
     case 3:
-      sort_whole_keys<3>(keys, n, width, threads, out);
+      sort_whole_keys<3>(keys_of, n, width, threads, out);
       break;
     case 4:
-      sort_whole_keys<4>(keys, n, width, threads, out);
+      sort_whole_keys<4>(keys_of, n, width, threads, out);
       break;
-    default:
-      sort_by_prefix(keys, n, width, threads, out);
+    default: {
+      const platform::LargeBuffer keys(n * width);
+      in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        keys_of(from, to, keys.data() + from * width);
+      });
+      sort_by_prefix(keys.data(), n, width, threads, out);
+    }
   }
 }
 

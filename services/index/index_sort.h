@@ -11,6 +11,7 @@
 // - longer: by comparison, the first sixteen bytes held as two numbers so
 //   that most comparisons do not look at the key itself.
 #include <cstddef>
+#include <functional>
 
 namespace tarsel::tables {
 
@@ -23,5 +24,16 @@ struct SortedKeys {
 
 void sort_keys(const char* keys, std::size_t n, std::size_t width, std::size_t threads,
                const SortedKeys& out);
+
+// Writes the keys of records from + 1 .. to, `width` bytes each, at `out`.
+// The sort calls it from its threads at once, for stretches that do not
+// overlap.
+using KeysOf = std::function<void(std::size_t from, std::size_t to, char* out)>;
+
+// The same sort of keys made as the sort goes: keys of up to 32 bytes go
+// straight into its entries a short stretch at a time, so that the keys of
+// all the records are never held together; longer ones are made first.
+void sort_keys_of(const KeysOf& keys_of, std::size_t n, std::size_t width, std::size_t threads,
+                  const SortedKeys& out);
 
 }  // namespace tarsel::tables

@@ -19,6 +19,24 @@ bool all_blank(std::string_view s) {
   return true;
 }
 
+bool valid_ymd(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
+}
+
+// The year, month and day of "YYYYMMDD"; false when it is not eight digits.
+bool read_dbf(std::string_view s, int& year, int& month, int& day) {
+  if (s.size() != 8) return false;
+  int digit[8];
+  for (int i = 0; i < 8; ++i) {
+    digit[i] = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) - '0';
+    if (digit[i] < 0 || digit[i] > 9) return false;
+  }
+  year = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+  month = digit[4] * 10 + digit[5];
+  day = digit[6] * 10 + digit[7];
+  return true;
+}
+
 bool read_digits(std::string_view s, int& out) {
   if (s.empty()) return false;
   int v = 0;
@@ -33,8 +51,7 @@ bool read_digits(std::string_view s, int& out) {
 }  // namespace
 
 std::optional<Date> Date::from_ymd(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
-    return std::nullopt;
+  if (!valid_ymd(year, month, day)) return std::nullopt;
   // Gregorian calendar to Julian day number (Fliegel and Van Flandern).
   const int a = (14 - month) / 12;
   const int y = year + 4800 - a;
@@ -45,10 +62,13 @@ std::optional<Date> Date::from_ymd(int year, int month, int day) {
 
 Date Date::from_dbf(std::string_view s) {
   int y = 0, m = 0, d = 0;
-  if (s.size() != 8 || !read_digits(s.substr(0, 4), y) || !read_digits(s.substr(4, 2), m) ||
-      !read_digits(s.substr(6, 2), d))
-    return Date();
+  if (!read_dbf(s, y, m, d)) return Date();
   return from_ymd(y, m, d).value_or(Date());
+}
+
+bool Date::valid_dbf(std::string_view s) {
+  int y = 0, m = 0, d = 0;
+  return read_dbf(s, y, m, d) && valid_ymd(y, m, d);
 }
 
 void Date::ymd(int& year, int& month, int& day) const {

@@ -18,6 +18,8 @@ class Date {
   static std::optional<Date> from_ymd(int year, int month, int day);
   // dBASE storage form "YYYYMMDD"; blanks (or anything unreadable) give the blank date.
   static Date from_dbf(std::string_view yyyymmdd);
+  // Whether from_dbf() gives a date that is not blank, without making it.
+  static bool valid_dbf(std::string_view yyyymmdd);
 
   bool blank() const { return julian_ == 0; }
   std::int32_t julian() const { return julian_; }

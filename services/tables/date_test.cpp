@@ -22,6 +22,19 @@ TEST(Date, DbfFormRoundTripsAndBlankIsBlank) {
   EXPECT_EQ(Date().to_dbf(), "        ");
 }
 
+// The check that makes no date says what the making says, for every kind
+// of stored text: days at the ends of months and years, leap years and the
+// century rules, short texts, blanks and bytes that are no digits.
+TEST(Date, ValidDbfIsTrueExactlyWhenTheDateIsNotBlank) {
+  for (const char* text : {"19991231", "20000229", "19000229", "20240229", "20230229", "20230431", "20230430",
+                           "00011301", "00010101", "99991231", "00000101", "20231200", "20231301", "2023123",
+                           "202312310", "        ", "2023 101", "2023-1-1", "2023123\xff", ""}) {
+    EXPECT_EQ(Date::valid_dbf(text), !Date::from_dbf(text).blank()) << '"' << text << '"';
+  }
+  EXPECT_TRUE(Date::valid_dbf("20000229"));
+  EXPECT_FALSE(Date::valid_dbf("19000229"));
+}
+
 TEST(Date, ShownAsMmDdYy) {
   EXPECT_EQ(Date::from_dbf("20261222").to_mmddyy(), "12/22/26");
   EXPECT_EQ(Date().to_mmddyy(), "  /  /  ");
