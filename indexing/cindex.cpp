@@ -90,8 +90,8 @@ std::string_view written_name(const catalogue::IndexDefinition& index) {
 }
 
 // Where the catalogue indexes built through runs side by side are written.
-tables::RunsTargets runs_targets(Context& ctx, std::span<const catalogue::IndexDefinition> indexes) {
-  tables::RunsTargets targets{{}, &ctx.drives.faults()};
+tables::IndexTargets index_targets(Context& ctx, std::span<const catalogue::IndexDefinition> indexes) {
+  tables::IndexTargets targets{{}, &ctx.drives.faults()};
   for (const catalogue::IndexDefinition& index : indexes)
     targets.files.push_back(ctx.drives.resolve_for_create(tables::with_default_extension(written_name(index), ".NTX")));
   return targets;
@@ -110,7 +110,7 @@ void CINDEX(Context& ctx) {
   for (const catalogue::IndexDefinition& index : indexes) expressions.emplace_back(index.expression);
   // The six are built side by side from here on; each is shown, written
   // and put in place in its turn below.
-  tables::IndexPresort presort(db.area().table(), expressions, db.index_memory(), runs_targets(ctx, indexes));
+  tables::IndexPresort presort(db.area().table(), expressions, db.index_memory(), index_targets(ctx, indexes));
   try {
     for (std::size_t i = 0; i < indexes.size(); ++i) {
       progress.show(kCatalogueLabels[i]);

@@ -151,7 +151,11 @@ std::string IndexFile::temporary_prefix(const std::filesystem::path& path) {
 }
 
 Status IndexFile::write(const std::filesystem::path& path, platform::FileFaults* faults) const {
-  return write_streamed(path, faults, expression_, type_, width_, count_, [&](platform::ReplacementFile& file) {
+  return write_ahead(path, faults).commit();
+}
+
+WrittenIndex IndexFile::write_ahead(const std::filesystem::path& path, platform::FileFaults* faults) const {
+  return write_uncommitted(path, faults, expression_, type_, width_, count_, [&](platform::ReplacementFile& file) {
     const int err = file.write(std::string_view(keys_, count_ * width_));
     return err ? err : file.write(std::string_view(recnos_, count_ * 4));
   });
@@ -176,6 +180,12 @@ WrittenIndex IndexFile::write_uncommitted(const std::filesystem::path& path, pla
   if (!err) err = file->write(expression);
   if (!err) err = body(*file);
   if (err) return WrittenIndex(path, platform::write_failure(name, path, err), nullptr);
+  // Synced here, where the writing may run beside other work, the commit
+  // has nothing left to wait for.
+  if (::fsync(file->descriptor()) != 0)
+    return WrittenIndex(path,
+                        platform::replacement_failure(name, path, {errno, platform::ReplacementFile::Step::kSync}),
+                        nullptr);
   return WrittenIndex(path, Status::Ok(), std::move(file));
 }
 

@@ -35,9 +35,10 @@ class IndexCorrupted : public std::runtime_error {
   IndexCorrupted() : std::runtime_error("index file corrupted") {}
 };
 
-// An index file written whole to its temporary beside `path`, not yet in
-// place: commit() puts it there as IndexFile::write() does at its end.
-// Destroyed before, it removes the temporary and the old file stays.
+// An index file written whole to its temporary beside `path` and synced to
+// the disk, not yet in place: commit() puts it there as IndexFile::write()
+// does at its end. Destroyed before, it removes the temporary and the old
+// file stays.
 class WrittenIndex {
  public:
   WrittenIndex(std::filesystem::path path, Status status, std::unique_ptr<platform::ReplacementFile> file)
@@ -81,6 +82,8 @@ class IndexFile {
   // only when it is complete.
   // Each write asks `faults` (when given) whether it is to fail.
   Status write(const std::filesystem::path& path, platform::FileFaults* faults = nullptr) const;
+  // The same, leaving the file whole in its temporary (see WrittenIndex).
+  WrittenIndex write_ahead(const std::filesystem::path& path, platform::FileFaults* faults) const;
 
   // Writes an index of `count` entries as write() does: its header and
   // expression, then `body` writes the keys and the record numbers, in
@@ -88,8 +91,8 @@ class IndexFile {
   static Status write_streamed(const std::filesystem::path& path, platform::FileFaults* faults,
                                const std::string& expression, KeyType type, std::size_t width, std::size_t count,
                                const std::function<int(platform::ReplacementFile& file)>& body);
-  // The same up to the last byte, leaving the file whole in its temporary,
-  // to be put in place later (see WrittenIndex).
+  // The same up to the last byte and its sync, leaving the file whole in
+  // its temporary, to be put in place later (see WrittenIndex).
   static WrittenIndex write_uncommitted(const std::filesystem::path& path, platform::FileFaults* faults,
                                         const std::string& expression, KeyType type, std::size_t width,
                                         std::size_t count,

@@ -13,17 +13,25 @@
 namespace tarsel::tables {
 namespace {
 
+// The file of index i, when it is to be written ahead.
+std::optional<std::filesystem::path> file_of(const IndexTargets& targets, std::size_t i) {
+  return i < targets.files.size() ? targets.files[i] : std::nullopt;
+}
+
 PresortedIndex sorted_direct_keys(const Table& table, const DirectKey& key, const std::string& expression,
-                                  std::size_t threads) {
+                                  std::size_t threads, const std::optional<std::filesystem::path>& file,
+                                  platform::FileFaults* faults) {
   // The keys are made as the sort goes. The builds side by side read the
   // same records: the pages are let go of once all of them are done.
   const auto keys_of = [&](std::size_t from, std::size_t to, char* out) {
     direct_keys_of_range(key, table, KeyingOptions{1, false}, from, to, out);
   };
-  return PresortedIndex{
-      key.type, key.width,
-      IndexFile::from_keys_of(expression, key.type, key.width, table.record_count(), keys_of, threads),
-      std::nullopt};
+  PresortedIndex index{key.type, key.width,
+                       IndexFile::from_keys_of(expression, key.type, key.width, table.record_count(), keys_of,
+                                               threads),
+                       std::nullopt};
+  if (file) index.written = index.sorted->write_ahead(*file, faults);
+  return index;
 }
 
 }  // namespace
@@ -65,7 +73,7 @@ std::vector<std::size_t> IndexPresort::threads_of_builds(const std::vector<std::
 }
 
 IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget,
-                           RunsTargets runs)
+                           IndexTargets targets)
     : table_(table) {
   std::vector<std::optional<DirectKey>> keys;
   std::size_t memory = 0;
@@ -74,13 +82,13 @@ IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& e
     if (keys.back()) memory += in_memory_build_bytes(table.record_count(), keys.back()->width);
   }
   if (memory <= budget)
-    sort_in_memory(keys, expressions);
+    sort_in_memory(keys, expressions, targets);
   else
-    build_through_runs(keys, expressions, budget, runs);
+    build_through_runs(keys, expressions, budget, targets);
 }
 
 void IndexPresort::sort_in_memory(const std::vector<std::optional<DirectKey>>& keys,
-                                  const std::vector<std::string>& expressions) {
+                                  const std::vector<std::string>& expressions, const IndexTargets& targets) {
   std::vector<std::size_t> widths;
   for (const auto& key : keys)
     if (key) widths.push_back(key->width);
@@ -93,21 +101,22 @@ void IndexPresort::sort_in_memory(const std::vector<std::optional<DirectKey>>& k
     }
     const std::size_t worth = threads_worth(table_.record_count(), threads[build++]);
     builds_.emplace_back(std::async(std::launch::async, [&table = table_, key = *keys[i],
-                                                         expression = expressions[i], worth] {
-      return sorted_direct_keys(table, key, expression, worth);
+                                                         expression = expressions[i], worth,
+                                                         file = file_of(targets, i), faults = targets.faults] {
+      return sorted_direct_keys(table, key, expression, worth, file, faults);
     }));
   }
 }
 
 void IndexPresort::build_through_runs(const std::vector<std::optional<DirectKey>>& keys,
                                       const std::vector<std::string>& expressions, std::size_t budget,
-                                      const RunsTargets& runs) {
+                                      const IndexTargets& targets) {
   builds_.resize(expressions.size());
   std::vector<std::size_t> chosen;
   std::vector<std::size_t> widths;
   std::size_t one_record = 0;  // the bytes of a run of one record of every build
   for (std::size_t i = 0; i < expressions.size(); ++i) {
-    if (!keys[i] || i >= runs.files.size() || !runs.files[i]) continue;
+    if (!keys[i] || !file_of(targets, i)) continue;
     chosen.push_back(i);
     widths.push_back(keys[i]->width);
     one_record += run_bytes(1, keys[i]->width);
@@ -128,8 +137,8 @@ void IndexPresort::build_through_runs(const std::vector<std::optional<DirectKey>
       direct_keys_of_range(key, table, KeyingOptions{worth, false}, from, to, out);
       keyed.keyed(from, to);
     };
-    builds_[i] = std::async(std::launch::async, [build = std::move(build), file = *runs.files[i],
-                                                 faults = runs.faults] {
+    builds_[i] = std::async(std::launch::async, [build = std::move(build), file = *file_of(targets, i),
+                                                 faults = targets.faults] {
       return PresortedIndex{build.type, build.width, std::nullopt, written_through_runs(file, build, faults)};
     });
   }

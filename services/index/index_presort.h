@@ -3,18 +3,20 @@
 // its fields straight from the records (see direct_key.h) is keyed and
 // sorted as soon as this is made, through the table's maps, on threads of
 // its own (the cores are shared out among the builds); the caller takes
-// each finished index in its own order, writes it or puts it in place.
+// each finished index in its own order, and writes it or puts it in place.
 // The keys are the very bytes an ordinary build gives.
 //
 // When all of them fit in `budget` bytes together (see index_budget.h),
-// each is sorted in memory. Otherwise each whose file is named in `runs`
-// is built through sorted runs on disk (see index_runs.h) on its share of
-// the budget, the shares in proportion to what a run of one record takes,
-// so that every build's runs cover the same records: their pages are let
-// go of once every build has keyed them. Such an index is written whole to
-// its temporary file and put in place by the caller (WrittenIndex), so
-// that the files take their names in the caller's order. The others are
-// left to be built in their turn.
+// each is sorted in memory. Otherwise each is built through sorted runs on
+// disk (see index_runs.h) on its share of the budget, the shares in
+// proportion to what a run of one record takes, so that every build's runs
+// cover the same records: their pages are let go of once every build has
+// keyed them.
+//
+// An index whose file is named in `files` is also written whole to its
+// temporary file and synced there (WrittenIndex), so that the caller only
+// puts it in place, in its own order; through runs, an index whose file is
+// not named is left to be built in its turn.
 //
 // The threads only read the table: it must stay open and unchanged until
 // this is destroyed, which waits for them.
@@ -33,17 +35,16 @@
 
 namespace tarsel::tables {
 
-// Where the builds through runs write: the file of each expression's index
-// (nullopt: none is built ahead through runs), and the faults their writes
-// ask.
-struct RunsTargets {
+// Where the builds write: the file of each expression's index (nullopt:
+// none is written ahead), and the faults their writes ask.
+struct IndexTargets {
   std::vector<std::optional<std::filesystem::path>> files;
   platform::FileFaults* faults = nullptr;
 };
 
-// One index built ahead, of keys of this type and width: sorted in memory,
-// or written through runs and waiting to be put in place; neither when none
-// was built.
+// One index built ahead, of keys of this type and width: sorted in memory
+// (and then perhaps written), or written through runs; either written one
+// waits to be put in place. Neither when none was built.
 struct PresortedIndex {
   KeyType type = KeyType::kText;
   std::size_t width = 0;
@@ -54,7 +55,7 @@ struct PresortedIndex {
 class IndexPresort {
  public:
   IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget,
-               RunsTargets runs = {});
+               IndexTargets targets = {});
   IndexPresort(const IndexPresort&) = delete;
   IndexPresort& operator=(const IndexPresort&) = delete;
   ~IndexPresort();
@@ -73,9 +74,10 @@ class IndexPresort {
 
  private:
   void sort_in_memory(const std::vector<std::optional<DirectKey>>& keys,
-                      const std::vector<std::string>& expressions);
+                      const std::vector<std::string>& expressions, const IndexTargets& targets);
   void build_through_runs(const std::vector<std::optional<DirectKey>>& keys,
-                          const std::vector<std::string>& expressions, std::size_t budget, const RunsTargets& runs);
+                          const std::vector<std::string>& expressions, std::size_t budget,
+                          const IndexTargets& targets);
 
   const Table& table_;
   std::unique_ptr<StretchesKeyed> keyed_;

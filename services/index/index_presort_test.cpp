@@ -68,8 +68,8 @@ void write_names_and_dates(TableTestEnv& env, unsigned seed, std::size_t records
 }
 
 // The files the builds through runs write: SIDE0.NTX, SIDE1.NTX, ...
-RunsTargets side_files(TableTestEnv& env, std::size_t count) {
-  RunsTargets targets{{}, &env.drives.faults()};
+IndexTargets side_files(TableTestEnv& env, std::size_t count) {
+  IndexTargets targets{{}, &env.drives.faults()};
   for (std::size_t i = 0; i < count; ++i) targets.files.push_back(env.dir / ("SIDE" + std::to_string(i) + ".NTX"));
   return targets;
 }
@@ -88,24 +88,23 @@ std::vector<std::string> temporaries_in(const std::filesystem::path& dir) {
   return out;
 }
 
-// With a budget too small for all of them, the indexes are built through
-// runs side by side, each written whole before it is put in place; put in
-// place by the table services they are the files an ordinary build writes.
-// Once they are written no write is asked of them again: a fault on their
-// names fails none of them.
-TEST(IndexPresortTest, IndexesThroughRunsSideBySideAreTheFilesAnOrdinaryBuildWrites) {
+// The indexes written ahead, sorted in memory or, with a budget too small
+// for all of them, through runs side by side, are put in place by the table
+// services as the files an ordinary build writes. Once they are written no
+// write is asked of them again: a fault on their names fails none of them.
+TEST(IndexPresortTest, IndexesWrittenAheadAreTheFilesAnOrdinaryBuildWrites) {
   const std::vector<std::string> expressions(std::begin(kExpressions), std::end(kExpressions));
-  // Runs of one record, of a few records, of many.
-  for (std::size_t per_run : {1, 3, 40}) {
+  // In memory (0), runs of one record, of a few records, of many.
+  for (std::size_t per_run : {0, 1, 3, 40}) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(::testing::Message() << per_run << " records a run, seed " << seed);
       TableTestEnv env;
       write_names_and_dates(env, seed, 150 + 37 * seed);
-      IndexPresort presort(env.db.area().table(), expressions, budget_of_runs(per_run),
+      IndexPresort presort(env.db.area().table(), expressions, per_run ? budget_of_runs(per_run) : kIndexMemoryCap,
                            side_files(env, expressions.size()));
       for (std::size_t i = 0; i < expressions.size(); ++i) {
         PresortedIndex ahead = presort.take(i);
-        EXPECT_FALSE(ahead.sorted.has_value());
+        EXPECT_EQ(ahead.sorted.has_value(), per_run == 0 && i + 1 < expressions.size());
         ASSERT_EQ(ahead.written.has_value(), i + 1 < expressions.size()) << expressions[i];
         env.db.build_index(expressions[i], "ONE");
         const std::string side = "SIDE" + std::to_string(i);

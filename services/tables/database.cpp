@@ -219,6 +219,7 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
   bool through_runs = false;
   bool in_memory_only = false;
   std::optional<IndexFile> presorted;
+  WrittenIndex* written = nullptr;  // the index written ahead
   guarded([&] {
     const Expression key = Expression::compile(key_expression);
     const std::uint32_t count = wa.table().record_count();
@@ -229,15 +230,16 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
     width = key_width_of(first);
     if (width == 0) fatal("zero length index key");
     const bool ahead_fits = ahead.type == type && ahead.width == width;
+    written = ahead.written && ahead_fits ? &*ahead.written : nullptr;
     if (ahead.sorted && ahead_fits) {
       presorted = std::move(ahead.sorted);
       return;
     }
-    WrittenIndex* written = ahead.written && ahead_fits ? &*ahead.written : nullptr;
     if (written || in_memory_build_bytes(count, width) > index_memory_) {
       through_runs = build_index_through_runs(key_expression, file, key, type, width, written);
       if (through_runs) return;
       in_memory_only = true;
+      written = nullptr;
     }
     const std::optional<DirectKey> direct = direct_key(key_expression, wa.table());
     if (direct && direct->type == type && direct->width == width) {
@@ -261,8 +263,8 @@ void Database::build_index(std::string_view key_expression, std::string_view nam
                         : IndexFile::from_keys(std::string(key_expression), type, width, key_bytes, threads);
   direct_keys = {};
   keys = {};
-  std::filesystem::path written = in_memory_only ? std::filesystem::path() : write_index(index, file);
-  wa.set_index(std::move(index), std::move(written));
+  std::filesystem::path path = in_memory_only ? std::filesystem::path() : write_index(index, file, written);
+  wa.set_index(std::move(index), std::move(path));
   go_top();
 }
 
@@ -289,14 +291,9 @@ bool Database::build_index_through_runs(std::string_view key_expression, const s
       std::memcpy(out + (i - from) * width, one.data(), width);
     }
   };
-  std::filesystem::path written = write_index_with(file, [&](const std::filesystem::path& path) {
-    if (ahead && ahead->path() == path) {
-      WrittenIndex first = std::move(*ahead);
-      ahead = nullptr;
-      return first.commit();
-    }
-    return write_index_through_runs(path, build, &drives_.faults());
-  });
+  std::filesystem::path written = write_index_with(
+      file, [&](const std::filesystem::path& path) { return write_index_through_runs(path, build, &drives_.faults()); },
+      ahead);
   if (written.empty()) return false;
   IndexFile index;
   if (const Status s = IndexFile::read(written, index, count); !s.ok()) fatal(s.message());
@@ -304,15 +301,25 @@ bool Database::build_index_through_runs(std::string_view key_expression, const s
   return true;
 }
 
-std::filesystem::path Database::write_index(const IndexFile& index, const std::string& file) {
-  return write_index_with(file, [&](const std::filesystem::path& path) { return index.write(path, &drives_.faults()); });
+std::filesystem::path Database::write_index(const IndexFile& index, const std::string& file, WrittenIndex* ahead) {
+  return write_index_with(
+      file, [&](const std::filesystem::path& path) { return index.write(path, &drives_.faults()); }, ahead);
 }
 
 std::filesystem::path Database::write_index_with(const std::string& file,
-                                                 const std::function<Status(const std::filesystem::path&)>& write) {
+                                                 const std::function<Status(const std::filesystem::path&)>& write,
+                                                 WrittenIndex* ahead) {
+  // The index written ahead serves the first try at its path only: a retry
+  // writes it anew.
+  const auto first_write = [&](const std::filesystem::path& path) {
+    if (!ahead || ahead->path() != path) return write(path);
+    WrittenIndex written = std::move(*ahead);
+    ahead = nullptr;
+    return written.commit();
+  };
   for (;;) {
     const auto path = drives_.resolve_for_create(file);
-    const Status s = path ? write(*path) : Status::NotFound(file, util::dos_error::kPathNotFound);
+    const Status s = path ? first_write(*path) : Status::NotFound(file, util::dos_error::kPathNotFound);
     if (s.ok()) return *path;
     if (s.kind() == Status::Kind::kDiskFull) {
       // Going on keeps the new index in memory only.

@@ -152,15 +152,18 @@ class Database : public Scope {
   // full", any other failure with "write error FILE (code)".
   void check_table_write(const Status& s);
   // The host path written (empty when the index is kept in memory only).
-  std::filesystem::path write_index(const IndexFile& index, const std::string& file);
+  // `ahead`, when given, is the index written already: its first try at its
+  // path only puts it in place.
+  std::filesystem::path write_index(const IndexFile& index, const std::string& file, WrittenIndex* ahead);
   // The same for any way of writing it to a path: a failure is handled as
   // a failed index write.
   std::filesystem::path write_index_with(const std::string& file,
-                                         const std::function<Status(const std::filesystem::path&)>& write);
+                                         const std::function<Status(const std::filesystem::path&)>& write,
+                                         WrittenIndex* ahead);
   // Builds the index of the current work area's records 1..count through
   // sorted runs on disk and makes it the active index; false when the disk
-  // was full and the user went on (nothing is active then). `ahead`, when
-  // given, is the index written already for the first try at its path.
+  // was full and the user went on (nothing is active then). `ahead` as for
+  // write_index().
   bool build_index_through_runs(std::string_view key_expression, const std::string& file, const Expression& key,
                                 KeyType type, std::size_t width, WrittenIndex* ahead);
 
