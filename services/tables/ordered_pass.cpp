@@ -64,6 +64,7 @@ class OrderedPass {
         write_(write),
         threads_(plan.chunks <= 1 ? 0 : static_cast<unsigned>(std::min<std::size_t>(plan.threads, plan.chunks))),
         window_(plan.window ? plan.window : std::size_t{16} * std::max(1u, threads_)),
+        bytes_in_flight_(plan.bytes_in_flight ? plan.bytes_in_flight : kBytesInFlight),
         limit_(plan.chunks),
         slots_(window_) {}
 
@@ -156,7 +157,7 @@ class OrderedPass {
     std::unique_lock lock(mutex_);
     Slot& slot = slots_[chunk % window_];
     room_.wait(lock, [&] {
-      return stopped_ || (chunk == written_ ? slot.bytes < kWrittenChunkBytes : in_flight_ < kBytesInFlight);
+      return stopped_ || (chunk == written_ ? slot.bytes < kWrittenChunkBytes : in_flight_ < bytes_in_flight_);
     });
     if (stopped_) return piece.clear();
     slot.bytes += piece.text.size();
@@ -254,6 +255,7 @@ class OrderedPass {
   const WriteLines& write_;
   const unsigned threads_;
   const std::size_t window_;
+  const std::size_t bytes_in_flight_;
 
   std::mutex mutex_;
   std::condition_variable room_;    // a chunk or bytes came free, or the pass ends

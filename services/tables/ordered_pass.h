@@ -8,8 +8,9 @@
 // its own; the calling thread writes the lines of chunk 0, then chunk 1, and
 // so on. A chunk's lines are handed over in pieces of about a megabyte as
 // they are made, and a thread whose chunk is not the one being written waits
-// while kBytesInFlight are made and not yet written, so memory is bounded in
-// bytes, not in records, however long each record's text is. At most
+// while kBytesInFlight (or the plan's bytes_in_flight) are made and not yet
+// written, so memory is bounded in bytes, not in records, however long each
+// record's text is. At most
 // `window` chunks are taken ahead of the one being written.
 //
 // One policy for threads: one per usable core, no more than there are
@@ -89,6 +90,7 @@ struct PassPlan {
   std::size_t chunks = 0;
   unsigned threads = pass_threads();  // 0: the calling thread makes every chunk
   std::size_t window = 0;             // chunks taken ahead of the one written; 0: sixteen per thread
+  std::size_t bytes_in_flight = 0;    // 0: kBytesInFlight
 };
 
 struct PassEnd {

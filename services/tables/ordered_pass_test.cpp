@@ -53,7 +53,7 @@ struct Written {
 };
 
 Written run(Numbered& shape, std::size_t chunks, unsigned threads, PassEnd* end = nullptr,
-            const MakeChunkMaker* maker = nullptr) {
+            const MakeChunkMaker* maker = nullptr, std::size_t bytes_in_flight = 0) {
   Written w;
   std::uint64_t written = 0;
   const MakeChunkMaker numbered = [&shape](unsigned) { return std::make_unique<NumberedMaker>(shape); };
@@ -68,6 +68,7 @@ Written run(Numbered& shape, std::size_t chunks, unsigned threads, PassEnd* end 
   PassPlan plan;
   plan.chunks = chunks;
   plan.threads = threads;
+  plan.bytes_in_flight = bytes_in_flight;
   const PassEnd e = run_ordered_pass(plan, maker ? *maker : numbered, write);
   if (end) *end = e;
   return w;
@@ -147,19 +148,22 @@ TEST(OrderedPassTest, ChunksNoThreadCanMakeAreMadeByTheCallingThread) {
 }
 
 // Chunks of 12 MB each on 8 threads: what is made and not yet written
-// stays within the bound (the bytes in flight, the chunk being written
-// twice over, a piece on each thread), not the chunks' size.
+// stays within the bound (the bytes in flight, by default or as the plan
+// says, the chunk being written twice over, a piece on each thread), not
+// the chunks' size.
 TEST(OrderedPassTest, TheBytesMadeAheadOfTheWritingAreBounded) {
-  Numbered shape;
-  shape.lines = 6000;
-  shape.width = 2000;
   const std::size_t chunks = 16;
-  const Written w = run(shape, chunks, 8);
-  const std::uint64_t total = chunks * shape.lines * (shape.width + 1);
-  EXPECT_EQ(w.bytes, total);
-  const std::uint64_t bound = kBytesInFlight + (std::uint64_t{16} << 20) + 9 * ((std::uint64_t{1} << 20) + 8192);
-  EXPECT_LE(w.most_in_flight, bound);
-  EXPECT_LT(bound, total);
+  for (const std::size_t in_flight : {kBytesInFlight, std::size_t{8} << 20}) {
+    Numbered shape;
+    shape.lines = 6000;
+    shape.width = 2000;
+    const std::uint64_t total = chunks * shape.lines * (shape.width + 1);
+    const Written w = run(shape, chunks, 8, nullptr, nullptr, in_flight == kBytesInFlight ? 0 : in_flight);
+    EXPECT_EQ(w.bytes, total);
+    const std::uint64_t bound = in_flight + (std::uint64_t{16} << 20) + 9 * ((std::uint64_t{1} << 20) + 8192);
+    EXPECT_LE(w.most_in_flight, bound) << in_flight;
+    EXPECT_LT(bound, total);
+  }
 }
 
 }  // namespace

@@ -37,10 +37,13 @@ struct PassOrder {
 
 struct PassOptions {
   unsigned threads = pass_threads();
-  // 0: kRecordChunk in record order; in index order as many as the lines
-  // made ahead of their turn may hold (record_pass.cpp).
+  // 0: kRecordChunk in record order; in index order the positions of a
+  // round, as many as the lines made ahead of their turn may hold.
   std::size_t chunk_positions = 0;
   std::size_t window = 0;  // chunks made ahead of the one written (0: as ordered_pass.h says)
+  // In index order: the bytes of lines made ahead of their turn, all
+  // threads together (0: record_pass.cpp's kLinesAhead).
+  std::size_t lines_ahead = 0;
 };
 
 inline constexpr std::size_t kRecordChunk = 4096;

@@ -246,11 +246,14 @@ TEST(RecordPassTest, APassInIndexOrderReadsADamagedCatalogueAsSingleStepsDo) {
   db.go_top();
   const Reached expected = by_single_steps(db);
   ASSERT_EQ(expected.recnos.size(), 400u);
-  for (const PassOptions& options : {PassOptions{4, 1, 3}, PassOptions{4, 64, 0}, PassOptions{2, 0, 0}}) {
+  // Rounds of one position, of 64 and of the table, with room ahead for
+  // every line or for a few only (the others made in their turn).
+  const PassOptions kOptions[] = {{4, 1, 3, 0}, {4, 64, 0, 0}, {2, 0, 0, 0}, {3, 400, 0, 1200}, {1, 150, 0, 500}};
+  for (const PassOptions& options : kOptions) {
     db.go_top();
     const Reached passed = by_pass(db, options);
-    EXPECT_EQ(passed.recnos, expected.recnos) << "chunk " << options.chunk_positions;
-    EXPECT_EQ(passed.bytes, expected.bytes) << "chunk " << options.chunk_positions;
+    EXPECT_EQ(passed.recnos, expected.recnos) << "round " << options.chunk_positions << ", " << options.lines_ahead;
+    EXPECT_EQ(passed.bytes, expected.bytes) << "round " << options.chunk_positions << ", " << options.lines_ahead;
   }
 }
 
