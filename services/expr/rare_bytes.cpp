@@ -110,29 +110,6 @@ __attribute__((target("avx2"))) bool avx2_scan(const char* p, std::size_t n, Pro
   return sse2_scan(p + i, n - i, first, second, pair);
 }
 
-TextEnd sse2_to_end(const char* p, std::size_t n, char end, Probe first, Probe second, bool pair) {
-  const __m128i ends = _mm_set1_epi8(end);
-  const __m128i mask0 = _mm_set1_epi8(static_cast<char>(first.mask));
-  const __m128i target0 = _mm_set1_epi8(static_cast<char>(first.target));
-  const __m128i mask1 = _mm_set1_epi8(static_cast<char>(second.mask));
-  const __m128i target1 = _mm_set1_epi8(static_cast<char>(second.target));
-  const std::size_t reach = pair ? 17 : 16;
-  std::size_t i = 0;
-  for (; i + reach <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(a, mask0), target0);
-    if (pair) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      hits = _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(b, mask1), target1));
-    }
-    const __m128i end_bytes = _mm_cmpeq_epi8(a, ends);
-    if (_mm_movemask_epi8(_mm_or_si128(end_bytes, hits)) == 0) continue;
-    return block_answer(i, static_cast<unsigned>(_mm_movemask_epi8(end_bytes)),
-                        static_cast<unsigned>(_mm_movemask_epi8(hits)), pair);
-  }
-  return plain_to_end(p, i, n, end, first, second, pair);
-}
-
 __attribute__((target("avx2"))) TextEnd avx2_to_end(const char* p, std::size_t n, char end, Probe first,
                                                      Probe second, bool pair) {
   const __m256i ends = _mm256_set1_epi8(end);
@@ -155,9 +132,7 @@ __attribute__((target("avx2"))) TextEnd avx2_to_end(const char* p, std::size_t n
     return block_answer(i, static_cast<unsigned>(_mm256_movemask_epi8(end_bytes)),
                         static_cast<unsigned>(_mm256_movemask_epi8(hits)), pair);
   }
-  TextEnd rest = sse2_to_end(p + i, n - i, end, first, second, pair);
-  if (rest.end != std::string_view::npos) rest.end += i;
-  return rest;
+  return plain_to_end(p, i, n, end, first, second, pair);
 }
 #endif
 
@@ -241,8 +216,13 @@ RareBytes::TextEnd RareBytes::scan_to_end(std::string_view bytes, char end) cons
 #if defined(TARSEL_X86_SCANS)
     case ScanKind::kAvx2:
       return avx2_to_end(bytes.data(), bytes.size(), end, first_, second_, pair_);
-    case ScanKind::kSse2:
-      return sse2_to_end(bytes.data(), bytes.size(), end, first_, second_, pair_);
+    case ScanKind::kSse2: {
+      // Two scans of 16 bytes a step beat one that tests for both.
+      const std::size_t at = bytes.find(end);
+      if (sse2_scan(bytes.data(), at == std::string_view::npos ? bytes.size() : at, first_, second_, pair_))
+        return {std::string_view::npos, true};
+      return {at, false};
+    }
 #endif
     default:
       return plain_to_end(bytes.data(), 0, bytes.size(), end, first_, second_, pair_);

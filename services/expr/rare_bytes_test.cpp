@@ -154,6 +154,40 @@ TEST(RareBytes, SettlesRecordsThatHoldNotTheRarestPair) {
   }
 }
 
+// The end byte at every position of texts of every length up to a few
+// blocks of the scans, the pair (or the one byte) just before it, across
+// it, after it, or nowhere: the end is the first end byte, and the pair
+// is reported whenever it lies wholly before it.
+TEST(RareBytes, ScanToTheEndFindsTheFirstEndByteAndThePairBeforeIt) {
+  constexpr char kEnd = 0x1A;
+  for (std::size_t n = 0; n <= 100; ++n) {
+    for (std::size_t end = 0; end <= n; ++end) {  // n: no end byte
+      for (std::size_t at = 0; at <= n + 1; at += (at + 3 < end || at > end + 2) ? 7 : 1) {
+        std::string text(n, 'e');
+        if (end < n) text[end] = kEnd;
+        if (end + 5 < n) text[end + 5] = kEnd;  // a second end byte changes nothing
+        if (at + 1 < n && at != end && at + 1 != end) text.replace(at, 2, "qZ");
+        const std::size_t first_end = text.find(kEnd);
+        const std::string_view before = std::string_view(text).substr(0, first_end);
+        for (ScanKind kind : kKinds) {
+          if (!scan_kind_runs(kind)) continue;
+          for (const char* needle : {"QZ", "Q"}) {
+            const RareBytes rare(needle, true, kind);
+            const RareBytes::TextEnd got = rare.scan_to_end(text, kEnd);
+            const bool held = before.find(needle[1] ? "qZ" : "q") != std::string_view::npos;
+            const std::string what = std::to_string(n) + " bytes, end " + std::to_string(end) + ", pair at " +
+                                     std::to_string(at) + ", needle " + needle;
+            EXPECT_EQ(got.may_hold, held) << what;
+            if (!got.may_hold) {
+              EXPECT_EQ(got.end, first_end) << what;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(RareBytes, AnEmptyNeedleLeavesTheAnswerToTheExactSearch) {
   const Layout l = layout({10}, {10});
   EXPECT_TRUE(RareBytes("", true).may_occur(l.parts(), l.record));
