@@ -7,6 +7,7 @@
 #include "reports/disklist.h"
 #include "reports/alternate_failures.h"
 #include "reports/report_fields.h"
+#include "reports/scratch_index.h"
 
 namespace tarsel::reports {
 namespace {
@@ -36,7 +37,7 @@ std::uint64_t write_disk_list(Context& ctx, std::string_view operation) {
   tables::Database& db = ctx.db;
   const FailureSite site{db.reporter(), operation, 21};
   db.set_caller(operation, 20);
-  db.build_index(kDiskListKey, kScratchIndex);
+  build_scratch_index(db, kDiskListKey, kScratchIndex);
   seek_disk_one(db);
   open_list(ctx, site);
   console.alternate_on = true;

@@ -11,6 +11,7 @@
 #include "reports/ecnparse.h"
 #include "reports/alternate_failures.h"
 #include "reports/report_fields.h"
+#include "reports/scratch_index.h"
 #include "reports/type_list_format.h"
 #include "util/ascii.h"
 
@@ -108,7 +109,7 @@ std::uint64_t DISKLIST(Context& ctx) {
   db.select(catalogue::kCatalogueAlias);
   db.close_indexes();
   db.set_caller(kOperation, 3);
-  db.build_index(kTypeListKey, kScratchIndex);
+  build_scratch_index(db, kTypeListKey, kScratchIndex);
   open_listing(ctx, site);
   console.alternate_on = true;
   check_write(site, kTypeListFile, console.send(type_list_heading(report_title(db))));
