@@ -320,11 +320,16 @@ std::size_t round_positions(std::size_t line_bytes, std::size_t lines_ahead) {
   return std::max(kRecordChunk, lines_ahead / (line_bytes + kPerPosition));
 }
 
-// Sweeps pay when a round's records lie well within the bytes one read of
-// its own is worth of each other, on average: most of them share reads.
-bool sweeps_pay(const Table& table, std::size_t positions) {
+// Rounds pay when a round's records lie well within the bytes one read of
+// its own is worth of each other, on average (most of them share reads),
+// and the reads bound the pass: on a few cores; on many, the writing of
+// the lines bounds it, and a round's sweep, beside which nothing is
+// written, costs more than the reads it saves, unless one round holds
+// all the positions.
+bool rounds_pay(const Table& table, std::size_t round, std::size_t positions, unsigned threads) {
+  constexpr unsigned kFewCores = 4;
   const std::uint64_t bytes = std::uint64_t{table.record_count()} * table.header().record_length;
-  return bytes / positions <= GatheredReads::kGapRead / 2;
+  return bytes / round <= GatheredReads::kGapRead / 2 && (threads <= kFewCores || round >= positions);
 }
 
 // Positions from..end-1 in index order, in rounds of `size`.
@@ -367,7 +372,8 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
   if (stopped != kPassThrough || first_end == n) return stopped;
   const std::size_t size = round_positions(static_cast<std::size_t>(bytes / (first_end - order.from)),
                                            options.lines_ahead ? options.lines_ahead : kLinesAhead);
-  if (!sweeps_pay(order.table, size)) return run_chunks(order, first_end, n, kRecordChunk, options, make_line, write);
+  if (!rounds_pay(order.table, size, n - first_end, options.threads))
+    return run_chunks(order, first_end, n, kRecordChunk, options, make_line, write);
   return run_rounds(order, first_end, n, size, options, make_line, write);
 }
 
