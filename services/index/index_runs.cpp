@@ -16,6 +16,7 @@
 #include "services/index/index_budget.h"
 #include "services/index/index_file.h"
 #include "services/index/index_sort.h"
+#include "services/index/parallel_sort.h"
 #include "util/little_endian.h"
 #include "util/write_all.h"
 
@@ -68,11 +69,12 @@ int write_runs(const RunsBuild& build, const std::vector<Run>& runs, std::size_t
   const std::size_t w = build.width;
   platform::LargeBuffer keys(per_run * w);
   platform::LargeBuffer sorted(per_run * (w + 4));
+  SortMemory memory;  // the sort's buffers, made once for all the runs
   std::size_t from = 0;
   for (const Run& run : runs) {
     build.keys_of(from, from + run.entries, keys.data());
     char* recnos = sorted.data() + run.entries * w;
-    sort_keys(keys.data(), run.entries, w, build.threads, SortedKeys{sorted.data(), recnos});
+    sort_keys(keys.data(), run.entries, w, build.threads, SortedKeys{sorted.data(), recnos}, &memory);
     // The sort numbers the run's records from 1.
     for (std::size_t i = 0; i < run.entries; ++i)
       util::put_le32(recnos + 4 * i, util::get_le32(recnos + 4 * i) + static_cast<std::uint32_t>(from));
@@ -178,6 +180,68 @@ class MergedOutput {
   std::uint64_t recnos_written_ = 0;
 };
 
+// The runs by their next keys, the least first and the earlier run first
+// among equal keys. Each holds the first eight bytes of its key as a
+// big-endian number, so that most comparisons do not look at the keys.
+class RunHeap {
+ public:
+  RunHeap(const std::vector<RunReader>& readers, std::size_t width) : readers_(readers), width_(width) {}
+  // Adds the runs not yet done, then orders them.
+  void start() {
+    for (std::size_t r = 0; r < readers_.size(); ++r)
+      if (!readers_[r].done()) heads_.push_back(head_of(r));
+    for (std::size_t i = heads_.size() / 2; i-- > 0;) sift_down(i);
+  }
+  bool empty() const { return heads_.empty(); }
+  std::size_t top() const { return heads_[0].run; }
+  // The top run has stepped to its next key, or is done.
+  void top_moved() {
+    if (readers_[top()].done()) {
+      heads_[0] = heads_.back();
+      heads_.pop_back();
+    } else {
+      heads_[0] = head_of(top());
+    }
+    if (!heads_.empty()) sift_down(0);
+  }
+
+ private:
+  struct Head {
+    std::uint64_t prefix;
+    std::size_t run;
+  };
+  Head head_of(std::size_t run) const {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, readers_[run].key(), std::min<std::size_t>(width_, 8));
+    std::uint64_t prefix = 0;
+    for (unsigned char b : bytes) prefix = (prefix << 8) | b;
+    return Head{prefix, run};
+  }
+  bool before(const Head& a, const Head& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (width_ > 8)
+      if (const int order = std::memcmp(readers_[a.run].key() + 8, readers_[b.run].key() + 8, width_ - 8))
+        return order < 0;
+    return a.run < b.run;
+  }
+  void sift_down(std::size_t i) {
+    const Head moving = heads_[i];
+    for (;;) {
+      std::size_t child = 2 * i + 1;
+      if (child >= heads_.size()) break;
+      if (child + 1 < heads_.size() && before(heads_[child + 1], heads_[child])) ++child;
+      if (!before(heads_[child], moving)) break;
+      heads_[i] = heads_[child];
+      i = child;
+    }
+    heads_[i] = moving;
+  }
+
+  const std::vector<RunReader>& readers_;
+  std::size_t width_;
+  std::vector<Head> heads_;
+};
+
 int merge_runs(const RunsBuild& build, const std::vector<Run>& runs, int fd, MergedOutput& out) {
   const std::size_t entry = build.width + 4;
   // Half the budget for the blocks read from the runs, a quarter for the
@@ -187,26 +251,15 @@ int merge_runs(const RunsBuild& build, const std::vector<Run>& runs, int fd, Mer
   std::vector<RunReader> readers;
   readers.reserve(runs.size());
   for (const Run& run : runs) readers.emplace_back(run, build.width, block);
-  // A heap of the runs by their next key, the earlier run first among equal keys.
-  const auto later = [&](std::size_t a, std::size_t b) {
-    const int order = std::memcmp(readers[a].key(), readers[b].key(), build.width);
-    return order != 0 ? order > 0 : a > b;
-  };
-  std::vector<std::size_t> heap;
-  for (std::size_t r = 0; r < readers.size(); ++r) {
-    if (const int err = readers[r].advance(fd)) return err;
-    if (!readers[r].done()) heap.push_back(r);
-  }
-  std::make_heap(heap.begin(), heap.end(), later);
+  for (RunReader& reader : readers)
+    if (const int err = reader.advance(fd)) return err;
+  RunHeap heap(readers, build.width);
+  heap.start();
   while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), later);
-    RunReader& reader = readers[heap.back()];
+    RunReader& reader = readers[heap.top()];
     if (const int err = out.add(reader.key(), reader.recno())) return err;
     if (const int err = reader.advance(fd)) return err;
-    if (reader.done())
-      heap.pop_back();
-    else
-      std::push_heap(heap.begin(), heap.end(), later);
+    heap.top_moved();
   }
   return out.finish();
 }

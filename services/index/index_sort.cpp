@@ -170,21 +170,22 @@ void write_entries(const WholeKeyEntry<Words>* entries, std::size_t from, std::s
 
 template <std::size_t Words>
 void sort_whole_keys(const KeysOf& keys_of, std::size_t n, std::size_t width, std::size_t threads,
-                     const SortedKeys& out) {
+                     const SortedKeys& out, SortMemory* memory) {
   using Entry = WholeKeyEntry<Words>;
   const auto sort_part = [&](std::size_t from, std::size_t to, Entry* entries, Entry* other) {
     sort_whole_key_part<Words>(keys_of, width, from, to, entries, other);
   };
   const auto sorted = [&] {
     if constexpr (Words == 1)
-      return parallel_sort<Entry>(n, threads, FirstWordLess{}, sort_part);
+      return parallel_sort<Entry>(n, threads, FirstWordLess{}, sort_part, memory);
     else
-      return parallel_sort<Entry>(n, threads, std::less<Entry>{}, sort_part);
+      return parallel_sort<Entry>(n, threads, std::less<Entry>{}, sort_part, memory);
   };
-  const EntryBuffer<Entry> entries = sorted();
+  EntryBuffer<Entry> entries = sorted();
   in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
     write_entries<Words>(entries.data(), from, to, width, out);
   });
+  entries.give_back(memory);
 }
 
 // Keys past 32 bytes: their first sixteen bytes as two big-endian numbers, so that
@@ -196,7 +197,7 @@ struct PrefixEntry {
 };
 
 void sort_by_prefix(const char* base, std::size_t n, std::size_t width, std::size_t threads,
-                    const SortedKeys& out) {
+                    const SortedKeys& out, SortMemory* memory) {
   const auto less = [base, width](const PrefixEntry& a, const PrefixEntry& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
@@ -205,56 +206,59 @@ void sort_by_prefix(const char* base, std::size_t n, std::size_t width, std::siz
     if (c != 0) return c < 0;
     return a.recno < b.recno;
   };
-  const EntryBuffer<PrefixEntry> entries = parallel_sort<PrefixEntry>(
-      n, threads, less, [&](std::size_t from, std::size_t to, PrefixEntry* part, PrefixEntry*) {
+  EntryBuffer<PrefixEntry> entries = parallel_sort<PrefixEntry>(
+      n, threads, less,
+      [&](std::size_t from, std::size_t to, PrefixEntry* part, PrefixEntry*) {
         for (std::size_t i = from; i < to; ++i)
           part[i - from] = {bytes_of(base + i * width, 0, width), bytes_of(base + i * width, 8, width),
                             static_cast<std::uint32_t>(i + 1)};
         std::sort(part, part + (to - from), less);
-      });
+      },
+      memory);
   in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       std::memcpy(out.keys + i * width, base + (entries[i].recno - 1) * width, width);
       put_recno(out.recnos + i * 4, entries[i].recno);
     }
   });
+  entries.give_back(memory);
 }
 
 }  // namespace
 
 void sort_keys(const char* keys, std::size_t n, std::size_t width, std::size_t threads,
-               const SortedKeys& out) {
+               const SortedKeys& out, SortMemory* memory) {
   if (width > 32) {
-    sort_by_prefix(keys, n, width, std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1)), out);
+    sort_by_prefix(keys, n, width, std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1)), out, memory);
     return;
   }
   sort_keys_of([keys, width](std::size_t from, std::size_t to,
                              char* at) { std::memcpy(at, keys + from * width, (to - from) * width); },
-               n, width, threads, out);
+               n, width, threads, out, memory);
 }
 
 void sort_keys_of(const KeysOf& keys_of, std::size_t n, std::size_t width, std::size_t threads,
-                  const SortedKeys& out) {
+                  const SortedKeys& out, SortMemory* memory) {
   threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1));
   switch ((width + 7) / 8) {
     case 1:
-      sort_whole_keys<1>(keys_of, n, width, threads, out);
+      sort_whole_keys<1>(keys_of, n, width, threads, out, memory);
       break;
     case 2:
-      sort_whole_keys<2>(keys_of, n, width, threads, out);
+      sort_whole_keys<2>(keys_of, n, width, threads, out, memory);
       break;
     case 3:
-      sort_whole_keys<3>(keys_of, n, width, threads, out);
+      sort_whole_keys<3>(keys_of, n, width, threads, out, memory);
       break;
     case 4:
-      sort_whole_keys<4>(keys_of, n, width, threads, out);
+      sort_whole_keys<4>(keys_of, n, width, threads, out, memory);
       break;
     default: {
       const platform::LargeBuffer keys(n * width);
       in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
         keys_of(from, to, keys.data() + from * width);
       });
-      sort_by_prefix(keys.data(), n, width, threads, out);
+      sort_by_prefix(keys.data(), n, width, threads, out, memory);
     }
   }
 }

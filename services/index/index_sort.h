@@ -22,8 +22,12 @@ struct SortedKeys {
   char* recnos;
 };
 
+class SortMemory;  // see parallel_sort.h
+
+// `memory`, when given, lends the sort its buffers and keeps them for the
+// next sort.
 void sort_keys(const char* keys, std::size_t n, std::size_t width, std::size_t threads,
-               const SortedKeys& out);
+               const SortedKeys& out, SortMemory* memory = nullptr);
 
 // Writes the keys of records from + 1 .. to, `width` bytes each, at `out`.
 // The sort calls it from its threads at once, for stretches that do not
@@ -34,6 +38,6 @@ using KeysOf = std::function<void(std::size_t from, std::size_t to, char* out)>;
 // straight into its entries a short stretch at a time, so that the keys of
 // all the records are never held together; longer ones are made first.
 void sort_keys_of(const KeysOf& keys_of, std::size_t n, std::size_t width, std::size_t threads,
-                  const SortedKeys& out);
+                  const SortedKeys& out, SortMemory* memory = nullptr);
 
 }  // namespace tarsel::tables

@@ -24,17 +24,45 @@
 
 namespace tarsel::tables {
 
+// The buffers of sorts made one after the other (the runs of one index
+// build), kept from one sort to the next: the system makes and clears the
+// pages of each buffer once, not once for every sort.
+class SortMemory {
+ public:
+  // A kept buffer of at least `bytes`, or a new one.
+  platform::LargeBuffer take(std::size_t bytes) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->size() >= bytes) {
+        platform::LargeBuffer buffer = std::move(*it);
+        kept_.erase(it);
+        return buffer;
+      }
+    return platform::LargeBuffer(bytes, platform::LargeBuffer::Pages::kHuge);
+  }
+  void give_back(platform::LargeBuffer buffer) { kept_.push_back(std::move(buffer)); }
+
+ private:
+  std::vector<platform::LargeBuffer> kept_;
+};
+
 // n entries of a plain type in a large buffer, left as the system gives
-// them until they are written.
+// them (or as an earlier sort left them) until they are written.
 template <typename Entry>
 class EntryBuffer {
   static_assert(std::is_trivially_copyable_v<Entry> && std::is_trivially_destructible_v<Entry>);
 
  public:
   explicit EntryBuffer(std::size_t n) : buffer_(n * sizeof(Entry), platform::LargeBuffer::Pages::kHuge) {}
+  EntryBuffer(std::size_t n, SortMemory* memory)
+      : buffer_(memory ? memory->take(n * sizeof(Entry))
+                       : platform::LargeBuffer(n * sizeof(Entry), platform::LargeBuffer::Pages::kHuge)) {}
   Entry* data() const { return reinterpret_cast<Entry*>(buffer_.data()); }
   const Entry& operator[](std::size_t i) const { return data()[i]; }
   void swap(EntryBuffer& other) noexcept { std::swap(buffer_, other.buffer_); }
+  // Gives the buffer to `memory` (when there is one) for the next sort.
+  void give_back(SortMemory* memory) {
+    if (memory) memory->give_back(std::move(buffer_));
+  }
 
  private:
   platform::LargeBuffer buffer_;
@@ -93,13 +121,15 @@ std::vector<std::size_t> merge_round(const Entry* from, Entry* to, const std::ve
 // returns them in order. sort_part(from, to, entries, scratch) is called
 // for each part [from, to) on the part's thread: it makes entries
 // from..to-1 at entries[0, to - from) in order, and may use scratch[0,
-// to - from) meanwhile. `less` orders the entries for the merges.
+// to - from) meanwhile. `less` orders the entries for the merges. The
+// buffers come from `memory` when given, and the scratch one goes back to
+// it.
 template <typename Entry, typename Less, typename SortPart>
 EntryBuffer<Entry> parallel_sort(std::size_t n, std::size_t threads, const Less& less,
-                                 const SortPart& sort_part) {
+                                 const SortPart& sort_part, SortMemory* memory = nullptr) {
   threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1));
   // Each thread's first touch of its part maps the part.
-  EntryBuffer<Entry> entries(n), scratch(n);
+  EntryBuffer<Entry> entries(n, memory), scratch(n, memory);
   std::vector<std::size_t> bounds(threads + 1);
   for (std::size_t part = 0; part <= threads; ++part) bounds[part] = part_start(n, threads, part);
   in_parallel_parts(n, threads, [&](std::size_t, std::size_t from, std::size_t to) {
@@ -109,6 +139,7 @@ EntryBuffer<Entry> parallel_sort(std::size_t n, std::size_t threads, const Less&
     bounds = merge_round(entries.data(), scratch.data(), bounds, threads, less);
     entries.swap(scratch);
   }
+  scratch.give_back(memory);
   return entries;
 }
 
