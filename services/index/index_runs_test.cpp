@@ -39,6 +39,13 @@ std::vector<std::string> drawn_keys(std::size_t count, std::size_t width, unsign
   return keys;
 }
 
+// The same, the drawn bytes after a first eight that every key shares.
+std::vector<std::string> keys_alike_at_first(std::size_t count, std::size_t width, unsigned distinct, unsigned seed) {
+  std::vector<std::string> keys = drawn_keys(count, width - 8, distinct, seed);
+  for (std::string& key : keys) key = "SAMEHEAD" + key;
+  return keys;
+}
+
 std::vector<std::string> same_key(std::size_t count, std::size_t width) {
   return std::vector<std::string>(count, std::string(width, 'Q'));
 }
@@ -74,6 +81,8 @@ const std::vector<RunsCase> kCases = {
     {"keys of up to 32 bytes, many runs", 20, drawn_keys(5000, 20, 100, 2), 5000},
     {"long keys, many runs", 60, drawn_keys(3000, 60, 50, 3), 8000},
     {"one-byte keys", 1, drawn_keys(4000, 1, 5, 4), 700},
+    {"keys alike in their first eight bytes", 12, keys_alike_at_first(3000, 12, 40, 8), 3000},
+    {"long keys alike in their first eight bytes", 40, keys_alike_at_first(2000, 40, 40, 9), 6000},
     {"budget larger than the keys", 12, drawn_keys(100, 12, 10, 5), std::size_t{1} << 30},
 };
 
