@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "services/tables/pages_behind.h"
 #include "services/tables/parallel_parts.h"
@@ -11,6 +12,23 @@ namespace {
 
 // The bytes of records a range keys before it lets go of their pages.
 constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
+
+// How many records ahead of the one it keys a range asks memory for the
+// bytes of the key's fields, so that it does not wait for them record by
+// record (the records are further apart than the processor looks ahead).
+constexpr std::uint32_t kFetchAhead = 16;
+
+// Where the bytes of a key's fields lie in a record: the first and last of
+// each field.
+std::vector<std::size_t> field_ends(const DirectKey& key, const Table& table) {
+  std::vector<std::size_t> ends;
+  for (const DirectKey::Part& part : key.parts) {
+    const DbfField& f = table.fields()[static_cast<std::size_t>(part.field)];
+    ends.push_back(static_cast<std::size_t>(f.offset));
+    ends.push_back(static_cast<std::size_t>(f.offset) + std::max<std::size_t>(f.length, 1) - 1);
+  }
+  return ends;
+}
 
 }  // namespace
 
@@ -30,8 +48,13 @@ void direct_keys_of_range(const DirectKey& key, const Table& table, const Keying
     // Records from + 1 .. to.
     PagesBehind behind(table, nullptr, nullptr, kReleaseEvery);
     behind.start(static_cast<std::uint32_t>(from + 1));
+    const std::vector<std::size_t> ends = field_ends(key, table);
     for (std::size_t i = from; i < to; ++i) {
       const auto recno = static_cast<std::uint32_t>(i + 1);
+      if (i + kFetchAhead < to) {
+        const char* ahead = table.record_in_map(recno + kFetchAhead).data();
+        for (const std::size_t at : ends) __builtin_prefetch(ahead + at);
+      }
       write_direct_key(key, table, table.record_in_map(recno), out + (i - first) * key.width);
       if (options.release_behind) behind.read(recno);
     }
