@@ -2,6 +2,7 @@
 #include "util/ascii.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace tarsel::tables {
@@ -41,6 +42,28 @@ std::optional<DirectKey::Part> field_part(std::string_view text, const Table& ta
   part.field = table.field_index(name);
   if (part.field < 0) return std::nullopt;
   return part;
+}
+
+// Puts a to z of the n bytes at `at` in upper case, eight bytes at a time:
+// in each byte that is at least 'a' and at most 'z' (and below 80h), bit 5
+// is taken away.
+void upper_in_place(char* at, std::size_t n) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kEach = 0x0101010101010101ull;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at + i, 8);
+    const std::uint64_t low7 = word & kLow7;
+    const std::uint64_t from_a = low7 + (0x80 - 'a') * kEach;      // high bit: at least 'a'
+    const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kEach;  // high bit: past 'z'
+    const std::uint64_t lower = from_a & ~past_z & ~word & kHigh;
+    word -= lower >> 2;
+    std::memcpy(at + i, &word, 8);
+  }
+  for (; i < n; ++i)
+    if (at[i] >= 'a' && at[i] <= 'z') at[i] = static_cast<char>(at[i] - 'a' + 'A');
 }
 
 }  // namespace
@@ -91,9 +114,7 @@ void write_direct_key(const DirectKey& key, const Table& table, std::string_view
   for (const DirectKey::Part& part : key.parts) {
     const std::string_view raw = table.raw_field(record, part.field);
     std::memcpy(out, raw.data(), raw.size());
-    if (part.upper)
-      for (std::size_t i = 0; i < raw.size(); ++i)
-        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    if (part.upper) upper_in_place(out, raw.size());
     out += raw.size();
   }
 }

@@ -53,6 +53,31 @@ TEST_F(DirectKeyTest, GivesTheBytesOfTheEvaluatedKeyForEveryRecord) {
   }
 }
 
+// Upper case is given to a to z alone, whatever the bytes around them: a
+// text of every byte value from 1 to 255, at every offset in a word.
+TEST(DirectKeyUpperTest, OnlyAToZChangeForEveryByteValueAtEveryPlace) {
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  std::vector<std::vector<Value>> rows;
+  for (std::size_t shift = 0; shift < 8; ++shift)
+    for (std::size_t at = 0; at < every.size(); at += 35)
+      rows.push_back({Value::text(std::string(shift, ' ') + every.substr(at, 35))});
+  TableTestEnv env;
+  env.write_table("WIDE", {{"TEXT", 'C', 43, 0, 0}}, rows);
+  env.db.use("WIDE");
+  const Table& table = env.db.area().table();
+  const auto direct = direct_key("uppe(text)", table);
+  ASSERT_TRUE(direct);
+  const Expression e = Expression::compile("uppe(text)");
+  for (std::uint32_t r = 1; r <= table.record_count(); ++r) {
+    env.db.go_to(r);
+    std::string evaluated, read;
+    append_key(e.evaluate(env.db), direct->type, direct->width, evaluated);
+    append_direct_key(*direct, table, table.record(r), read);
+    EXPECT_EQ(read, evaluated) << "record " << r;
+  }
+}
+
 TEST_F(DirectKeyTest, AnyOtherExpressionIsEvaluated) {
   for (const char* text : {"uppe(reldate)", "name+reldate", "name+", "+name", "uppe(name+catname)", "left(name,3)", "disknum+name", "uppe(disknum)", "nofield",
                            "uppe(nofield)", "uppe(name", "uppe()", "CAT->name", "dtos(reldate)"})
