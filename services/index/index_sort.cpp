@@ -79,12 +79,13 @@ struct FirstWordLess {
 
 // Longer keys: a radix sort from the first byte on. A stretch of entries
 // whose keys agree over their first `depth` bytes is put in order of byte
-// `depth` by a counting sort (which keeps the record order of equal bytes),
-// and each part of it with one byte value in turn from the next byte on. A
-// byte that is the same in the whole stretch is passed over without moving
-// anything, which suits keys that many records share; a short stretch is
-// sorted by comparison, and one whose keys are all equal is in record order
-// already.
+// `depth` by a counting sort (which keeps the record order of equal bytes)
+// into the other buffer, and each part of it with one byte value in turn
+// from the next byte on, back and forth between the two buffers, so that
+// nothing is copied back after each byte. A byte that is the same in the
+// whole stretch is passed over without moving anything, which suits keys
+// that many records share; a short stretch is sorted by comparison, and one
+// whose keys are all equal is in record order already.
 constexpr std::size_t kCompareBelow = 48;
 
 template <std::size_t Words>
@@ -92,28 +93,29 @@ unsigned byte_at(const WholeKeyEntry<Words>& e, std::size_t depth) {
   return static_cast<unsigned>(e.word[depth / 8] >> (56 - 8 * (depth % 8))) & 0xFFu;
 }
 
+// Sorts the n entries at `at`, through `spare` (as long); the result is
+// left at `at`, or at `spare` when `to_spare`.
 template <std::size_t Words>
-void radix_sort_from(WholeKeyEntry<Words>* entries, WholeKeyEntry<Words>* other, std::size_t n,
-                     std::size_t depth, std::size_t width) {
+void radix_sort_from(WholeKeyEntry<Words>* at, WholeKeyEntry<Words>* spare, std::size_t n, std::size_t depth,
+                     std::size_t width, bool to_spare) {
   std::size_t starts[257];
-  for (; depth < width; ++depth) {
-    if (n < kCompareBelow) {
-      std::sort(entries, entries + n);
-      return;
-    }
+  for (; depth < width && n >= kCompareBelow; ++depth) {
     std::fill(std::begin(starts), std::end(starts), 0);
-    for (std::size_t i = 0; i < n; ++i) ++starts[byte_at(entries[i], depth) + 1];
+    for (std::size_t i = 0; i < n; ++i) ++starts[byte_at(at[i], depth) + 1];
     if (std::find(std::begin(starts), std::end(starts), n) != std::end(starts)) continue;
     for (std::size_t b = 0; b < 256; ++b) starts[b + 1] += starts[b];
     std::size_t next[256];
     std::copy(starts, starts + 256, next);
-    for (std::size_t i = 0; i < n; ++i) other[next[byte_at(entries[i], depth)]++] = entries[i];
-    std::copy(other, other + n, entries);
+    for (std::size_t i = 0; i < n; ++i) spare[next[byte_at(at[i], depth)]++] = at[i];
+    // The stretch is at `spare` now, and goes back to `at` when it is wanted there.
     for (std::size_t b = 0; b < 256; ++b)
-      if (starts[b + 1] - starts[b] > 1)
-        radix_sort_from(entries + starts[b], other + starts[b], starts[b + 1] - starts[b], depth + 1, width);
+      if (starts[b + 1] > starts[b])
+        radix_sort_from(spare + starts[b], at + starts[b], starts[b + 1] - starts[b], depth + 1, width, !to_spare);
     return;
   }
+  WholeKeyEntry<Words>* const result = to_spare ? spare : at;
+  if (to_spare) std::copy(at, at + n, spare);
+  if (depth < width) std::sort(result, result + n);
 }
 
 // The keys made into entries a stretch at a time, in a buffer small enough
@@ -144,7 +146,7 @@ void sort_whole_key_part(const KeysOf& keys_of, std::size_t width, std::size_t f
   if constexpr (Words == 1)
     radix_sort(entries, other, to - from);
   else
-    radix_sort_from(entries, other, to - from, 0, width);
+    radix_sort_from(entries, other, to - from, 0, width, false);
 }
 
 // Writes the keys and record numbers of entries from..to-1 of a part that
