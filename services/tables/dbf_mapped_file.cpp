@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/dos_error.h"
@@ -116,15 +117,42 @@ void MappedFile::release(std::uint64_t offset, std::uint64_t length) const {
   if (to > from) madvise(const_cast<char*>(data_ + from), static_cast<std::size_t>(to - from), MADV_DONTNEED);
 }
 
-Status MappedFile::read_at(std::uint64_t offset, char* into, std::size_t length) const {
+Status MappedFile::read_at(std::uint64_t offset, char* into, std::size_t length, int own) const {
+  const int fd = own >= 0 ? own : fd_;
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t n = pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
+    const ssize_t n = pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return io_failure("read", n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
   }
   return Status::Ok();
+}
+
+int MappedFile::descriptor_of_its_own() const {
+  if (fd_ < 0) return -1;
+  // The process's link to the open file leads to that file whatever has
+  // happened to its name since.
+  const std::string link = "/proc/self/fd/" + std::to_string(fd_);
+  const int fd = ::open(link.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat mine {}, its {};
+  if (fd >= 0 && fstat(fd, &its) == 0 && fstat(fd_, &mine) == 0 && its.st_dev == mine.st_dev &&
+      its.st_ino == mine.st_ino)
+    return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+OwnDescriptor::~OwnDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+OwnDescriptor& OwnDescriptor::operator=(OwnDescriptor&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
 }
 
 Status MappedFile::write_at(std::uint64_t offset, std::string_view bytes) {

@@ -50,9 +50,15 @@ class MappedFile {
 
   // Writes ask `faults` (when given) whether they are to fail.
   void set_faults(platform::FileFaults* faults) { faults_ = faults; }
-  // Reads out.size() bytes at `offset` from the file itself, not the map.
-  Status read_at(std::uint64_t offset, std::string& out) const { return read_at(offset, out.data(), out.size()); }
-  Status read_at(std::uint64_t offset, char* into, std::size_t length) const;
+  // Reads out.size() bytes at `offset` from the file itself, not the map,
+  // through `own` when it is a descriptor of its own (OwnDescriptor).
+  Status read_at(std::uint64_t offset, std::string& out, int own = -1) const {
+    return read_at(offset, out.data(), out.size(), own);
+  }
+  Status read_at(std::uint64_t offset, char* into, std::size_t length, int own = -1) const;
+  // A new descriptor of the same open file (never of the name, which
+  // another file may have taken since), or -1 when none can be had.
+  int descriptor_of_its_own() const;
   Status write_at(std::uint64_t offset, std::string_view bytes);
   Status remap();
   Status flush();  // to the disk
@@ -66,6 +72,25 @@ class MappedFile {
   const char* data_ = nullptr;
   std::uint64_t size_ = 0;
   mutable std::uint64_t read_since_release_ = 0;
+};
+
+// A thread's own descriptor of a mapped file's open file, closed with it:
+// reads by pread from many threads through one descriptor contend for its
+// count of references on every read. Empty (-1) when none could be had:
+// the reads then go through the file's own.
+class OwnDescriptor {
+ public:
+  OwnDescriptor() = default;
+  explicit OwnDescriptor(const MappedFile& file) : fd_(file.descriptor_of_its_own()) {}
+  ~OwnDescriptor();
+  OwnDescriptor(const OwnDescriptor&) = delete;
+  OwnDescriptor& operator=(const OwnDescriptor&) = delete;
+  OwnDescriptor(OwnDescriptor&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  OwnDescriptor& operator=(OwnDescriptor&& o) noexcept;
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
 };
 
 }  // namespace tarsel::tables

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -52,6 +53,27 @@ TEST(MappedFileTest, ATableReachedThroughALinkOrASecondNameIsReadOnly) {
     EXPECT_EQ(file.writable(), c.writable) << c.name;
     EXPECT_FALSE(file.bytes().empty()) << c.name;
   }
+}
+
+// A thread's own descriptor reads the file that was opened, not whatever
+// file has taken its name since; it is closed with its holder.
+TEST(MappedFileTest, AnOwnDescriptorReadsTheOpenFileNotItsName) {
+  testing::TempDir dir;
+  dir.write("CAT.DBF", "the file that was opened");
+  MappedFile file;
+  ASSERT_TRUE(file.open(dir / "CAT.DBF").ok());
+  std::filesystem::rename(dir / "CAT.DBF", dir / "OLD.DBF");
+  dir.write("CAT.DBF", "another file, at its name");
+  int fd = -1;
+  {
+    const OwnDescriptor own(file);
+    fd = own.get();
+    ASSERT_GE(fd, 0);
+    std::string bytes(24, '\0');
+    ASSERT_TRUE(file.read_at(0, bytes, own.get()).ok());
+    EXPECT_EQ(bytes, "the file that was opened");
+  }
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "closed with its holder";
 }
 
 }  // namespace

@@ -47,21 +47,21 @@ std::string_view MemoFile::read_far(std::uint32_t block, std::uint64_t at) const
   return recent_.front().text;
 }
 
-std::string_view MemoFile::read_into(std::uint32_t block, std::uint64_t at, std::string& buffer) const {
+std::string_view MemoFile::read_into(std::uint32_t block, std::uint64_t at, std::string& buffer, int own) const {
   const std::uint64_t size = file_.size();
   for (std::uint64_t want = kFirstRead;; want = std::min<std::uint64_t>(want * 2, kMemoWindow)) {
     const std::uint64_t n = std::min(want, size - at);
     buffer.resize(static_cast<std::size_t>(n));
-    if (!file_.read_at(at, buffer).ok()) return text_in_map(block);
+    if (!file_.read_at(at, buffer, own).ok()) return text_in_map(block);
     const auto memo = memo_in(buffer, layout_.form, at + n == size);
     if (memo || n == size - at || n >= kMemoWindow) return memo ? memo->text : std::string_view();
   }
 }
 
-std::string_view MemoFile::text_by_read(std::uint32_t block, std::string& buffer) const {
+std::string_view MemoFile::text_by_read(std::uint32_t block, std::string& buffer, int own) const {
   const MemoPlace place = memo_place(block, layout_, file_.size());
   if (block == 0 || place.problem != MemoProblem::kNone) return {};
-  return read_into(block, place.offset, buffer);
+  return read_into(block, place.offset, buffer, own);
 }
 
 // read_into() decides a memo on the first of its growing reads that holds

@@ -46,7 +46,7 @@ class MemoFile {
   MemoRead read_in_map(std::uint32_t block) const { return memo_at(file_.bytes(), layout_, block); }
   // The same text read from the file into `buffer`, mapping nothing: safe
   // from several threads at once, each with its own buffer.
-  std::string_view text_by_read(std::uint32_t block, std::string& buffer) const;
+  std::string_view text_by_read(std::uint32_t block, std::string& buffer, int own = -1) const;
   // Where the memo that starts at `block` begins in the file; nothing for
   // block 0 or a block that starts no memo (its text is empty).
   std::optional<std::uint64_t> start_of(std::uint32_t block) const;
@@ -84,7 +84,7 @@ class MemoFile {
   std::string_view read_far(std::uint32_t block, std::uint64_t at) const;
   // The memo at `at` read from the file into `buffer` (through the map when
   // the read fails).
-  std::string_view read_into(std::uint32_t block, std::uint64_t at, std::string& buffer) const;
+  std::string_view read_into(std::uint32_t block, std::uint64_t at, std::string& buffer, int own = -1) const;
   void keep_recent(std::uint32_t block, std::string_view text) const;
 
   // A memo within this many bytes after the one read before counts as near;

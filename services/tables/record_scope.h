@@ -20,7 +20,7 @@ class RecordScope : public Scope, public MemoPages {
  public:
   // `by_read`: the record and its memos are read from the files into
   // buffers of this scope instead of through the maps (for records in no
-  // order).
+  // order), through descriptors of its own.
   RecordScope(const Table& table, Memory& memory, bool exact, bool by_read = false)
       : table_(table), memory_(memory), exact_(exact), by_read_(by_read) {
     if (by_read_) {
@@ -32,7 +32,7 @@ class RecordScope : public Scope, public MemoPages {
 
   void stand_on(std::uint32_t recno) {
     forget_read_ahead();
-    record_ = by_read_ ? table_.record_by_read(recno, record_buffer_) : table_.record_in_map(recno);
+    record_ = by_read_ ? table_.record_by_read(recno, record_buffer_, own()) : table_.record_in_map(recno);
     if (record_.empty()) record_ = blank_ = table_.blank_record();
   }
   // Stands on a record read already (whole, and valid while the scope
@@ -90,7 +90,11 @@ class RecordScope : public Scope, public MemoPages {
       memo_field_seen_[s] = true;
       memo_fields_read_.push_back(slot);
     }
-    return table_.memo_text_by_read(raw, memo_buffers_[s]);
+    return table_.memo_text_by_read(raw, memo_buffers_[s], own());
+  }
+  const Table::OwnDescriptors* own() const {
+    if (!own_) own_ = table_.own_descriptors();
+    return &*own_;
   }
   void forget_read_ahead() {
     for (const int slot : ahead_slots_) read_ahead_[static_cast<std::size_t>(slot)].reset();
@@ -110,6 +114,7 @@ class RecordScope : public Scope, public MemoPages {
   std::string_view record_;
   std::string blank_;
   std::string record_buffer_;
+  mutable std::optional<Table::OwnDescriptors> own_;  // opened on the first read
   mutable std::vector<std::string> memo_buffers_;
   std::vector<std::optional<std::string_view>> read_ahead_;  // by field
   std::vector<int> ahead_slots_;

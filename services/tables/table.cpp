@@ -116,19 +116,25 @@ std::string_view Table::memo_text_in_map(std::string_view raw) const {
   return block ? memo_.text_in_map(*block) : std::string_view();
 }
 
-std::string_view Table::record_by_read(std::uint32_t recno, std::string& buffer) const {
+Table::OwnDescriptors Table::own_descriptors() const {
+  OwnDescriptors own{OwnDescriptor(dbf_), {}};
+  if (memo_.is_open()) own.memo = OwnDescriptor(memo_.file());
+  return own;
+}
+
+std::string_view Table::record_by_read(std::uint32_t recno, std::string& buffer, const OwnDescriptors* own) const {
   if (recno < 1 || recno > count_) return {};
   buffer.resize(header_.record_length);
   const std::uint64_t at =
       header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
-  if (!dbf_.read_at(at, buffer).ok()) return {};
+  if (!dbf_.read_at(at, buffer, own ? own->table.get() : -1).ok()) return {};
   return buffer;
 }
 
-std::string_view Table::memo_text_by_read(std::string_view raw, std::string& buffer) const {
+std::string_view Table::memo_text_by_read(std::string_view raw, std::string& buffer, const OwnDescriptors* own) const {
   if (!memo_.is_open()) return {};
   const std::optional<std::uint32_t> block = memo_block(raw);
-  return block ? memo_.text_by_read(*block, buffer) : std::string_view();
+  return block ? memo_.text_by_read(*block, buffer, own ? own->memo.get() : -1) : std::string_view();
 }
 
 Status Table::read_records(std::uint32_t first, std::string& out) const {

@@ -50,8 +50,14 @@ class Table {
   // nothing: for reads in no order (an index's), where each read through
   // the maps would map the pages around it as well. Empty when the record
   // cannot be read.
-  std::string_view record_by_read(std::uint32_t recno, std::string& buffer) const;
-  std::string_view memo_text_by_read(std::string_view raw_field, std::string& buffer) const;
+  // `own`: the reading thread's own descriptors of the files.
+  struct OwnDescriptors {
+    OwnDescriptor table, memo;
+  };
+  OwnDescriptors own_descriptors() const;
+  std::string_view record_by_read(std::uint32_t recno, std::string& buffer, const OwnDescriptors* own = nullptr) const;
+  std::string_view memo_text_by_read(std::string_view raw_field, std::string& buffer,
+                                     const OwnDescriptors* own = nullptr) const;
   // For a pass that reads the files in large pieces itself: the bytes of
   // out.size() / record length records from `first` on, and out.size()
   // bytes of the memo file from `offset` on, read from the files.
