@@ -87,10 +87,7 @@ bool is_standard_number(std::string_view s, int decimals) {
 namespace {
 
 // Eight digits naming a real day: a date stored in its text form.
-bool is_readable_date(std::string_view stored) {
-  const bool digits = stored.size() == 8 && stored.find_first_not_of("0123456789") == std::string_view::npos;
-  return digits && !tables::Date::from_dbf(stored).blank();
-}
+bool is_readable_date(std::string_view stored) { return tables::Date::valid_dbf(stored); }
 
 }  // namespace
 
