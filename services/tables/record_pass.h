@@ -3,7 +3,10 @@
 // order from a position on), on several threads (see ordered_pass.h): each
 // thread takes the next chunk of positions, tests the filter with a
 // compiled copy of its own and makes the line of each admitted record; the
-// calling thread writes the lines in order.
+// calling thread writes the lines in order. In index order on a few cores
+// the lines are made ahead in rounds, each thread reading the records of
+// its part of the table in the order of the file (record_pass.cpp), and
+// then written in index order: the same lines, the same failures.
 //
 // An index entry naming no record is passed over, as the ordinary skip does.
 // A filter test or a line that fails stops the pass: run_record_pass()
