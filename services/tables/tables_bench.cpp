@@ -23,6 +23,7 @@
 #include "platform/cores.h"
 #include "platform/drives.h"
 #include "services/tables/database.h"
+#include "services/tables/dbf_number.h"
 #include "services/tables/gathered_reads.h"
 #include "services/tables/record_scope.h"
 #include "services/tables/search_look.h"
@@ -170,6 +171,20 @@ void BM_IndexOrderPass(benchmark::State& state) {
   state.counters["line_MB"] = static_cast<double>(bytes) / static_cast<double>(state.iterations()) / (1 << 20);
 }
 BENCHMARK(BM_IndexOrderPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Disk numbers as a listing reads and prints them: a stored whole number
+// parsed, then printed in three columns.
+void BM_WholeNumberFieldToText(benchmark::State& state) {
+  std::vector<std::string> stored;
+  for (int i = 0; i < 1000; ++i) stored.push_back(std::string(i % 3, ' ') + std::to_string(i % 121));
+  std::size_t bytes = 0, i = 0;
+  for (auto _ : state) {
+    const std::string text = format_number(dbf_number_or_zero(stored[i++ % stored.size()]), 3, 0);
+    bytes += text.size();
+  }
+  benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_WholeNumberFieldToText);
 
 // Pieces of 323 bytes, 512 at a time, `spacing` bytes apart in a file of
 // 64 MB: the reads of a sweep's records at its density.
