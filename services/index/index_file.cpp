@@ -41,16 +41,16 @@ std::string header_of(KeyType type, std::size_t width, std::size_t expression_si
 
 }  // namespace
 
-void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view image,
+void IndexFile::take_image(std::shared_ptr<const void> holder, std::string_view image, std::string_view head,
                            const ReadOnlyMap* map) {
   map_ = map;
   holder_ = std::move(holder);
   image_ = image;
-  const std::size_t expr_len = get(image, 14, 2);
-  type_ = static_cast<KeyType>(image[10]);
-  width_ = get(image, 12, 2);
-  count_ = get(image, 16, 4);
-  expression_ = std::string(image.substr(kHeaderSize, expr_len));
+  const std::size_t expr_len = get(head, 14, 2);
+  type_ = static_cast<KeyType>(head[10]);
+  width_ = get(head, 12, 2);
+  count_ = get(head, 16, 4);
+  expression_ = std::string(head.substr(kHeaderSize, expr_len));
   keys_ = image.data() + kHeaderSize + expr_len;
   recnos_ = keys_ + count_ * width_;
   positions_.clear();
@@ -81,34 +81,50 @@ IndexFile IndexFile::sorted_into_image(std::string expression, KeyType type, std
   sort(SortedKeys{image->data() + keys_at, image->data() + keys_at + n * width});
   IndexFile ix;
   const std::string_view view(image->data(), image->size());
-  ix.take_image(std::move(image), view, nullptr);
+  ix.take_image(std::move(image), view, view, nullptr);
   return ix;
 }
 
 Status IndexFile::read(const std::filesystem::path& path, IndexFile& out, std::uint64_t table_records) {
   std::shared_ptr<const ReadOnlyMap> map;
   if (Status s = ReadOnlyMap::open(path, map); !s.ok()) return s;
-  const std::string_view head = map->bytes();
-  if (head.size() < kHeaderSize || std::memcmp(head.data(), kSignature, 8) != 0 ||
+  const Status corrupted = Status::Corruption("index file corrupted");
+  // Read from the file, as the entries a seek looks at are: nothing here
+  // touches the map.
+  std::string head(kHeaderSize, '\0');
+  if (!map->read_at(0, head.data(), head.size()) || std::memcmp(head.data(), kSignature, 8) != 0 ||
       get(head, 8, 2) != kVersion || !valid_type(head[10]))
-    return Status::Corruption("index file corrupted");
+    return corrupted;
   const std::uint64_t width = get(head, 12, 2);
   const std::uint64_t expr_len = get(head, 14, 2);
   const std::uint64_t count = get(head, 16, 4);
-  if (width == 0 || count > table_records || head.size() != kHeaderSize + expr_len + count * (width + 4))
-    return Status::Corruption("index file corrupted");
+  const std::size_t size = map->bytes().size();
+  if (width == 0 || count > table_records || size != kHeaderSize + expr_len + count * (width + 4))
+    return corrupted;
+  head.resize(kHeaderSize + expr_len);
+  if (!map->read_at(kHeaderSize, head.data() + kHeaderSize, expr_len)) return corrupted;
   IndexFile ix;
   const std::string_view image = map->bytes();
   const ReadOnlyMap* file = map.get();
-  ix.take_image(std::move(map), image, file);
+  ix.take_image(std::move(map), image, head, file);
   // A build indexes records 1..N, so a number outside that range marks a
   // damaged file; the first entries are checked here, the rest where used.
-  for (std::size_t i = 0; i < std::min<std::size_t>(ix.count_, kCheckedAtOpen); ++i) {
-    const std::uint32_t r = ix.stored_recno(i);
-    if (r == 0 || r > ix.count_) return Status::Corruption("index file corrupted");
+  std::string first(std::min<std::size_t>(ix.count_, kCheckedAtOpen) * 4, '\0');
+  if (!file->read_at(static_cast<std::size_t>(ix.recnos_ - image.data()), first.data(), first.size()))
+    return corrupted;
+  for (std::size_t at = 0; at < first.size(); at += 4) {
+    const std::uint32_t r = util::get_le32(first.data() + at);
+    if (r == 0 || r > ix.count_) return corrupted;
   }
   out = std::move(ix);
   return Status::Ok();
+}
+
+std::uint32_t IndexFile::recno_by_read(std::size_t i) const {
+  char bytes[4];
+  if (!map_ || !map_->read_at(static_cast<std::size_t>(recnos_ + i * 4 - image_.data()), bytes, sizeof bytes))
+    return recno(i);
+  return checked(util::get_le32(bytes));
 }
 
 namespace {

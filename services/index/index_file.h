@@ -3,8 +3,10 @@
 // docs/index_format.md): the key expression text, the key type and width,
 // and every record's key in ascending key order, equal keys in record
 // order. The keys lie in one contiguous block. A file is opened by mapping
-// it, so opening reads only its header and a seek reads the few pages of
-// its binary search; the cost does not grow with the table.
+// it; opening reads its header and first entries from the file and a seek
+// the few keys of its binary search, so neither touches a page of the map
+// (in a VM each page fault costs several microseconds) and the cost does
+// not grow with the table.
 //
 // Record numbers are checked where they are read: the first entries when
 // the file is opened, every other one when it is used; one that is 0 or
@@ -107,11 +109,12 @@ class IndexFile {
   std::size_t size() const { return count_; }
   std::string_view key(std::size_t i) const { return {keys_ + i * width_, width_}; }
   // Throws IndexCorrupted for a record number that is 0 or past size().
-  std::uint32_t recno(std::size_t i) const {
-    const std::uint32_t r = stored_recno(i);
-    if (r == 0 || r > count_) throw IndexCorrupted();
-    return r;
-  }
+  std::uint32_t recno(std::size_t i) const { return checked(stored_recno(i)); }
+  // The same entry read from the file when it is mapped, for a look at one
+  // entry far from the last (where a seek lands): it maps no pages around
+  // it, and closing has none to give back.
+  std::uint32_t recno_by_read(std::size_t i) const;
+  std::string_view key_by_read(std::size_t i, std::string& buffer) const { return keys_at(i, 1, buffer); }
 
   // The first position whose key, over the length of `prefix`, is not
   // less than `prefix`; size() when there is none.
@@ -130,8 +133,9 @@ class IndexFile {
   static IndexFile sorted_into_image(std::string expression, KeyType type, std::size_t width, std::size_t n,
                                      const std::function<void(const SortedKeys&)>& sort);
   // The file's bytes, from a build or a map of the file (`map`, else null);
-  // `image_` views them.
-  void take_image(std::shared_ptr<const void> holder, std::string_view image, const ReadOnlyMap* map);
+  // `image_` views them. `head` holds their header and key expression.
+  void take_image(std::shared_ptr<const void> holder, std::string_view image, std::string_view head,
+                  const ReadOnlyMap* map);
   // Keys from..from+count-1: in memory after a build, read from the file
   // (into `buffer`) when it is mapped, so that a seek costs no page fault
   // for each probe of its binary search.
@@ -142,6 +146,10 @@ class IndexFile {
   static constexpr std::size_t kSearchStretch = 4096;
   std::uint32_t stored_recno(std::size_t i) const {
     return util::get_le32(recnos_ + i * 4);
+  }
+  std::uint32_t checked(std::uint32_t recno) const {
+    if (recno == 0 || recno > count_) throw IndexCorrupted();
+    return recno;
   }
 
   std::shared_ptr<const void> holder_;

@@ -10,6 +10,7 @@
 
 #include "platform/program_exit.h"
 #include "services/tables/table_test_env.h"
+#include "tests/support/mapped_resident.h"
 #include "tests/support/planted_names.h"
 #include "tests/support/temp_dir.h"
 #include "util/little_endian.h"
@@ -115,6 +116,20 @@ TEST_F(LargeIndexTest, DamagedRecordNumberAmongTheCheckedEntriesIsRefusedAtOpen)
   damage_entry(IndexFile::kCheckedAtOpen - 1, 0);
   IndexFile ix;
   EXPECT_EQ(IndexFile::read(env.dir / "NAME.NTX", ix, kAnyTableSize).kind(), Status::Kind::kCorruption);
+}
+
+// A look-up opens the index, stands on its first entry and seeks: each
+// reads the few entries it needs from the file and maps none, so that it
+// costs the same for any size (a page fault maps the pages around it as
+// well, and closing the index gives them back). Steps go through the map.
+TEST_F(LargeIndexTest, ALookUpMapsNoPageOfTheIndexAndStepsDo) {
+  env.db.set_index("NAME");
+  ASSERT_TRUE(env.db.seek(Value::text("N04500")));
+  EXPECT_EQ(env.db.recno(), 4501u);
+  EXPECT_EQ(testing::mapped_resident_kb(env.dir / "NAME.NTX"), 0u);
+  env.db.skip();
+  EXPECT_EQ(env.db.recno(), 4502u);
+  EXPECT_GT(testing::mapped_resident_kb(env.dir / "NAME.NTX"), 0u);
 }
 
 // Stepping from a seek and going to a record by number need no table of

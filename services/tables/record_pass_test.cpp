@@ -11,9 +11,12 @@
 #include "platform/program_exit.h"
 #include "services/tables/record_scope.h"
 #include "services/tables/table_test_env.h"
+#include "tests/support/mapped_resident.h"
 
 namespace tarsel::tables {
 namespace {
+
+using testing::mapped_resident_kb;
 
 // The record numbers (field SIZE holds each record's own) and the name and
 // memo bytes of the records reached.
@@ -143,21 +146,6 @@ TEST(RecordPassTest, AFilterThatFailsStopsThePassWhereSingleStepsFail) {
   EXPECT_GE(db.recno(), 30u);
   EXPECT_EQ(db.field("NAME").as_text()[0], 'Q');
   ASSERT_EQ(env.reporter.reports().size(), 1u);
-}
-
-// The kilobytes of `file` resident in this process's maps of it.
-std::uint64_t mapped_resident_kb(const std::filesystem::path& file) {
-  std::ifstream smaps("/proc/self/smaps");
-  const std::string name = std::filesystem::canonical(file).string();
-  std::uint64_t kb = 0;
-  bool in_file = false;
-  for (std::string line; std::getline(smaps, line);) {
-    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' '))
-      in_file = line.size() >= name.size() && line.ends_with(name);
-    else if (in_file && line.starts_with("Rss:"))
-      kb += std::stoull(line.substr(4));
-  }
-  return kb;
 }
 
 // A pass lets go of every page of the table's and the memo's maps when it

@@ -53,6 +53,7 @@ void WorkArea::set_index(IndexFile index, std::filesystem::path from) {
   index_ = std::move(index);
   index_path_ = std::move(from);
   index_key_.reset();
+  position_ = kUnknownPosition;  // a position of the order before means nothing in this one
 }
 
 void WorkArea::close_index() {
@@ -63,8 +64,13 @@ void WorkArea::close_index() {
 
 std::size_t WorkArea::order_size() const { return index_ ? index_->size() : table_.record_count(); }
 
-std::uint32_t WorkArea::recno_at(std::size_t pos) const {
-  return index_ ? index_->recno(pos) : static_cast<std::uint32_t>(pos + 1);
+std::uint32_t WorkArea::recno_at(std::size_t pos, std::size_t from) const {
+  if (!index_) return static_cast<std::uint32_t>(pos + 1);
+  // At or next to the position stood at (a step), through the map, whose
+  // page the steps before have most likely mapped; far from it (a seek, a
+  // jump to an end), read from the file, so that one look maps nothing.
+  const bool near = from < index_->size() && pos + 1 >= from && pos <= from + 1;
+  return near ? index_->recno(pos) : index_->recno_by_read(pos);
 }
 
 std::size_t WorkArea::current_position() const {
@@ -77,8 +83,9 @@ std::size_t WorkArea::current_position() const {
 }
 
 void WorkArea::stand_at(std::size_t pos) {
+  const std::size_t from = position_;
   position_ = pos;
-  recno_ = recno_at(pos);
+  recno_ = recno_at(pos, from);
   eof_ = false;
   forget_memo_texts();
 }
@@ -214,7 +221,8 @@ void WorkArea::check_key_at(std::size_t pos, Scope& scope) {
   } catch (const UndefinedIdentifier&) {
     return;
   }
-  if (key != index_->key(pos)) throw IndexCorrupted();
+  std::string stored;
+  if (key != index_->key_by_read(pos, stored)) throw IndexCorrupted();
 }
 
 std::string_view WorkArea::record() const {

@@ -74,7 +74,8 @@ class WorkArea {
 
  private:
   std::size_t order_size() const;
-  std::uint32_t recno_at(std::size_t pos) const;
+  // The record at `pos` of the order, for a move from position `from`.
+  std::uint32_t recno_at(std::size_t pos, std::size_t from) const;
   std::size_t current_position() const;
   void stand_at(std::size_t pos);
   void forget_memo_texts();
