@@ -65,9 +65,9 @@ IndexFile IndexFile::from_keys(std::string expression, KeyType type, std::size_t
 }
 
 IndexFile IndexFile::from_keys_of(std::string expression, KeyType type, std::size_t width, std::size_t n,
-                                  const KeysOf& keys_of, std::size_t threads) {
+                                  const KeysOf& keys_of, std::size_t threads, SortMemory* memory) {
   return sorted_into_image(std::move(expression), type, width, n,
-                           [&](const SortedKeys& out) { sort_keys_of(keys_of, n, width, threads, out); });
+                           [&](const SortedKeys& out) { sort_keys_of(keys_of, n, width, threads, out, memory); });
 }
 
 IndexFile IndexFile::sorted_into_image(std::string expression, KeyType type, std::size_t width, std::size_t n,

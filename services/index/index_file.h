@@ -74,7 +74,7 @@ class IndexFile {
   // The same for the keys of records 1..n as `keys_of` makes them (see
   // sort_keys_of()).
   static IndexFile from_keys_of(std::string expression, KeyType type, std::size_t width, std::size_t n,
-                                const KeysOf& keys_of, std::size_t threads = 1);
+                                const KeysOf& keys_of, std::size_t threads = 1, SortMemory* memory = nullptr);
   // Opens an index file of a table of `table_records` records; a damaged
   // or foreign file, or one that counts more entries than the table has
   // records, is a Corruption. Both counts are checked before anything is

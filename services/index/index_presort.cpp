@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <numeric>
 
 #include "platform/cores.h"
 #include "services/index/index_budget.h"
 #include "services/index/index_runs.h"
 #include "services/index/parallel_keys.h"
+#include "services/index/parallel_sort.h"
 #include "services/tables/parallel_parts.h"
 
 namespace tarsel::tables {
@@ -18,9 +20,18 @@ std::optional<std::filesystem::path> file_of(const IndexTargets& targets, std::s
   return i < targets.files.size() ? targets.files[i] : std::nullopt;
 }
 
+// One build of a worker's, and where its index goes.
+struct InMemoryBuild {
+  DirectKey key;
+  std::string expression;
+  std::size_t threads;
+  std::optional<std::filesystem::path> file;
+  std::promise<PresortedIndex> result;
+};
+
 PresortedIndex sorted_direct_keys(const Table& table, const DirectKey& key, const std::string& expression,
                                   std::size_t threads, const std::optional<std::filesystem::path>& file,
-                                  platform::FileFaults* faults) {
+                                  platform::FileFaults* faults, SortMemory* memory) {
   // The keys are made as the sort goes. The builds side by side read the
   // same records: the pages are let go of once all of them are done.
   const auto keys_of = [&](std::size_t from, std::size_t to, char* out) {
@@ -28,7 +39,7 @@ PresortedIndex sorted_direct_keys(const Table& table, const DirectKey& key, cons
   };
   PresortedIndex index{key.type, key.width,
                        IndexFile::from_keys_of(expression, key.type, key.width, table.record_count(), keys_of,
-                                               threads),
+                                               threads, memory),
                        std::nullopt};
   if (file) index.written = index.sorted->write_ahead(*file, faults);
   return index;
@@ -73,7 +84,7 @@ std::vector<std::size_t> IndexPresort::threads_of_builds(const std::vector<std::
 }
 
 IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget,
-                           IndexTargets targets)
+                           IndexTargets targets, std::size_t cores)
     : table_(table) {
   std::vector<std::optional<DirectKey>> keys;
   std::size_t memory = 0;
@@ -81,36 +92,76 @@ IndexPresort::IndexPresort(const Table& table, const std::vector<std::string>& e
     keys.push_back(direct_key(expression, table));
     if (keys.back()) memory += in_memory_build_bytes(table.record_count(), keys.back()->width);
   }
+  if (cores == 0) cores = platform::usable_cores();
   if (memory <= budget)
-    sort_in_memory(keys, expressions, targets);
+    sort_in_memory(keys, expressions, targets, cores);
   else
-    build_through_runs(keys, expressions, budget, targets);
+    build_through_runs(keys, expressions, budget, targets, cores);
+}
+
+std::vector<std::vector<std::size_t>> IndexPresort::workers_of_builds(const std::vector<std::size_t>& widths,
+                                                                      std::size_t cores) {
+  const std::size_t n = widths.size();
+  std::vector<std::vector<std::size_t>> workers(std::min(n, std::max<std::size_t>(1, cores)));
+  std::vector<std::size_t> widest(n);
+  std::iota(widest.begin(), widest.end(), 0);
+  std::stable_sort(widest.begin(), widest.end(),
+                   [&](std::size_t a, std::size_t b) { return widths[a] > widths[b]; });
+  std::vector<std::size_t> bytes(workers.size(), 0);
+  for (const std::size_t build : widest) {
+    const std::size_t w = static_cast<std::size_t>(std::min_element(bytes.begin(), bytes.end()) - bytes.begin());
+    workers[w].push_back(build);
+    bytes[w] += widths[build];
+  }
+  return workers;
 }
 
 void IndexPresort::sort_in_memory(const std::vector<std::optional<DirectKey>>& keys,
-                                  const std::vector<std::string>& expressions, const IndexTargets& targets) {
+                                  const std::vector<std::string>& expressions, const IndexTargets& targets,
+                                  std::size_t cores) {
+  builds_.resize(expressions.size());
+  std::vector<std::size_t> direct;
   std::vector<std::size_t> widths;
-  for (const auto& key : keys)
-    if (key) widths.push_back(key->width);
-  const std::vector<std::size_t> threads = threads_of_builds(widths, platform::usable_cores());
-  std::size_t build = 0;
-  for (std::size_t i = 0; i < expressions.size(); ++i) {
-    if (!keys[i]) {
-      builds_.emplace_back();
-      continue;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i]) {
+      direct.push_back(i);
+      widths.push_back(keys[i]->width);
     }
-    const std::size_t worth = threads_worth(table_.record_count(), threads[build++]);
-    builds_.emplace_back(std::async(std::launch::async, [&table = table_, key = *keys[i],
-                                                         expression = expressions[i], worth,
-                                                         file = file_of(targets, i), faults = targets.faults] {
-      return sorted_direct_keys(table, key, expression, worth, file, faults);
+  const std::vector<std::vector<std::size_t>> workers = workers_of_builds(widths, cores);
+  // A worker of each build shares the cores out; workers of several builds
+  // have a core each.
+  const std::vector<std::size_t> threads = workers.size() == direct.size()
+                                               ? threads_of_builds(widths, cores)
+                                               : std::vector<std::size_t>(direct.size(), 1);
+  for (const std::vector<std::size_t>& worker : workers) {
+    std::vector<InMemoryBuild> jobs;
+    for (const std::size_t b : worker) {
+      const std::size_t i = direct[b];
+      InMemoryBuild job{*keys[i], expressions[i], threads_worth(table_.record_count(), threads[b]),
+                        file_of(targets, i), {}};
+      builds_[i] = job.result.get_future();
+      jobs.push_back(std::move(job));
+    }
+    workers_.push_back(std::async(std::launch::async, [&table = table_, faults = targets.faults,
+                                                       jobs = std::move(jobs)]() mutable {
+      // The sorts' buffers, made once for all the worker's builds.
+      SortMemory memory;
+      for (InMemoryBuild& job : jobs) {
+        if (&job == &jobs.back()) memory.keep_no_more();
+        try {
+          job.result.set_value(
+              sorted_direct_keys(table, job.key, job.expression, job.threads, job.file, faults, &memory));
+        } catch (...) {
+          job.result.set_exception(std::current_exception());
+        }
+      }
     }));
   }
 }
 
 void IndexPresort::build_through_runs(const std::vector<std::optional<DirectKey>>& keys,
                                       const std::vector<std::string>& expressions, std::size_t budget,
-                                      const IndexTargets& targets) {
+                                      const IndexTargets& targets, std::size_t cores) {
   builds_.resize(expressions.size());
   std::vector<std::size_t> chosen;
   std::vector<std::size_t> widths;
@@ -127,7 +178,7 @@ void IndexPresort::build_through_runs(const std::vector<std::optional<DirectKey>
   // run of them takes.
   const std::size_t per_run = std::max<std::size_t>(1, std::min(budget / one_record, count));
   keyed_ = std::make_unique<StretchesKeyed>(table_, chosen.size(), per_run);
-  const std::vector<std::size_t> threads = threads_of_builds(widths, platform::usable_cores());
+  const std::vector<std::size_t> threads = threads_of_builds(widths, cores);
   for (std::size_t b = 0; b < chosen.size(); ++b) {
     const std::size_t i = chosen[b];
     const DirectKey& key = *keys[i];
@@ -147,6 +198,8 @@ void IndexPresort::build_through_runs(const std::vector<std::optional<DirectKey>
 IndexPresort::~IndexPresort() {
   for (auto& build : builds_)
     if (build && build->valid()) build->wait();
+  for (auto& worker : workers_)
+    if (worker.valid()) worker.wait();
   // Every record was read through the map: its pages are let go of.
   table_.release_records(1, table_.record_count());
 }

@@ -7,7 +7,9 @@
 // The keys are the very bytes an ordinary build gives.
 //
 // When all of them fit in `budget` bytes together (see index_budget.h),
-// each is sorted in memory. Otherwise each is built through sorted runs on
+// each is sorted in memory: by a worker of its own when there are as many
+// cores as builds, else by one worker for each core, which sorts its builds
+// one after the other in the same buffers. Otherwise each is built through sorted runs on
 // disk (see index_runs.h) on its share of the budget, the shares in
 // proportion to what a run of one record takes, so that every build's runs
 // cover the same records: their pages are let go of once every build has
@@ -54,8 +56,9 @@ struct PresortedIndex {
 
 class IndexPresort {
  public:
+  // `cores`: the cores the builds share (0: those this process may run on).
   IndexPresort(const Table& table, const std::vector<std::string>& expressions, std::size_t budget,
-               IndexTargets targets = {});
+               IndexTargets targets = {}, std::size_t cores = 0);
   IndexPresort(const IndexPresort&) = delete;
   IndexPresort& operator=(const IndexPresort&) = delete;
   ~IndexPresort();
@@ -69,19 +72,27 @@ class IndexPresort {
   // the widest keys.
   static std::vector<std::size_t> threads_of_builds(const std::vector<std::size_t>& widths,
                                                     std::size_t cores);
+  // The builds whose keys have these widths shared out among the workers on
+  // `cores` cores (one for each build, or one for each core when there are
+  // fewer): each worker's builds, the widest first; each build, from the
+  // widest on, goes to the worker with the fewest bytes of keys so far.
+  static std::vector<std::vector<std::size_t>> workers_of_builds(const std::vector<std::size_t>& widths,
+                                                                 std::size_t cores);
 
   class StretchesKeyed;
 
  private:
   void sort_in_memory(const std::vector<std::optional<DirectKey>>& keys,
-                      const std::vector<std::string>& expressions, const IndexTargets& targets);
+                      const std::vector<std::string>& expressions, const IndexTargets& targets,
+                      std::size_t cores);
   void build_through_runs(const std::vector<std::optional<DirectKey>>& keys,
                           const std::vector<std::string>& expressions, std::size_t budget,
-                          const IndexTargets& targets);
+                          const IndexTargets& targets, std::size_t cores);
 
   const Table& table_;
   std::unique_ptr<StretchesKeyed> keyed_;
   std::vector<std::optional<std::future<PresortedIndex>>> builds_;
+  std::vector<std::future<void>> workers_;
 };
 
 }  // namespace tarsel::tables

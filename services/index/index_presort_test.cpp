@@ -94,14 +94,17 @@ std::vector<std::string> temporaries_in(const std::filesystem::path& dir) {
 // write is asked of them again: a fault on their names fails none of them.
 TEST(IndexPresortTest, IndexesWrittenAheadAreTheFilesAnOrdinaryBuildWrites) {
   const std::vector<std::string> expressions(std::begin(kExpressions), std::end(kExpressions));
-  // In memory (0), runs of one record, of a few records, of many.
+  // In memory (0), runs of one record, of a few records, of many; on one
+  // core (each worker sorting several builds one after the other in the
+  // same buffers), two, and as many as there are builds.
   for (std::size_t per_run : {0, 1, 3, 40}) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
-      SCOPED_TRACE(::testing::Message() << per_run << " records a run, seed " << seed);
+      const std::size_t cores = seed == 1 ? 1 : seed == 2 ? 2 : 8;
+      SCOPED_TRACE(::testing::Message() << per_run << " records a run, seed " << seed << ", " << cores << " cores");
       TableTestEnv env;
       write_names_and_dates(env, seed, 150 + 37 * seed);
       IndexPresort presort(env.db.area().table(), expressions, per_run ? budget_of_runs(per_run) : kIndexMemoryCap,
-                           side_files(env, expressions.size()));
+                           side_files(env, expressions.size()), cores);
       for (std::size_t i = 0; i < expressions.size(); ++i) {
         PresortedIndex ahead = presort.take(i);
         EXPECT_EQ(ahead.sorted.has_value(), per_run == 0 && i + 1 < expressions.size());
@@ -193,6 +196,25 @@ TEST(IndexPresortTest, BuildsShareTheCores) {
   };
   for (const auto& c : kCases)
     EXPECT_EQ(IndexPresort::threads_of_builds(c.widths, c.cores), c.threads) << c.cores << " cores";
+}
+
+// With fewer cores than builds, each core's worker takes the widest build
+// left to the one with the fewest bytes of keys so far, and sorts its
+// builds widest first; with as many cores, each build has a worker.
+TEST(IndexPresortTest, BuildsShareTheWorkers) {
+  const struct {
+    std::vector<std::size_t> widths;
+    std::size_t cores;
+    std::vector<std::vector<std::size_t>> workers;
+  } kCases[] = {
+      {{10, 31, 30, 8, 8, 8}, 2, {{1, 3, 4}, {2, 0, 5}}},
+      {{10, 31, 30, 8, 8, 8}, 1, {{1, 2, 0, 3, 4, 5}}},
+      {{10, 31, 30, 8, 8, 8}, 15, {{1}, {2}, {0}, {3}, {4}, {5}}},
+      {{8, 8}, 3, {{0}, {1}}},
+      {{}, 4, {}},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(IndexPresort::workers_of_builds(c.widths, c.cores), c.workers) << c.cores << " cores";
 }
 
 }  // namespace

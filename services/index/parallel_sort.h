@@ -39,10 +39,17 @@ class SortMemory {
       }
     return platform::LargeBuffer(bytes, platform::LargeBuffer::Pages::kHuge);
   }
-  void give_back(platform::LargeBuffer buffer) { kept_.push_back(std::move(buffer)); }
+  // Keeps a buffer for the next sort, unless the sorts to come are the last.
+  void give_back(platform::LargeBuffer buffer) {
+    if (keeping_) kept_.push_back(std::move(buffer));
+  }
+  // The next sort is the last: the buffers it gives back are let go of, so
+  // that none is held while its result is written out.
+  void keep_no_more() { keeping_ = false; }
 
  private:
   std::vector<platform::LargeBuffer> kept_;
+  bool keeping_ = true;
 };
 
 // n entries of a plain type in a large buffer, left as the system gives
