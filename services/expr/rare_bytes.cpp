@@ -90,22 +90,36 @@ bool sse2_scan(const char* p, std::size_t n, Probe first, Probe second, bool pai
   return plain_scan(p, i, n, first, second, pair);
 }
 
+// The pair (or the one byte) looked for 32 bytes at a time.
+struct Avx2Pair {
+  __m256i mask0, target0, mask1, target1;
+  bool pair;
+  // The bytes one block reads.
+  std::size_t reach() const { return pair ? 33 : 32; }
+};
+
+__attribute__((target("avx2"), always_inline)) inline Avx2Pair avx2_pair(Probe first, Probe second, bool pair) {
+  return {_mm256_set1_epi8(static_cast<char>(first.mask)), _mm256_set1_epi8(static_cast<char>(first.target)),
+          _mm256_set1_epi8(static_cast<char>(second.mask)), _mm256_set1_epi8(static_cast<char>(second.target)),
+          pair};
+}
+
+// The bytes of the block `a` at p that start the pair.
+__attribute__((target("avx2"), always_inline)) inline __m256i avx2_hits(const char* p, __m256i a,
+                                                                        const Avx2Pair& k) {
+  const __m256i hits = _mm256_cmpeq_epi8(_mm256_or_si256(a, k.mask0), k.target0);
+  if (!k.pair) return hits;
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  return _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(b, k.mask1), k.target1));
+}
+
 __attribute__((target("avx2"))) bool avx2_scan(const char* p, std::size_t n, Probe first, Probe second,
                                                bool pair) {
-  const __m256i mask0 = _mm256_set1_epi8(static_cast<char>(first.mask));
-  const __m256i target0 = _mm256_set1_epi8(static_cast<char>(first.target));
-  const __m256i mask1 = _mm256_set1_epi8(static_cast<char>(second.mask));
-  const __m256i target1 = _mm256_set1_epi8(static_cast<char>(second.target));
-  const std::size_t reach = pair ? 33 : 32;
+  const Avx2Pair k = avx2_pair(first, second, pair);
   std::size_t i = 0;
-  for (; i + reach <= n; i += 32) {
+  for (; i + k.reach() <= n; i += 32) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    __m256i hits = _mm256_cmpeq_epi8(_mm256_or_si256(a, mask0), target0);
-    if (pair) {
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(b, mask1), target1));
-    }
-    if (_mm256_movemask_epi8(hits) != 0) return true;
+    if (_mm256_movemask_epi8(avx2_hits(p + i, a, k)) != 0) return true;
   }
   return sse2_scan(p + i, n - i, first, second, pair);
 }
@@ -113,19 +127,11 @@ __attribute__((target("avx2"))) bool avx2_scan(const char* p, std::size_t n, Pro
 __attribute__((target("avx2"))) TextEnd avx2_to_end(const char* p, std::size_t n, char end, Probe first,
                                                      Probe second, bool pair) {
   const __m256i ends = _mm256_set1_epi8(end);
-  const __m256i mask0 = _mm256_set1_epi8(static_cast<char>(first.mask));
-  const __m256i target0 = _mm256_set1_epi8(static_cast<char>(first.target));
-  const __m256i mask1 = _mm256_set1_epi8(static_cast<char>(second.mask));
-  const __m256i target1 = _mm256_set1_epi8(static_cast<char>(second.target));
-  const std::size_t reach = pair ? 33 : 32;
+  const Avx2Pair k = avx2_pair(first, second, pair);
   std::size_t i = 0;
-  for (; i + reach <= n; i += 32) {
+  for (; i + k.reach() <= n; i += 32) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    __m256i hits = _mm256_cmpeq_epi8(_mm256_or_si256(a, mask0), target0);
-    if (pair) {
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(b, mask1), target1));
-    }
+    const __m256i hits = avx2_hits(p + i, a, k);
     const __m256i end_bytes = _mm256_cmpeq_epi8(a, ends);
     const __m256i either = _mm256_or_si256(end_bytes, hits);
     if (_mm256_testz_si256(either, either)) continue;

@@ -83,16 +83,15 @@ std::optional<SearchLook::MemoText> SearchLook::ended_memo(std::uint64_t start) 
   }
 }
 
-// Any memo, as memo_in() reads it from the bytes at its start.
+// Any memo, as the table reads it from the bytes at its start.
 std::optional<SearchLook::MemoText> SearchLook::any_memo(std::uint64_t start) {
   for (std::size_t want = 1;;) {
     const std::optional<std::string_view> bytes = memos_.from(start, want);
     if (!bytes) return std::nullopt;
-    const std::string_view rest = bytes->substr(0, kMemoWindow);
-    const std::optional<MemoRead> memo =
-        memo_in(rest, table_.memo_form(), start + rest.size() == memos_.file_size());
-    if (memo) return placed(memo->text, rare_.pair_in(memo->text));
-    want = rest.size() * 2;
+    const std::optional<std::string_view> text =
+        table_.memo_text_in(*bytes, start + bytes->size() == memos_.file_size());
+    if (text) return placed(*text, rare_.pair_in(*text));
+    want = std::min(bytes->size(), kMemoWindow) * 2;
   }
 }
 

@@ -64,8 +64,7 @@ void Table::close() {
 
 std::string_view Table::record(std::uint32_t recno) const {
   if (recno < 1 || recno > count_) return {};
-  const std::uint64_t at =
-      header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
+  const std::uint64_t at = record_offset(recno);
   const auto mapped = [&] {
     return dbf_.bytes().substr(static_cast<std::size_t>(at), header_.record_length);
   };
@@ -105,8 +104,7 @@ std::string_view Table::record(std::uint32_t recno) const {
 
 std::string_view Table::record_in_map(std::uint32_t recno) const {
   if (recno < 1 || recno > count_) return {};
-  const std::uint64_t at =
-      header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
+  const std::uint64_t at = record_offset(recno);
   return dbf_.bytes().substr(static_cast<std::size_t>(at), header_.record_length);
 }
 
@@ -125,8 +123,7 @@ Table::OwnDescriptors Table::own_descriptors() const {
 std::string_view Table::record_by_read(std::uint32_t recno, std::string& buffer, const OwnDescriptors* own) const {
   if (recno < 1 || recno > count_) return {};
   buffer.resize(header_.record_length);
-  const std::uint64_t at =
-      header_.header_length + static_cast<std::uint64_t>(recno - 1) * header_.record_length;
+  const std::uint64_t at = record_offset(recno);
   if (!dbf_.read_at(at, buffer, own ? own->table.get() : -1).ok()) return {};
   return buffer;
 }
@@ -138,9 +135,7 @@ std::string_view Table::memo_text_by_read(std::string_view raw, std::string& buf
 }
 
 Status Table::read_records(std::uint32_t first, std::string& out) const {
-  const std::uint64_t at =
-      header_.header_length + static_cast<std::uint64_t>(first - 1) * header_.record_length;
-  return dbf_.read_at(at, out);
+  return dbf_.read_at(record_offset(first), out);
 }
 
 std::optional<std::uint64_t> Table::memo_start(std::string_view raw) const {
@@ -151,8 +146,7 @@ std::optional<std::uint64_t> Table::memo_start(std::string_view raw) const {
 
 void Table::release_records(std::uint32_t first, std::uint32_t last) const {
   if (first < 1 || last < first) return;
-  const std::uint64_t at =
-      header_.header_length + static_cast<std::uint64_t>(first - 1) * header_.record_length;
+  const std::uint64_t at = record_offset(first);
   dbf_.release(at, static_cast<std::uint64_t>(last - first + 1) * header_.record_length);
 }
 

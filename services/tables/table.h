@@ -69,11 +69,11 @@ class Table {
   std::optional<std::uint64_t> memo_start(std::string_view raw_field) const;
   MemoForm memo_form() const { return memo_.form(); }
   std::uint64_t memo_file_size() const { return memo_.size(); }
-  // For reads of many records and memos at once (gathered_reads.h): the
-  // files, where a record starts, and the text of a memo in `rest`, the
-  // memo file's bytes from memo_start() on (`to_end` when they reach the
-  // file's end), as memo_text_by_read() reads it; nothing when the memo
-  // may go on past them.
+  // For reads of many records and memos at once (gathered_reads.h,
+  // memo_window.h): the files, where a record starts, and the text of a
+  // memo in `rest`, the memo file's bytes from memo_start() on (`to_end`
+  // when they reach the file's end), as memo_text_by_read() reads it;
+  // nothing when the memo may go on past them.
   const MappedFile& table_file() const { return dbf_; }
   const MappedFile& memo_file() const { return memo_.file(); }
   std::uint64_t record_offset(std::uint32_t recno) const {
