@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +246,45 @@ TEST(RecordPassTest, APassInIndexOrderReadsADamagedCatalogueAsSingleStepsDo) {
     const Reached passed = by_pass(db, options);
     EXPECT_EQ(passed.recnos, expected.recnos) << "round " << options.chunk_positions << ", " << options.lines_ahead;
     EXPECT_EQ(passed.bytes, expected.bytes) << "round " << options.chunk_positions << ", " << options.lines_ahead;
+  }
+}
+
+// While it lives, this process can open no more descriptors: its limit is
+// the lowest one free.
+class NoMoreDescriptors {
+ public:
+  NoMoreDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &before_);
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    rlimit none = before_;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    setrlimit(RLIMIT_NOFILE, &none);
+  }
+  ~NoMoreDescriptors() { setrlimit(RLIMIT_NOFILE, &before_); }
+  NoMoreDescriptors(const NoMoreDescriptors&) = delete;
+  NoMoreDescriptors& operator=(const NoMoreDescriptors&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+// A thread of a pass in index order that can have no descriptor of its
+// own reads through the table's and the memo file's: the same lines.
+TEST(RecordPassTest, APassInIndexOrderWithNoDescriptorsToSpareReadsAsSingleStepsDo) {
+  TableTestEnv env;
+  write_random_catalogue(env, 7, 300);
+  Database& db = env.db;
+  db.build_index("uppe(name)", "ORDER");
+  db.go_top();
+  const Reached expected = by_single_steps(db);
+  const NoMoreDescriptors none;
+  ASSERT_EQ(open("/dev/null", O_RDONLY), -1);
+  for (const std::size_t round : {0u, 7u}) {
+    db.go_top();
+    const Reached passed = by_pass(db, PassOptions{4, round, 3});
+    EXPECT_EQ(passed.recnos, expected.recnos) << "round " << round;
+    EXPECT_EQ(passed.bytes, expected.bytes) << "round " << round;
   }
 }
 
