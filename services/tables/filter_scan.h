@@ -2,11 +2,14 @@
 // Scanning ahead for the next record a filter may admit, in record order,
 // on several threads at once: the records between are tested in chunks,
 // each thread with its own compiled copy of the filter and a view of the
-// record straight from the table's maps. A position it returns is one the
-// filter admitted there, or one whose test failed (an error); the caller
-// tests that record again the ordinary way, which gives the one answer and
-// the one error a test of each record in turn would give. Everything before
-// it the filter rejected.
+// record straight from the table's maps; a filter that is one search of
+// the fields is looked at first by each thread in records and memos it
+// reads from the files itself (search_look.h), and only the records the
+// look leaves are tested. A position it returns is one the filter admitted
+// there, or one whose test failed (an error); the caller tests that record
+// again the ordinary way, which gives the one answer and the one error a
+// test of each record in turn would give. Everything before it the filter
+// rejected.
 //
 // The threads only read: the table, the memory values and the filter's
 // text must not change while a scan runs (the caller waits for it).
@@ -24,7 +27,8 @@ namespace tarsel::tables {
 
 struct ScanAhead {
   // Threads that test records; 0 leaves each test to the caller. One
-  // thread pays on one core too: it reads the records in large pieces.
+  // thread pays on one core too: a search's look reads the records in
+  // large pieces.
   unsigned threads = 0;
   // Records one thread tests before it takes the next chunk.
   std::uint32_t chunk_records = 2048;
