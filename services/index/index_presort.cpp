@@ -133,6 +133,7 @@ void IndexPresort::sort_in_memory(const std::vector<std::optional<DirectKey>>& k
   const std::vector<std::size_t> threads = workers.size() == direct.size()
                                                ? threads_of_builds(widths, cores)
                                                : std::vector<std::size_t>(direct.size(), 1);
+  const auto working = std::make_shared<std::atomic<std::size_t>>(workers.size());
   for (const std::vector<std::size_t>& worker : workers) {
     std::vector<InMemoryBuild> jobs;
     for (const std::size_t b : worker) {
@@ -142,7 +143,7 @@ void IndexPresort::sort_in_memory(const std::vector<std::optional<DirectKey>>& k
       builds_[i] = job.result.get_future();
       jobs.push_back(std::move(job));
     }
-    workers_.push_back(std::async(std::launch::async, [&table = table_, faults = targets.faults,
+    workers_.push_back(std::async(std::launch::async, [&table = table_, faults = targets.faults, working,
                                                        jobs = std::move(jobs)]() mutable {
       // The sorts' buffers, made once for all the worker's builds.
       SortMemory memory;
@@ -155,6 +156,9 @@ void IndexPresort::sort_in_memory(const std::vector<std::optional<DirectKey>>& k
           job.result.set_exception(std::current_exception());
         }
       }
+      // The last worker lets go of the pages of the records all of them
+      // read, while the caller puts the indexes in place.
+      if (--*working == 0) table.release_records(1, table.record_count());
     }));
   }
 }
