@@ -1,7 +1,9 @@
 #pragma once
-// A table or memo file opened for reading through a memory map, with
-// appends and in-place writes through the file descriptor. After a write
-// that grows the file, remap() makes the new bytes visible.
+// A table or memo file opened for reading through a memory map, or by
+// pread from the file itself (through its descriptor, or a thread's own:
+// OwnDescriptor), with appends and in-place writes through the file
+// descriptor. After a write that grows the file, remap() makes the new
+// bytes visible.
 #include <cstdint>
 #include <filesystem>
 #include <string_view>

@@ -46,15 +46,16 @@ class Table {
   // writes the table).
   std::string_view record_in_map(std::uint32_t recno) const;
   std::string_view memo_text_in_map(std::string_view raw_field) const;
-  // The same read from the files into the caller's buffers, mapping
-  // nothing: for reads in no order (an index's), where each read through
-  // the maps would map the pages around it as well. Empty when the record
-  // cannot be read.
-  // `own`: the reading thread's own descriptors of the files.
+  // A reading thread's own descriptors of the files (each empty when none
+  // could be had: its reads then go through the table's).
   struct OwnDescriptors {
     OwnDescriptor table, memo;
   };
   OwnDescriptors own_descriptors() const;
+  // The same read from the files into the caller's buffers, mapping
+  // nothing, through `own` when given: for reads in no order (an index's),
+  // where each read through the maps would map the pages around it as
+  // well. Empty when the record cannot be read.
   std::string_view record_by_read(std::uint32_t recno, std::string& buffer, const OwnDescriptors* own = nullptr) const;
   std::string_view memo_text_by_read(std::string_view raw_field, std::string& buffer,
                                      const OwnDescriptors* own = nullptr) const;
