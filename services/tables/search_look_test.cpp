@@ -232,6 +232,36 @@ TEST(SearchLookTest, MemosCutAtTheLongestReadOrEndedByTheFile) {
       expect_verdicts_of_the_filter(files.table, kFolded, needle, {{window, 512}, 2}, "cut or unended");
 }
 
+// Files that have shrunk since they were opened: a record or a memo that
+// can no longer be read is left to the filter's test (which meets the
+// failure itself), never taken as empty; those still there are looked at.
+TEST(SearchLookTest, RecordsAndMemosThatCannotBeReadAreLeftToTheTest) {
+  MemoBytes memos;
+  const std::uint32_t kept = memos.add("a memo left whole");
+  const std::uint32_t lost = memos.add("a memo cut off");
+  const std::vector<std::string> records = {record("first", "v", pointer(lost), pointer(0)),
+                                            record("second", "v", pointer(kept), pointer(0)),
+                                            record("third", "v", pointer(0), pointer(0))};
+  const Files files(records, memos.bytes);
+  std::filesystem::resize_file(files.dir / "CAT.DBT", std::uint64_t{lost} * MemoFile::kBlockSize);
+  const std::uintmax_t dbf_size = std::filesystem::file_size(files.dir / "CAT.DBF");
+  std::filesystem::resize_file(files.dir / "CAT.DBF", dbf_size - 20);  // the end mark and half the third record
+  Memory memory;
+  memory.set("TEXT", Value::text("QZ"));
+  const Expression filter = Expression::compile(kFolded);
+  RecordScope scope(files.table, memory, false);
+  scope.stand_on(1);
+  const std::optional<SoleSearch> search = filter.sole_search(scope);
+  ASSERT_TRUE(search);
+  for (ScanKind kind : kKinds) {
+    if (!scan_kind_runs(kind)) continue;
+    SearchLook look(files.table, *search, kind, {64, 32}, 1);
+    EXPECT_FALSE(look.rules_out(1, 3)) << "its memo is gone";
+    EXPECT_TRUE(look.rules_out(2, 3)) << "its bytes are all there";
+    EXPECT_FALSE(look.rules_out(3, 3)) << "the record is cut";
+  }
+}
+
 // Memo files of the dBASE IV form (a memo's length before its text) and
 // of the FoxPro form, whose texts the look takes as the table reads them.
 TEST(SearchLookTest, TheOtherMemoForms) {
