@@ -46,12 +46,13 @@ std::optional<std::string_view> MemoWindow::from(std::uint64_t offset, std::size
     const Span span = read_span(offset, want);
     b.start = span.first;
     b.bytes.resize(static_cast<std::size_t>(std::min(span.last, file_size_) - span.first));
+    ++file_reads_;
     if (!table_.read_memo_bytes(b.start, b.bytes).ok()) {
       b.bytes.clear();
       return std::nullopt;
     }
   }
-  b.used = ++reads_;
+  b.used = ++clock_;
   return std::string_view(b.bytes).substr(static_cast<std::size_t>(offset - b.start));
 }
 

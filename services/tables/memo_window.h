@@ -39,6 +39,8 @@ class MemoWindow {
   // The file offset of a view that from() gave since.
   std::uint64_t offset_of(std::string_view view) const;
   std::uint64_t file_size() const { return file_size_; }
+  // The reads of the file made so far.
+  std::size_t reads() const { return file_reads_; }
 
   static constexpr std::size_t kBuffers = 4;
 
@@ -61,7 +63,8 @@ class MemoWindow {
   const std::uint64_t file_size_;
   const Sizes sizes_;
   Buffer buffers_[kBuffers];
-  std::uint64_t reads_ = 0;
+  std::uint64_t clock_ = 0;  // counts the calls served: when a buffer last served one
+  std::size_t file_reads_ = 0;
   std::vector<Span> planned_;  // in rising order, each within sizes_.most
 };
 
