@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,26 +67,34 @@ void BM_ExactSearchAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactSearchAlone);
 
-void BM_FirstLookThenExactSearch(benchmark::State& state) {
+// The kind of scan the benchmark's argument names; nothing, and the
+// benchmark skipped, where this processor cannot scan so.
+std::optional<ScanKind> kind_of(benchmark::State& state) {
   const auto kind = static_cast<ScanKind>(state.range(0));
-  if (!scan_kind_runs(kind)) {
-    state.SkipWithError("this processor cannot scan so");
-    return;
-  }
+  if (scan_kind_runs(kind)) return kind;
+  state.SkipWithError("this processor cannot scan so");
+  return std::nullopt;
+}
+
+// One figure per kind of scan.
+void every_kind(benchmark::internal::Benchmark* b) {
+  for (const ScanKind kind : {ScanKind::kPlain, ScanKind::kSse2, ScanKind::kAvx2}) b->Arg(static_cast<int>(kind));
+}
+
+void BM_FirstLookThenExactSearch(benchmark::State& state) {
+  const std::optional<ScanKind> kind = kind_of(state);
+  if (!kind) return;
   const std::vector<Record> rs = records(4096);
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
     const Record& r = rs[i];
-    found += RareBytes(kNeedle, true, kind).may_occur(r.parts, r.stored) && occurs_in_join(kNeedle, r.parts, true);
+    found += RareBytes(kNeedle, true, *kind).may_occur(r.parts, r.stored) && occurs_in_join(kNeedle, r.parts, true);
     i = (i + 1) % rs.size();
   }
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FirstLookThenExactSearch)
-    ->Arg(static_cast<int>(ScanKind::kPlain))
-    ->Arg(static_cast<int>(ScanKind::kSse2))
-    ->Arg(static_cast<int>(ScanKind::kAvx2));
+BENCHMARK(BM_FirstLookThenExactSearch)->Apply(every_kind);
 
 // Memos as a memo file holds them: the text, the end bytes, the fill to
 // the block's end.
@@ -100,13 +109,10 @@ std::vector<std::string> stored_memos(std::size_t count) {
 }
 
 void BM_MemoEndThenPair(benchmark::State& state) {
-  const auto kind = static_cast<ScanKind>(state.range(0));
-  if (!scan_kind_runs(kind)) {
-    state.SkipWithError("this processor cannot scan so");
-    return;
-  }
+  const std::optional<ScanKind> kind = kind_of(state);
+  if (!kind) return;
   const std::vector<std::string> memos = stored_memos(4096);
-  const RareBytes rare(kNeedle, true, kind);
+  const RareBytes rare(kNeedle, true, *kind);
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
     const std::string& m = memos[i];
@@ -118,19 +124,13 @@ void BM_MemoEndThenPair(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MemoEndThenPair)
-    ->Arg(static_cast<int>(ScanKind::kPlain))
-    ->Arg(static_cast<int>(ScanKind::kSse2))
-    ->Arg(static_cast<int>(ScanKind::kAvx2));
+BENCHMARK(BM_MemoEndThenPair)->Apply(every_kind);
 
 void BM_MemoEndAndPairAtOnce(benchmark::State& state) {
-  const auto kind = static_cast<ScanKind>(state.range(0));
-  if (!scan_kind_runs(kind)) {
-    state.SkipWithError("this processor cannot scan so");
-    return;
-  }
+  const std::optional<ScanKind> kind = kind_of(state);
+  if (!kind) return;
   const std::vector<std::string> memos = stored_memos(4096);
-  const RareBytes rare(kNeedle, true, kind);
+  const RareBytes rare(kNeedle, true, *kind);
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
     const RareBytes::TextEnd end = rare.scan_to_end(memos[i], 0x1A);
@@ -140,10 +140,7 @@ void BM_MemoEndAndPairAtOnce(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MemoEndAndPairAtOnce)
-    ->Arg(static_cast<int>(ScanKind::kPlain))
-    ->Arg(static_cast<int>(ScanKind::kSse2))
-    ->Arg(static_cast<int>(ScanKind::kAvx2));
+BENCHMARK(BM_MemoEndAndPairAtOnce)->Apply(every_kind);
 
 }  // namespace
 }  // namespace tarsel::tables
