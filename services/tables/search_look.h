@@ -7,6 +7,11 @@
 // where the pair turns up. A record it rules out is one the filter's test
 // rejects; any other (a match, or a record whose bytes could not be read)
 // is left to the test.
+//
+// Cost: one read of the table for each stretch of records and about one
+// of the memo file for each window of memos (memo_window.h); in memory a
+// stretch of records and the windows' four buffers (up to 256 KB each,
+// more once a longer memo has been read), whatever the size of the files.
 #include <cstdint>
 #include <optional>
 #include <string>
