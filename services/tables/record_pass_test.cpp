@@ -255,7 +255,7 @@ class NoMoreDescriptors {
  public:
   NoMoreDescriptors() {
     getrlimit(RLIMIT_NOFILE, &before_);
-    const int lowest_free = dup(0);
+    const int lowest_free = open("/dev/null", O_RDONLY);  // whatever descriptors are open
     close(lowest_free);
     rlimit none = before_;
     none.rlim_cur = static_cast<rlim_t>(lowest_free);
