@@ -272,6 +272,11 @@ class NoMoreDescriptors {
 // A thread of a pass in index order that can have no descriptor of its
 // own reads through the table's and the memo file's: the same lines.
 TEST(RecordPassTest, APassInIndexOrderWithNoDescriptorsToSpareReadsAsSingleStepsDo) {
+#ifdef TARSEL_SANITIZED
+  // The undefined-behaviour checker tests an object's type through a pipe
+  // of its own, which cannot be made while no descriptor is left.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
   TableTestEnv env;
   write_random_catalogue(env, 7, 300);
   Database& db = env.db;
