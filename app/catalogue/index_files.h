@@ -29,9 +29,5 @@ const IndexDefinition& types_index(std::string_view database);
 
 // Its presence alone tells the start-up that the indexes exist.
 inline constexpr std::string_view kIndexPresenceFile = "NAME.NTX";
-// The reports' short-lived index on DBUTIL, with its two keys.
-inline constexpr std::string_view kScratchIndex = "TEMP";
-inline constexpr std::string_view kScratchTypeKey = "type+catname";
-inline constexpr std::string_view kScratchDiskKey = "disknum";
 
 }  // namespace tarsel::catalogue
