@@ -108,37 +108,37 @@ std::vector<std::string> stored_memos(std::size_t count) {
   return out;
 }
 
-void BM_MemoEndThenPair(benchmark::State& state) {
+// One memo at a time of stored_memos(), each given to `look`, which
+// returns what it found (kept, so that the look is not optimised away).
+template <typename Look>
+void over_stored_memos(benchmark::State& state, Look look) {
   const std::optional<ScanKind> kind = kind_of(state);
   if (!kind) return;
   const std::vector<std::string> memos = stored_memos(4096);
   const RareBytes rare(kNeedle, true, *kind);
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
-    const std::string& m = memos[i];
-    const void* end = std::memchr(m.data(), 0x1A, m.size());
-    const auto size = static_cast<std::size_t>(static_cast<const char*>(end) - m.data());
-    found += rare.pair_in(std::string_view(m.data(), size));
+    found += look(rare, memos[i]);
     i = (i + 1) % memos.size();
   }
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_MemoEndThenPair(benchmark::State& state) {
+  over_stored_memos(state, [](const RareBytes& rare, const std::string& m) -> std::size_t {
+    const void* end = std::memchr(m.data(), 0x1A, m.size());
+    const auto size = static_cast<std::size_t>(static_cast<const char*>(end) - m.data());
+    return rare.pair_in(std::string_view(m.data(), size));
+  });
+}
 BENCHMARK(BM_MemoEndThenPair)->Apply(every_kind);
 
 void BM_MemoEndAndPairAtOnce(benchmark::State& state) {
-  const std::optional<ScanKind> kind = kind_of(state);
-  if (!kind) return;
-  const std::vector<std::string> memos = stored_memos(4096);
-  const RareBytes rare(kNeedle, true, *kind);
-  std::size_t i = 0, found = 0;
-  for (auto _ : state) {
-    const RareBytes::TextEnd end = rare.scan_to_end(memos[i], 0x1A);
-    found += end.may_hold + end.end;
-    i = (i + 1) % memos.size();
-  }
-  benchmark::DoNotOptimize(found);
-  state.SetItemsProcessed(state.iterations());
+  over_stored_memos(state, [](const RareBytes& rare, const std::string& m) -> std::size_t {
+    const RareBytes::TextEnd end = rare.scan_to_end(m, 0x1A);
+    return end.may_hold + end.end;
+  });
 }
 BENCHMARK(BM_MemoEndAndPairAtOnce)->Apply(every_kind);
 

@@ -313,6 +313,11 @@ void sweep_parts(const PassOrder& order, Round& round, const PassOptions& option
   run_ordered_pass(plan, make, [](std::string_view, std::string_view, std::uint64_t) {});
 }
 
+// The bytes of lines a round may make ahead: the options', else kLinesAhead.
+std::size_t lines_ahead_of(const PassOptions& options) {
+  return options.lines_ahead ? options.lines_ahead : kLinesAhead;
+}
+
 // Positions of a round when their lines take `line_bytes` each on average:
 // as many as the lines made ahead hold, no fewer than kRecordChunk.
 std::size_t round_positions(std::size_t line_bytes, std::size_t lines_ahead) {
@@ -339,7 +344,7 @@ std::size_t run_rounds(const PassOrder& order, std::size_t from, std::size_t end
   const std::size_t parts = std::clamp<std::size_t>(options.threads, 1, 64);
   round.lines.resize(parts);
   round.records = order.table.record_count();
-  round.part_bytes = (options.lines_ahead ? options.lines_ahead : kLinesAhead) / parts;
+  round.part_bytes = lines_ahead_of(options) / parts;
   for (std::size_t first = from; first < end; first += size) {
     round.first = first;
     round.last = std::min(end, first + size) - 1;
@@ -371,7 +376,7 @@ std::size_t run_record_pass(const PassOrder& order, const PassOptions& options, 
   const std::size_t stopped = run_chunks(order, order.from, first_end, kRecordChunk, options, make_line, counted);
   if (stopped != kPassThrough || first_end == n) return stopped;
   const std::size_t size = round_positions(static_cast<std::size_t>(bytes / (first_end - order.from)),
-                                           options.lines_ahead ? options.lines_ahead : kLinesAhead);
+                                           lines_ahead_of(options));
   if (!rounds_pay(order.table, size, n - first_end, options.threads))
     return run_chunks(order, first_end, n, kRecordChunk, options, make_line, write);
   return run_rounds(order, first_end, n, size, options, make_line, write);
